@@ -1,0 +1,198 @@
+#ifndef VELMORA_EXTRACTION_H
+#define VELMORA_EXTRACTION_H
+
+#include <velmora/embeddedimagedata.h>
+#include <velmora/velmora_export.h>
+#include <velmora/vocabulary.h>
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QFlags>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+
+namespace Velmora
+{
+/**
+ * Property values by property: ordered by the property's value, and within
+ * one property the most recently added value first, so value() yields the newest.
+ */
+using PropertyValueMap = QMultiMap<Property::Property, QVariant>;
+
+/// Passed to SimpleExtractionResult::properties(PropertiesMapType); the value has no effect.
+enum PropertiesMapType {
+    MultiMap,
+};
+
+struct ExtractionResultPrivate;
+
+/**
+ * The sink an extractor plug-in reports into, and the request that tells it
+ * which file to read and what is wanted. Derive from it to receive the data
+ * elsewhere; SimpleExtractionResult collects it in memory.
+ */
+class VELMORA_EXPORT ExtractionResult
+{
+public:
+    enum Flag : quint32 {
+        ExtractNothing = 0,
+        ExtractMetaData = 1,
+        ExtractPlainText = 2,
+        RequestImages = 4,
+        ExtractEverything = ExtractMetaData | ExtractPlainText | RequestImages,
+    };
+    Q_DECLARE_FLAGS(Flags, Flag)
+
+    ExtractionResult(const QString &url, const QString &mimetype = QString(), const Flags &flags = Flags{ExtractMetaData | ExtractPlainText});
+    ExtractionResult(const ExtractionResult &other);
+    ExtractionResult &operator=(const ExtractionResult &) = delete;
+    virtual ~ExtractionResult();
+
+    /// Path of the local file to read.
+    QString inputUrl() const;
+    QString inputMimetype() const;
+    Flags inputFlags() const;
+
+    /// Replaces the images held so far by @p images; nothing is merged.
+    void addImageData(QMap<EmbeddedImageData::ImageType, QByteArray> &&images);
+    QMap<EmbeddedImageData::ImageType, QByteArray> imageData() const;
+
+    /// Reports a piece of the file's plain text.
+    virtual void append(const QString &text) = 0;
+    /// Reports one value of a property; values are never replaced.
+    virtual void add(Property::Property property, const QVariant &value) = 0;
+    /// Reports a coarse file type.
+    virtual void addType(Type::Type type) = 0;
+
+private:
+    std::unique_ptr<ExtractionResultPrivate> d;
+};
+
+struct SimpleExtractionResultPrivate;
+
+/// Collects what extractors report: properties, text (each piece followed by a space) and types.
+class VELMORA_EXPORT SimpleExtractionResult : public ExtractionResult
+{
+public:
+    SimpleExtractionResult(const QString &url, const QString &mimetype = QString(), const Flags &flags = Flags{ExtractMetaData | ExtractPlainText});
+    SimpleExtractionResult(const SimpleExtractionResult &other);
+    /// Copies properties, text and types only; the input and images stay.
+    SimpleExtractionResult &operator=(const SimpleExtractionResult &other);
+    ~SimpleExtractionResult() override;
+
+    void add(Property::Property property, const QVariant &value) override;
+    void addType(Type::Type type) override;
+    void append(const QString &text) override;
+
+    PropertyValueMap properties() const;
+    PropertyValueMap properties(PropertiesMapType) const;
+    QString text() const;
+    QList<Type::Type> types() const;
+
+    /// Equal properties (in order), text and types; the input and images are not compared.
+    bool operator==(const SimpleExtractionResult &other) const;
+
+private:
+    std::unique_ptr<SimpleExtractionResultPrivate> d;
+};
+
+/**
+ * Base class of extractor plug-ins. A plug-in library declares
+ * Q_PLUGIN_METADATA(IID "org.ox.velmora.ExtractorPlugin" FILE "name.json")
+ * and Q_INTERFACES(Velmora::ExtractorPlugin); its JSON lists the served MIME
+ * types as the members of a "MimeTypes" object, so it is loaded only when needed.
+ */
+class VELMORA_EXPORT ExtractorPlugin : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ExtractorPlugin(QObject *parent);
+    ~ExtractorPlugin() override;
+
+    /// The MIME types this plug-in reads.
+    virtual QStringList mimetypes() const = 0;
+    /// Reads the file named by result->inputUrl() and reports what it finds.
+    virtual void extract(ExtractionResult *result) = 0;
+
+    /// The first of @p mimetype and its ancestors that this plug-in lists, or a null string.
+    QString getSupportedMimeType(const QString &mimetype) const;
+
+    /// Reads a date or date-time given in one of the common text forms; invalid when none fits.
+    static QDateTime dateTimeFromString(const QString &dateString);
+    /// Splits a text of several names ("A, B & C feat. D") into trimmed names.
+    static QStringList contactsFromString(const QString &string);
+};
+
+class ExtractorCollection;
+struct ExtractorPrivate;
+
+/// Handle of one extractor plug-in, owned by an ExtractorCollection. Move-only.
+class VELMORA_EXPORT Extractor
+{
+public:
+    enum ExtractorPluginOwnership {
+        OwnedByExtractor = 0,
+        NotOwnedByExtractor = 1,
+    };
+
+    Extractor();
+    Extractor(Extractor &&other);
+    Extractor(const Extractor &) = delete;
+    Extractor &operator=(const Extractor &) = delete;
+    Extractor &operator=(Extractor &&) = delete;
+    virtual ~Extractor();
+
+    void extract(ExtractionResult *result);
+    QStringList mimetypes() const;
+    /// The plug-in's JSON metadata as a variant map.
+    QMap<QString, QVariant> extractorProperties() const;
+
+    /// Sets the plug-in object; one set before is neither deleted nor given up.
+    void setExtractorPlugin(ExtractorPlugin *plugin);
+    void setAutoDeletePlugin(ExtractorPluginOwnership autoDelete);
+    void setMetaData(const QMap<QString, QVariant> &metaData);
+
+private:
+    bool loadPlugin();
+
+    std::unique_ptr<ExtractorPrivate> d;
+    friend class ExtractorCollection;
+    friend struct ExtractorCollectionPrivate;
+};
+
+struct ExtractorCollectionPrivate;
+
+/**
+ * Every extractor of the installation: in-process plug-ins from the plug-in
+ * directory "ox5/velmora" and helper programs from the external extractor
+ * directory. Plug-ins with metadata are loaded only when fetched.
+ * Neither copied nor moved; not thread-safe.
+ */
+class VELMORA_EXPORT ExtractorCollection
+{
+public:
+    ExtractorCollection();
+    ExtractorCollection(const ExtractorCollection &) = delete;
+    ExtractorCollection &operator=(const ExtractorCollection &) = delete;
+    virtual ~ExtractorCollection();
+
+    /// Extractors for @p mimetype, or for its nearest ancestors that have some. The collection keeps ownership.
+    QList<Extractor *> fetchExtractors(const QString &mimetype) const;
+    /// Every extractor whose plug-in is or can be loaded.
+    QList<Extractor *> allExtractors();
+
+private:
+    std::unique_ptr<ExtractorCollectionPrivate> d;
+};
+}
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(Velmora::ExtractionResult::Flags)
+Q_DECLARE_INTERFACE(Velmora::ExtractorPlugin, "org.ox.velmora.ExtractorPlugin")
+
+#endif

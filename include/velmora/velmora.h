@@ -1,0 +1,9 @@
+#ifndef VELMORA_VELMORA_H
+#define VELMORA_VELMORA_H
+
+// Every public header of the library.
+#include <velmora/embeddedimagedata.h>
+#include <velmora/extraction.h>
+#include <velmora/vocabulary.h>
+
+#endif

@@ -1,0 +1,194 @@
+#ifndef VELMORA_VOCABULARY_H
+#define VELMORA_VOCABULARY_H
+
+#include <velmora/velmora_export.h>
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+
+namespace Velmora
+{
+namespace Property
+{
+/**
+ * The metadata properties. Each enumerator is the property's name with its
+ * first letter in upper case (Property::AlbumArtist is "albumArtist").
+ * The values are fixed: applications and helper programs store them.
+ */
+enum Property : qint32 {
+    Empty = 0,
+    BitRate,
+    Channels,
+    Duration,
+    Genre,
+    SampleRate,
+    TrackNumber,
+    ReleaseYear,
+    Comment,
+    Artist,
+    Album, // 10
+    AlbumArtist,
+    Composer,
+    Lyricist,
+    Author,
+    Title,
+    Subject,
+    Generator,
+    PageCount,
+    WordCount,
+    LineCount, // 20
+    Language,
+    Copyright,
+    Publisher,
+    CreationDate,
+    Keywords,
+    Width,
+    Height,
+    AspectRatio,
+    FrameRate,
+    Manufacturer, // 30
+    Model,
+    ImageDateTime,
+    ImageOrientation,
+    PhotoFlash,
+    PhotoPixelXDimension,
+    PhotoPixelYDimension,
+    PhotoDateTimeOriginal,
+    PhotoFocalLength,
+    PhotoFocalLengthIn35mmFilm,
+    PhotoExposureTime, // 40
+    PhotoFNumber,
+    PhotoApertureValue,
+    PhotoExposureBiasValue,
+    PhotoWhiteBalance,
+    PhotoMeteringMode,
+    PhotoISOSpeedRatings,
+    PhotoSaturation,
+    PhotoSharpness,
+    PhotoGpsLatitude,
+    PhotoGpsLongitude, // 50
+    PhotoGpsAltitude,
+    TranslationUnitsTotal,
+    TranslationUnitsWithTranslation,
+    TranslationUnitsWithDraftTranslation,
+    TranslationLastAuthor,
+    TranslationLastUpDate,
+    TranslationTemplateDate,
+    OriginUrl,
+    OriginEmailSubject,
+    OriginEmailSender, // 60
+    OriginEmailMessageId,
+    DiscNumber,
+    Location,
+    Performer,
+    Ensemble,
+    Arranger,
+    Conductor,
+    Opus,
+    Label,
+    Compilation, // 70
+    License,
+    EmbeddedRating,
+    Lyrics,
+    ReplayGainAlbumPeak,
+    ReplayGainAlbumGain,
+    ReplayGainTrackPeak,
+    ReplayGainTrackGain,
+    Description, // 78
+};
+}
+
+namespace Type
+{
+/// The coarse file types. Type::Empty stands for no type.
+enum Type : qint32 {
+    Empty = 0,
+    Archive,
+    Audio,
+    Video,
+    Image,
+    Document,
+    Spreadsheet,
+    Presentation,
+    Text,
+    Folder,
+};
+}
+
+struct PropertyRow;
+
+/**
+ * Name, translated label, value type and display formatting of one property.
+ *
+ * A PropertyInfo is one reference to a constant row of the property table and
+ * is meant to be created and copied freely; it never dangles. Unknown input
+ * gives the fallback row: property 0, name "empty", label "Empty", value
+ * type QVariant::Invalid. Usable from any thread.
+ */
+class VELMORA_EXPORT PropertyInfo
+{
+public:
+    /// The fallback row.
+    PropertyInfo();
+    /// The row of @p property, or the fallback row for Property::Empty and out-of-range values.
+    PropertyInfo(Property::Property property);
+    PropertyInfo(const PropertyInfo &other);
+    PropertyInfo &operator=(const PropertyInfo &other);
+    ~PropertyInfo();
+
+    Property::Property property() const;
+    /// The canonical machine name, such as "albumArtist".
+    QString name() const;
+    /// The display label, translated into the current language at each call.
+    QString displayName() const;
+    QVariant::Type valueType() const;
+    bool shouldBeIndexed() const;
+    /**
+     * The text a user interface shows for @p value. Lists are joined with the
+     * locale's list pattern; string-valued properties join their strings as
+     * they are, others format each element.
+     */
+    QString formatAsDisplayString(const QVariant &value) const;
+
+    bool operator==(const PropertyInfo &other) const;
+
+    /// Looks a name up ignoring letter case; an unknown name gives the fallback row.
+    static PropertyInfo fromName(const QString &name);
+    /// The 78 property names in table order; "empty" is not among them.
+    static QStringList allNames();
+
+private:
+    const PropertyRow *m_row;
+};
+
+struct TypeInfoPrivate;
+
+/// Name and translated label of one coarse file type.
+class VELMORA_EXPORT TypeInfo
+{
+public:
+    /// The label is translated now, in the current language, and kept.
+    TypeInfo(Type::Type type);
+    TypeInfo(const TypeInfo &other);
+    TypeInfo &operator=(const TypeInfo &other);
+    ~TypeInfo();
+
+    Type::Type type() const;
+    QString name() const;
+    QString displayName() const;
+
+    bool operator==(const TypeInfo &other) const;
+    bool operator==(const TypeInfo &other);
+
+    /// Looks a name up ignoring letter case, without trimming; unknown names give Type::Empty.
+    static TypeInfo fromName(const QString &name);
+
+private:
+    std::unique_ptr<TypeInfoPrivate> d;
+};
+}
+
+#endif

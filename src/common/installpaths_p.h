@@ -1,0 +1,18 @@
+#ifndef VELMORA_INSTALLPATHS_P_H
+#define VELMORA_INSTALLPATHS_P_H
+
+#include <QString>
+
+namespace Velmora
+{
+namespace InstallPaths
+{
+// Absolute directories fixed when the library was built.
+QString pluginDir(); // the Qt plug-in directory that holds "ox5/velmora"
+QString externalExtractorDir(); // <prefix>/lib/libexec/ox5/velmora/externalextractors
+QString externalWriterDir(); // <prefix>/lib/libexec/ox5/velmora/writers/externalwriters
+QString localeDir(); // <prefix>/share/locale
+}
+}
+
+#endif

@@ -1,0 +1,55 @@
+#ifndef VELMORA_TRANSLATION_P_H
+#define VELMORA_TRANSLATION_P_H
+
+#include <QString>
+#include <QStringList>
+
+namespace Velmora
+{
+/**
+ * A translatable message of the catalogue domain "velmora5": an optional
+ * context, a text, and arguments for %1, %2, %3... The lookup goes through
+ * GNU gettext at toString() time, so the result follows the current language;
+ * without a catalogue entry the text itself comes back. Contexts are encoded
+ * as gettext's msgctxt does, so translators work with ordinary .po files.
+ */
+class TranslatableMessage
+{
+public:
+    TranslatableMessage(const char *context, const char *text);
+
+    // Substitutes the next placeholder; no padding is ever added.
+    TranslatableMessage subs(const QString &argument) const;
+    TranslatableMessage subs(qlonglong argument) const;
+    // A floating-point argument, in the default locale ('g', precision -1 = Qt's default).
+    TranslatableMessage subs(double argument, char format = 'g', int precision = -1) const;
+
+    QString toString() const;
+
+private:
+    const char *m_context;
+    const char *m_text;
+    QStringList m_arguments;
+};
+
+// xgettext extracts these two forms: --keyword=i18nc:1c,2 --keyword=i18n:1
+inline TranslatableMessage i18nc(const char *context, const char *text)
+{
+    return TranslatableMessage(context, text);
+}
+
+inline TranslatableMessage i18n(const char *text)
+{
+    return TranslatableMessage(nullptr, text);
+}
+
+namespace Translation
+{
+// The catalogue text for a context and text of our domain, or the text itself.
+QString lookup(const char *context, const char *text);
+// Replaces %1..%9 in one pass, so an argument that contains "%2" stays as it is.
+QString substitute(const QString &pattern, const QStringList &arguments);
+}
+}
+
+#endif

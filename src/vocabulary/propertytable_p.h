@@ -1,0 +1,37 @@
+#ifndef VELMORA_PROPERTYTABLE_P_H
+#define VELMORA_PROPERTYTABLE_P_H
+
+#include <velmora/vocabulary.h>
+
+// Marks a label for xgettext (--keyword=I18NC_NOOP:1c,2 --keyword=I18N_NOOP:1)
+// without translating it: labels are translated each time they are shown.
+#define I18NC_NOOP(context, text) context, text
+#define I18N_NOOP(text) nullptr, text
+
+namespace Velmora
+{
+using Formatter = QString (*)(const QVariant &value);
+
+struct PropertyRow {
+    Property::Property property;
+    bool shouldBeIndexed;
+    QString name;
+    const char *labelContext; // null for the fallback row
+    const char *label;
+    QVariant::Type valueType;
+    Formatter formatter;
+};
+
+namespace PropertyTable
+{
+const PropertyRow *fallback();
+// The row of a property; the fallback row for 0 and for values outside the table.
+const PropertyRow *rowFor(Property::Property property);
+// The 78 rows in table order.
+const PropertyRow *begin();
+const PropertyRow *end();
+int size();
+}
+}
+
+#endif
