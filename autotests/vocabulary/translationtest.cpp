@@ -1,9 +1,129 @@
+#include "common/translation_p.h"
+
+#include <velmora/vocabulary.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
-class T : public QObject
+
+#include <clocale>
+
+using namespace Velmora;
+
+namespace
+{
+// A small catalogue for the test language, compiled into the locale directory
+// that this test build of the library has compiled in.
+const char catalogue[] = R"po(msgid ""
+msgstr ""
+"Content-Type: text/plain; charset=UTF-8\n"
+"Plural-Forms: nplurals=2; plural=(n != 1);\n"
+
+msgctxt "@label"
+msgid "Author"
+msgstr "Verfasser"
+
+msgctxt "@label translation author"
+msgid "Author"
+msgstr "Übersetzer"
+
+msgctxt "@label"
+msgid "Audio"
+msgstr "Klang"
+
+msgctxt "@label bitrate (per second)"
+msgid "%1/s"
+msgstr "%1 je Sekunde"
+
+msgid "Unknown"
+msgstr "Unbekannt"
+)po";
+}
+
+class TranslationTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void x() {}
+    void initTestCase();
+    void labels_data();
+    void labels();
+    void typeLabelIsTranslatedOnce();
+    void formattedValue();
+    void substitution_data();
+    void substitution();
 };
-QTEST_GUILESS_MAIN(T)
+
+void TranslationTest::initTestCase()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("msgfmt")).isEmpty()) {
+        QSKIP("msgfmt (gettext) is not installed");
+    }
+    const QString dir = QStringLiteral(VELMORA_TEST_LOCALE_DIR "/de/LC_MESSAGES");
+    QVERIFY(QDir().mkpath(dir));
+    const QString po = dir + QStringLiteral("/velmora5.po");
+    QFile file(po);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(catalogue);
+    file.close();
+    QCOMPARE(QProcess::execute(QStringLiteral("msgfmt"), {QStringLiteral("--check"), QStringLiteral("-o"), dir + QStringLiteral("/velmora5.mo"), po}), 0);
+
+    // gettext ignores LANGUAGE in the "C" locale, not in C.UTF-8.
+    qputenv("LANGUAGE", "de");
+    QVERIFY(setlocale(LC_ALL, "C.UTF-8"));
+}
+
+void TranslationTest::labels_data()
+{
+    QTest::addColumn<int>("property");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("author under @label") << int(Property::Author) << "Verfasser";
+    QTest::newRow("author under the translation author context") << int(Property::TranslationLastAuthor) << "Übersetzer";
+    QTest::newRow("no catalogue entry gives the text itself") << int(Property::Title) << "Title";
+    QTest::newRow("fallback row") << int(Property::Empty) << "Empty";
+}
+
+void TranslationTest::labels()
+{
+    QFETCH(int, property);
+    QFETCH(QString, label);
+    QCOMPARE(PropertyInfo(static_cast<Property::Property>(property)).displayName(), label);
+}
+
+void TranslationTest::typeLabelIsTranslatedOnce()
+{
+    const TypeInfo audio(Type::Audio);
+    QCOMPARE(audio.name(), QStringLiteral("Audio"));
+    QCOMPARE(audio.displayName(), QStringLiteral("Klang"));
+    QVERIFY(TypeInfo(Type::Empty).displayName().isEmpty());
+}
+
+void TranslationTest::formattedValue()
+{
+    QCOMPARE(PropertyInfo(Property::BitRate).formatAsDisplayString(128000), QStringLiteral("128 kbit je Sekunde"));
+    QCOMPARE(PropertyInfo(Property::PhotoFlash).formatAsDisplayString(3), QStringLiteral("Unbekannt"));
+}
+
+void TranslationTest::substitution_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("in order") << "%1 %2/%3 EV" << QStringList{"1", "2", "3"} << "1 2/3 EV";
+    QTest::newRow("reordered by the translation") << "%2 of %1" << QStringList{"a", "b"} << "b of a";
+    QTest::newRow("an argument holding a placeholder stays as it is") << "%1 and %2" << QStringList{"%2", "x"} << "%2 and x";
+    QTest::newRow("placeholder without argument is kept") << "%1 %3" << QStringList{"a"} << "a %3";
+    QTest::newRow("a lone percent sign") << "100% of %1" << QStringList{"it"} << "100% of it";
+}
+
+void TranslationTest::substitution()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, expected);
+    QCOMPARE(Translation::substitute(pattern, arguments), expected);
+}
+
+QTEST_GUILESS_MAIN(TranslationTest)
 #include "translationtest.moc"
