@@ -89,6 +89,9 @@ void PropertyInfoTest::fromName_data()
     QTest::newRow("leading blank is not trimmed") << " title" << int(Property::Empty) << "empty";
     QTest::newRow("the fallback name") << "empty" << int(Property::Empty) << "empty";
     QTest::newRow("unknown name") << "frobnication" << int(Property::Empty) << "empty";
+    QTest::newRow("Kelvin sign lower-cases to k") << QStringLiteral("\u212Aeywords") << int(Property::Keywords) << "keywords";
+    QTest::newRow("non-ASCII unknown name") << QStringLiteral("tïtle") << int(Property::Empty) << "empty";
+    QTest::newRow("longer than any name") << QString(200, QLatin1Char('a')) << int(Property::Empty) << "empty";
 }
 
 void PropertyInfoTest::fromName()

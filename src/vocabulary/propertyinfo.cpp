@@ -4,6 +4,8 @@
 #include <QHash>
 #include <QLocale>
 
+#include <cstring>
+
 namespace Velmora
 {
 namespace
@@ -17,6 +19,87 @@ QHash<QString, Property::Property> buildLookup()
     }
     return lookup;
 }
+
+// Name lookup for plain ASCII names without allocating: an open-addressed table
+// keyed by the lower-cased name. Anything else goes through QString::toLower().
+class AsciiNameTable
+{
+public:
+    AsciiNameTable()
+    {
+        for (auto row = PropertyTable::begin(); row != PropertyTable::end(); ++row) {
+            Slot slot;
+            slot.length = row->name.size();
+            for (int i = 0; i < slot.length; ++i) {
+                slot.name[i] = lower(row->name.at(i).toLatin1());
+            }
+            slot.property = row->property;
+            quint32 index = hash(slot.name, slot.length) & mask;
+            while (m_slots[index].length) {
+                index = (index + 1) & mask;
+            }
+            m_slots[index] = slot;
+        }
+    }
+
+    // False when the name is not plain ASCII of a plausible length: the caller must decide.
+    bool find(const QString &name, Property::Property *property) const
+    {
+        const int length = name.size();
+        if (length > maxLength) {
+            *property = Property::Empty; // longer than every name, whatever its letters
+            return true;
+        }
+        char lowered[maxLength];
+        const ushort *chars = name.utf16();
+        quint32 h = hashSeed;
+        for (int i = 0; i < length; ++i) {
+            if (chars[i] >= 0x80) {
+                return false;
+            }
+            lowered[i] = lower(char(chars[i]));
+            h = (h ^ quint8(lowered[i])) * hashPrime;
+        }
+        for (quint32 index = h & mask; m_slots[index].length; index = (index + 1) & mask) {
+            const Slot &slot = m_slots[index];
+            if (slot.length == length && std::memcmp(slot.name, lowered, length) == 0) {
+                *property = slot.property;
+                return true;
+            }
+        }
+        *property = Property::Empty;
+        return true;
+    }
+
+private:
+    static constexpr int maxLength = 48;
+    static constexpr quint32 mask = 255;
+
+    struct Slot {
+        int length = 0;
+        char name[maxLength] = {};
+        Property::Property property = Property::Empty;
+    };
+
+    static char lower(char c)
+    {
+        return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+    }
+
+    // FNV-1a
+    static constexpr quint32 hashSeed = 2166136261u;
+    static constexpr quint32 hashPrime = 16777619u;
+    static quint32 hash(const char *text, int length)
+    {
+        quint32 h = hashSeed;
+        for (int i = 0; i < length; ++i) {
+            h = (h ^ quint8(text[i])) * hashPrime;
+        }
+        return h;
+    }
+
+    Slot m_slots[mask + 1];
+};
 
 QStringList buildNames()
 {
@@ -93,7 +176,12 @@ bool PropertyInfo::operator==(const PropertyInfo &other) const
 
 PropertyInfo PropertyInfo::fromName(const QString &name)
 {
-    // Built once, thread-safely, on first use; read-only afterwards.
+    // Both are built once, thread-safely, on first use, and read-only afterwards.
+    static const AsciiNameTable asciiNames;
+    Property::Property property;
+    if (asciiNames.find(name, &property)) {
+        return PropertyInfo(property);
+    }
     static const QHash<QString, Property::Property> lookup = buildLookup();
     return PropertyInfo(lookup.value(name.toLower(), Property::Empty));
 }
