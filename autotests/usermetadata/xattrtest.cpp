@@ -79,15 +79,17 @@ private Q_SLOTS:
         const QByteArray encodedName = name.toUtf8();
         const Xattr::Fetch fetch = [&](char *buffer, qint64 size) {
             const qint64 result = Xattr::platformGet(m_encodedPath, encodedName, buffer, size);
+            const int code = errno;
             if (++calls == 1) {
                 if (after.isEmpty()) {
                     AttrTools::run(QStringLiteral("setfattr"), {QStringLiteral("-x"), name, m_path});
                 } else {
                     AttrTools::set(m_path, name, after);
                 }
-            } else if (result < 0 && errno == ERANGE) {
+            } else if (result < 0 && code == ERANGE) {
                 ++rangeErrors;
             }
+            errno = code; // the staging may have run programs since the call
             return result;
         };
 
@@ -139,15 +141,17 @@ private Q_SLOTS:
         int rangeErrors = 0;
         const Xattr::Fetch fetch = [&](char *buffer, qint64 size) {
             const qint64 result = Xattr::platformList(m_encodedPath, buffer, size);
+            const int code = errno;
             if (++calls == 1) {
                 // Enough names that the probed buffer must grow more than once.
                 for (int i = 0; i < 40; ++i) {
                     AttrTools::set(m_path, QStringLiteral("user.ox.filler-%1").arg(i), "f");
                 }
                 AttrTools::set(m_path, QStringLiteral("user.xdg.comment"), "c");
-            } else if (result < 0 && errno == ERANGE) {
+            } else if (result < 0 && code == ERANGE) {
                 ++rangeErrors;
             }
+            errno = code; // the staging may have run programs since the call
             return result;
         };
         const UserMetaData::Attributes mask = UserMetaData::CommentAttribute | UserMetaData::RatingAttribute;

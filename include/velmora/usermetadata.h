@@ -59,7 +59,7 @@ public:
     Q_DECLARE_FLAGS(Attributes, Attribute)
 
     /// Stores @p filePath exactly as passed.
-    explicit UserMetaData(const QString &filePath);
+    UserMetaData(const QString &filePath);
     UserMetaData(const UserMetaData &other);
     UserMetaData &operator=(const UserMetaData &other);
     virtual ~UserMetaData();
