@@ -4,6 +4,8 @@
 // Every public header of the library.
 #include <velmora/embeddedimagedata.h>
 #include <velmora/extraction.h>
+#include <velmora/mimeutils.h>
+#include <velmora/usermetadata.h>
 #include <velmora/vocabulary.h>
 
 #endif

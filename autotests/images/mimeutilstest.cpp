@@ -1,0 +1,119 @@
+#include <velmora/mimeutils.h>
+
+#include <QFile>
+#include <QMimeDatabase>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/fsuid.h>
+#include <unistd.h>
+
+namespace
+{
+// Root reads files whatever their permissions. For the thread that holds it,
+// this takes root's file-system identity away (and with it the capabilities
+// that bypass permissions), so that a file without read permission is
+// unreadable here too.
+class WithoutFileSystemPrivileges
+{
+public:
+    WithoutFileSystemPrivileges()
+        : m_wasRoot(geteuid() == 0)
+    {
+        if (m_wasRoot) {
+            setfsuid(65534);
+        }
+    }
+    ~WithoutFileSystemPrivileges()
+    {
+        if (m_wasRoot) {
+            setfsuid(0);
+        }
+    }
+    WithoutFileSystemPrivileges(const WithoutFileSystemPrivileges &) = delete;
+    WithoutFileSystemPrivileges &operator=(const WithoutFileSystemPrivileges &) = delete;
+
+private:
+    bool m_wasRoot;
+};
+}
+
+class MimeUtilsTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QMimeDatabase m_db;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        // Let the unreadable rows fail on the file itself, not on the way to it.
+        QVERIFY(QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeGroup
+                                                        | QFile::ExeOther));
+        if (!m_db.mimeTypeForName(QStringLiteral("text/x-csrc")).isValid()) {
+            QSKIP("the MIME database (Debian package shared-mime-info) is not installed");
+        }
+    }
+
+    void strictMimeType_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("readable");
+        QTest::addColumn<QString>("expected");
+
+        const QByteArray text("just a few words\n");
+        const QByteArray cSource("int main(void)\n{\n    return 0;\n}\n");
+        QTest::newRow("audio with a name matching no pattern") << "sound.zzqx" << "tone.flac" << QByteArray() << true << "audio/flac";
+        QTest::newRow("text with a name matching no pattern") << "notes.zzqx" << QString() << text << true << "text/plain";
+        QTest::newRow("FLAC audio named as MP3") << "tone.mp3" << "tone.flac" << QByteArray() << true << "audio/flac";
+        QTest::newRow("C source whose content reads as plain text") << "hello.c" << QString() << cSource << true << "text/x-csrc";
+        QTest::newRow("content type among the name's candidates, not the first")
+            << "tone.ts" << "tone.ts" << QByteArray() << true << "video/mp2t";
+        QTest::newRow("text under a name claimed by two text types") << "notes.m" << QString() << text << true << "text/x-matlab";
+        QTest::newRow("unreadable audio with a name matching no pattern")
+            << "locked.zzqx" << "tone.flac" << QByteArray() << false << "application/octet-stream";
+        QTest::newRow("unreadable C source") << "locked.c" << QString() << cSource << false << "text/x-csrc";
+        QTest::newRow("unreadable audio named as MP3") << "locked.mp3" << "tone.flac" << QByteArray() << false << "audio/mpeg";
+    }
+
+    void strictMimeType()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(QString, fixture);
+        QFETCH(QByteArray, content);
+        QFETCH(bool, readable);
+        QFETCH(QString, expected);
+
+        const QString path = m_dir.filePath(fileName);
+        if (!fixture.isEmpty()) {
+            const QString source = QFINDTESTDATA(QStringLiteral("../data/mime/") + fixture);
+            QVERIFY2(!source.isEmpty(), qPrintable(fixture));
+            QVERIFY(QFile::copy(source, path));
+        } else {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        if (readable) {
+            QCOMPARE(Velmora::MimeUtils::strictMimeType(path, m_db).name(), expected);
+            return;
+        }
+
+        QVERIFY(QFile::setPermissions(path, QFile::WriteOwner));
+        m_db.mimeTypesForFileName(path); // loads the database while it can still be read
+        WithoutFileSystemPrivileges unprivileged;
+        QFile probe(path);
+        if (probe.open(QIODevice::ReadOnly)) {
+            QSKIP("cannot make a file unreadable for this process");
+        }
+        QCOMPARE(Velmora::MimeUtils::strictMimeType(path, m_db).name(), expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(MimeUtilsTest)
+#include "mimeutilstest.moc"

@@ -1,0 +1,30 @@
+#ifndef VELMORA_MIMEUTILS_H
+#define VELMORA_MIMEUTILS_H
+
+#include <velmora/velmora_export.h>
+
+#include <QMimeDatabase>
+#include <QMimeType>
+#include <QString>
+
+namespace Velmora
+{
+namespace MimeUtils
+{
+/**
+ * The MIME type of the file at @p filePath, settled from its name and its
+ * content together. The content decides whenever the types claimed by the
+ * name disagree with it; a name-based type wins only when it is the content's
+ * type or a subtype of it (a C source whose content reads as plain text is
+ * text/x-csrc). Among several such name-based types the first in the
+ * database's order wins.
+ *
+ * @p db is owned by the caller and only read. A file that cannot be read is
+ * judged by the database's answer for unreadable content. Thread-safe as far
+ * as the database is.
+ */
+VELMORA_EXPORT QMimeType strictMimeType(const QString &filePath, const QMimeDatabase &db);
+}
+}
+
+#endif

@@ -1,0 +1,135 @@
+#ifndef VELMORA_USERMETADATA_H
+#define VELMORA_USERMETADATA_H
+
+#include <velmora/velmora_export.h>
+
+#include <QFlags>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <memory>
+
+namespace Velmora
+{
+class UserMetaDataPrivate;
+
+/**
+ * Tags, rating, comment, download and e-mail origin, and free attributes of
+ * one file, kept in the file's extended attributes under names beginning
+ * with "user.".
+ *
+ * An object holds only the path it was given, as given: the path is neither
+ * resolved nor checked. Every call goes straight to the operating system and
+ * nothing is cached, so two objects for the same file see each other's
+ * changes at once. Reads, writes and queries act on the target of a symbolic
+ * link; removals act on the link itself.
+ *
+ * Getters answer with an empty string, an empty list, 0 or an empty URL when
+ * the attribute is missing or cannot be read. Setters never report failure:
+ * they always return StatusOk, and a write the file system refuses leaves the
+ * file as it was. Nothing is logged.
+ *
+ * A UserMetaData is a value owned by its caller. Distinct objects may be used
+ * from distinct threads; one object is used by one thread at a time.
+ */
+class VELMORA_EXPORT UserMetaData
+{
+public:
+    /// The result of every setter.
+    enum Status {
+        StatusOk = 0,
+    };
+
+    /// The attributes that queryAttributes() asks about and answers with.
+    enum Attribute : quint32 {
+        /// No attribute; as a query mask, asks whether the file has any extended attribute at all.
+        NoAttributes = 0x00000000,
+        TagsAttribute = 0x00000001, ///< "user.xdg.tags"
+        RatingAttribute = 0x00000002, ///< "user.tirel.rating"
+        CommentAttribute = 0x00000004, ///< "user.xdg.comment"
+        OriginUrlAttribute = 0x00000008, ///< "user.xdg.origin.url"
+        OriginEmailSubjectAttribute = 0x00000010, ///< "user.xdg.origin.email.subject"
+        OriginEmailSenderAttribute = 0x00000020, ///< "user.xdg.origin.email.sender"
+        OriginEmailMessageIdAttribute = 0x00000040, ///< "user.xdg.origin.email.message-id"
+        /// Any "user." attribute outside the seven above.
+        OtherAttributes = 0xFFFFFF80,
+        AllAttributes = 0xFFFFFFFF,
+    };
+    Q_DECLARE_FLAGS(Attributes, Attribute)
+
+    /// Stores @p filePath exactly as passed.
+    UserMetaData(const QString &filePath);
+    UserMetaData(const UserMetaData &other);
+    UserMetaData &operator=(const UserMetaData &other);
+    virtual ~UserMetaData();
+
+    /// The path given to the constructor.
+    QString filePath() const;
+
+    /**
+     * Whether the file system holding the file supports extended attributes.
+     * Only a definite "not supported" from the system answers false; a
+     * missing file, for instance, answers true.
+     */
+    bool isSupported() const;
+
+    /// The tags, stored joined with "," (no escaping); empty parts are dropped, parts are not trimmed.
+    QStringList tags() const;
+    /// An empty list removes the tags.
+    Status setTags(const QStringList &tags);
+
+    /// The rating; 0 when there is none or its text is not a decimal integer.
+    int rating() const;
+    /// 0 removes the rating; any other value is stored as decimal text.
+    Status setRating(int rating);
+
+    QString userComment() const;
+    /// An empty comment removes it.
+    Status setUserComment(const QString &userComment);
+
+    /// The URL the file was downloaded from, parsed tolerantly; empty when there is none.
+    QUrl originUrl() const;
+    /// An empty URL removes it; otherwise its pretty-decoded text form is stored.
+    Status setOriginUrl(const QUrl &originUrl);
+
+    QString originEmailSubject() const;
+    /// An empty subject removes it.
+    Status setOriginEmailSubject(const QString &originEmailSubject);
+
+    QString originEmailSender() const;
+    /// An empty sender removes it.
+    Status setOriginEmailSender(const QString &originEmailSender);
+
+    QString originEmailMessageId() const;
+    /// An empty message identifier removes it.
+    Status setOriginEmailMessageId(const QString &originEmailMessageId);
+
+    /**
+     * The value of the attribute named "user." followed by @p key, which is
+     * appended unchanged (attribute("xdg.comment") reads the comment). Empty
+     * when the attribute is missing. A value that holds a NUL byte is read up
+     * to that byte.
+     */
+    QString attribute(const QString &key);
+    /// Writes @p value under "user." + @p key, or removes that attribute when @p value is empty.
+    Status setAttribute(const QString &key, const QString &value);
+    /// Whether "user." + @p key exists, even with an empty value; false on any failure.
+    bool hasAttribute(const QString &key);
+
+    /**
+     * Which of the attributes in @p attributes the file has. The answer holds
+     * no bit outside the mask, with two exceptions that answer AllAttributes:
+     * a mask of NoAttributes on a file that has any extended attribute at all,
+     * and a list of names too large to be read.
+     */
+    Attributes queryAttributes(Attributes attributes) const;
+
+private:
+    std::unique_ptr<UserMetaDataPrivate> d;
+};
+}
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(Velmora::UserMetaData::Attributes)
+
+#endif

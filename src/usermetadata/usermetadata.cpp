@@ -1,0 +1,184 @@
+#include "usermetadata/xattr_p.h"
+
+#include <velmora/usermetadata.h>
+
+namespace Velmora
+{
+class UserMetaDataPrivate
+{
+public:
+    QString filePath;
+
+    QString value(const QString &name) const
+    {
+        QString result;
+        Xattr::readXattr(filePath, name, &result);
+        return result;
+    }
+
+    // An empty value removes the attribute: an absent attribute and an empty
+    // one read the same through the typed getters.
+    UserMetaData::Status writeOrRemove(const QString &name, const QString &text) const
+    {
+        if (text.isEmpty()) {
+            Xattr::removeXattr(filePath, name);
+        } else {
+            Xattr::writeXattr(filePath, name, text);
+        }
+        return UserMetaData::StatusOk;
+    }
+};
+
+namespace
+{
+constexpr QLatin1String tagsKey("user.xdg.tags");
+constexpr QLatin1String ratingKey("user.tirel.rating");
+constexpr QLatin1String commentKey("user.xdg.comment");
+constexpr QLatin1String originUrlKey("user.xdg.origin.url");
+constexpr QLatin1String emailSubjectKey("user.xdg.origin.email.subject");
+constexpr QLatin1String emailSenderKey("user.xdg.origin.email.sender");
+constexpr QLatin1String emailMessageIdKey("user.xdg.origin.email.message-id");
+
+QString userKey(const QString &key)
+{
+    return QStringLiteral("user.") + key;
+}
+}
+
+UserMetaData::UserMetaData(const QString &filePath)
+    : d(std::make_unique<UserMetaDataPrivate>())
+{
+    d->filePath = filePath;
+}
+
+UserMetaData::UserMetaData(const UserMetaData &other)
+    : d(std::make_unique<UserMetaDataPrivate>(*other.d))
+{
+}
+
+UserMetaData &UserMetaData::operator=(const UserMetaData &other)
+{
+    d->filePath = other.d->filePath;
+    return *this;
+}
+
+UserMetaData::~UserMetaData() = default;
+
+QString UserMetaData::filePath() const
+{
+    return d->filePath;
+}
+
+bool UserMetaData::isSupported() const
+{
+    int error = 0;
+    const qint64 size = Xattr::readXattr(d->filePath, QStringLiteral("user.test"), nullptr, &error);
+    return size >= 0 || !Xattr::isNotSupportedError(error);
+}
+
+QStringList UserMetaData::tags() const
+{
+    return d->value(tagsKey).split(QLatin1Char(','), Qt::SkipEmptyParts);
+}
+
+UserMetaData::Status UserMetaData::setTags(const QStringList &tags)
+{
+    if (tags.isEmpty()) {
+        Xattr::removeXattr(d->filePath, tagsKey);
+    } else {
+        // Joined as they are: a list of one empty tag is written as an empty value.
+        Xattr::writeXattr(d->filePath, tagsKey, tags.join(QLatin1Char(',')));
+    }
+    return StatusOk;
+}
+
+int UserMetaData::rating() const
+{
+    return d->value(ratingKey).toInt();
+}
+
+UserMetaData::Status UserMetaData::setRating(int rating)
+{
+    if (rating == 0) {
+        Xattr::removeXattr(d->filePath, ratingKey);
+    } else {
+        Xattr::writeXattr(d->filePath, ratingKey, QString::number(rating));
+    }
+    return StatusOk;
+}
+
+QString UserMetaData::userComment() const
+{
+    return d->value(commentKey);
+}
+
+UserMetaData::Status UserMetaData::setUserComment(const QString &userComment)
+{
+    return d->writeOrRemove(commentKey, userComment);
+}
+
+QUrl UserMetaData::originUrl() const
+{
+    return QUrl(d->value(originUrlKey), QUrl::TolerantMode);
+}
+
+UserMetaData::Status UserMetaData::setOriginUrl(const QUrl &originUrl)
+{
+    if (originUrl.isEmpty()) {
+        Xattr::removeXattr(d->filePath, originUrlKey);
+    } else {
+        Xattr::writeXattr(d->filePath, originUrlKey, originUrl.toString());
+    }
+    return StatusOk;
+}
+
+QString UserMetaData::originEmailSubject() const
+{
+    return d->value(emailSubjectKey);
+}
+
+UserMetaData::Status UserMetaData::setOriginEmailSubject(const QString &originEmailSubject)
+{
+    return d->writeOrRemove(emailSubjectKey, originEmailSubject);
+}
+
+QString UserMetaData::originEmailSender() const
+{
+    return d->value(emailSenderKey);
+}
+
+UserMetaData::Status UserMetaData::setOriginEmailSender(const QString &originEmailSender)
+{
+    return d->writeOrRemove(emailSenderKey, originEmailSender);
+}
+
+QString UserMetaData::originEmailMessageId() const
+{
+    return d->value(emailMessageIdKey);
+}
+
+UserMetaData::Status UserMetaData::setOriginEmailMessageId(const QString &originEmailMessageId)
+{
+    return d->writeOrRemove(emailMessageIdKey, originEmailMessageId);
+}
+
+QString UserMetaData::attribute(const QString &key)
+{
+    return d->value(userKey(key));
+}
+
+UserMetaData::Status UserMetaData::setAttribute(const QString &key, const QString &value)
+{
+    return d->writeOrRemove(userKey(key), value);
+}
+
+bool UserMetaData::hasAttribute(const QString &key)
+{
+    return Xattr::readXattr(d->filePath, userKey(key)) >= 0;
+}
+
+UserMetaData::Attributes UserMetaData::queryAttributes(Attributes attributes) const
+{
+    return Xattr::queryXattrs(d->filePath, attributes);
+}
+}

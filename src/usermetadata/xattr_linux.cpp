@@ -1,0 +1,47 @@
+#include "usermetadata/xattr_p.h"
+
+#include <cerrno>
+
+#include <sys/xattr.h>
+
+namespace Velmora
+{
+namespace Xattr
+{
+qint64 platformGet(const QByteArray &path, const QByteArray &name, char *buffer, qint64 size)
+{
+    return ::getxattr(path.constData(), name.constData(), buffer, buffer ? size_t(size) : 0);
+}
+
+int platformSet(const QByteArray &path, const QByteArray &name, const QByteArray &value)
+{
+    return ::setxattr(path.constData(), name.constData(), value.constData(), size_t(value.size()), 0);
+}
+
+int platformRemoveNoFollow(const QByteArray &path, const QByteArray &name)
+{
+    return ::lremovexattr(path.constData(), name.constData());
+}
+
+qint64 platformList(const QByteArray &path, char *buffer, qint64 size)
+{
+    return ::listxattr(path.constData(), buffer, buffer ? size_t(size) : 0);
+}
+
+bool isNotSupportedError(int error)
+{
+    // The same number on Linux, but not by any promise.
+    return error == ENOTSUP || error == EOPNOTSUPP;
+}
+
+bool isRangeError(int error)
+{
+    return error == ERANGE;
+}
+
+bool isTooBigError(int error)
+{
+    return error == E2BIG;
+}
+}
+}

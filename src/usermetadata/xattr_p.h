@@ -1,0 +1,66 @@
+#ifndef VELMORA_XATTR_P_H
+#define VELMORA_XATTR_P_H
+
+#include <velmora/usermetadata.h>
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+// The extended-attribute layer beneath UserMetaData: paths go to the system
+// in the file-name encoding, attribute names and values as UTF-8. Reads,
+// writes and listings follow symbolic links; removals act on the link.
+namespace Velmora
+{
+namespace Xattr
+{
+// One platform call that fills @p buffer of @p size bytes (a size probe when
+// @p buffer is null), answering the byte count, or -1 with errno set.
+using Fetch = std::function<qint64(char *buffer, qint64 size)>;
+
+// Doubling stops here. No file system holds values or name lists this large
+// (Linux refuses anything past 64 KiB), so reaching it means the answer keeps
+// growing faster than it can be fetched, and the read gives up.
+constexpr qint64 MaxBufferSize = qint64(16) * 1024 * 1024;
+
+// Reads the attribute @p name of @p path. Answers the size probe's result:
+// the value's size in bytes, or a negative number when the attribute cannot
+// be read (with the system's error code in @p error when given). When
+// @p value is given it receives the value, decoded as UTF-8 up to the first
+// NUL byte, or the empty string on failure.
+qint64 readXattr(const QString &path, const QString &name, QString *value = nullptr, int *error = nullptr);
+
+// Writes @p value as its UTF-8 bytes without a terminating NUL. Answers the
+// platform call's result.
+int writeXattr(const QString &path, const QString &name, const QString &value);
+
+// Removes @p name from @p path itself, not from the target of a link.
+int removeXattr(const QString &path, const QString &name);
+
+// Which of the attributes in @p mask the file has (see UserMetaData::queryAttributes).
+UserMetaData::Attributes queryXattrs(const QString &path, UserMetaData::Attributes mask);
+
+// The algorithms of readXattr() and queryXattrs() on any source of bytes, so
+// that the races between the size probe and the fetch can be staged.
+qint64 readValue(const Fetch &fetch, QString *value, int *error = nullptr);
+UserMetaData::Attributes queryNames(const Fetch &fetch, UserMetaData::Attributes mask);
+
+// The query bit of one full attribute name beginning with "user.".
+UserMetaData::Attributes attributeForName(const QByteArray &name);
+
+// The platform calls on encoded arguments; errors come back through errno.
+qint64 platformGet(const QByteArray &path, const QByteArray &name, char *buffer, qint64 size);
+int platformSet(const QByteArray &path, const QByteArray &name, const QByteArray &value);
+int platformRemoveNoFollow(const QByteArray &path, const QByteArray &name);
+qint64 platformList(const QByteArray &path, char *buffer, qint64 size);
+// Whether @p error is the system's code for a file system without extended attributes.
+bool isNotSupportedError(int error);
+// Whether @p error is the system's code for a buffer that is too small.
+bool isRangeError(int error);
+// Whether @p error is the system's code for a name list too large to be fetched.
+bool isTooBigError(int error);
+}
+}
+
+#endif
