@@ -55,3 +55,11 @@ ffmpeg "${pre[@]}" "${src[@]}" "${out[@]}" -c:v libx264 -preset ultrafast -b:v 2
 
 # Windows Media (ASF) with WMV 8.
 ffmpeg "${pre[@]}" "${src[@]}" "${out[@]}" -c:v wmv2 -b:v 20k "${tags[@]}" sample.wmv
+
+# MP4 with a 16x16 cover picture beside the video and a full release date.
+cover=$(mktemp --suffix=.png)
+trap 'rm -f "$cover"' EXIT
+ffmpeg "${pre[@]}" -f lavfi -i color=c=red:size=16x16 -frames:v 1 "$cover"
+ffmpeg "${pre[@]}" -i "$cover" "${src[@]}" "${out[@]}" -map 0 -map 1 -c:v:0 png -disposition:v:0 attached_pic \
+    -c:v:1 libx264 -preset ultrafast -b:v 20k -pix_fmt yuv420p \
+    -metadata title="Covered Pattern" -metadata date=2017-05-06 sample-cover.mp4

@@ -29,6 +29,7 @@ const QStringList Fixtures = {
     QStringLiteral("sample.mp4"), QStringLiteral("sample.mov"), QStringLiteral("sample.mkv"),
     QStringLiteral("sample.webm"), QStringLiteral("sample.avi"), QStringLiteral("sample.ts"),
     QStringLiteral("sample.ogv"), QStringLiteral("sample.flv"), QStringLiteral("sample.wmv"),
+    QStringLiteral("sample-cover.mp4"),
 };
 
 QString fixture(const QString &name)
@@ -196,6 +197,11 @@ void VideoExtractorTest::testProperties_data()
         << QStringLiteral("sample.mp4")
         << merged(merged(picture, allTags), {{QStringLiteral("bitRate"), 44872},
                                              {QStringLiteral("creationDate"), QStringLiteral("2021-03-04T05:06:07Z")}});
+    QTest::newRow("MP4 with a cover picture and a full release date")
+        << QStringLiteral("sample-cover.mp4")
+        << merged(picture, {{QStringLiteral("bitRate"), 44208},
+                            {QStringLiteral("title"), QStringLiteral("Covered Pattern")},
+                            {QStringLiteral("releaseYear"), 2017}});
     QTest::newRow("QuickTime with pixels twice as wide as high")
         << QStringLiteral("sample.mov")
         << merged(picture, {{QStringLiteral("aspectRatio"), 8.0 / 3.0},
