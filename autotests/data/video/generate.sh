@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Makes the video fixtures from ffmpeg's built-in test source: one second of a
+# 64x48 picture at 25 frames per second, at a tiny bit rate, in every container
+# the video extractor serves, with the container's tags set on the command line.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+src=(-f lavfi -i testsrc=size=64x48:rate=25 -t 1)
+pre=(-y -hide_banner -loglevel error)
+out=(-fflags +bitexact)
+tags=(-metadata title="Test Pattern"
+      -metadata artist="Velmora Tests"
+      -metadata album="Fixtures"
+      -metadata genre="Documentary"
+      -metadata date=2019
+      -metadata comment="A comment"
+      -metadata copyright="Copyleft 2019"
+      -metadata description="A short description")
+
+# MP4 with H.264, every tag and a creation time.
+ffmpeg "${pre[@]}" "${src[@]}" "${out[@]}" -c:v libx264 -preset ultrafast -b:v 20k -pix_fmt yuv420p \
+    "${tags[@]}" -metadata creation_time=2021-03-04T05:06:07Z sample.mp4
+
+# QuickTime with H.264 and non-square pixels (2:1), so the display aspect differs
+# from width/height. (MPEG-4 part 2 in QuickTime keeps its dimensions only in the
+# coded stream, which the extractor does not decode.)
+ffmpeg "${pre[@]}" "${src[@]}" "${out[@]}" -vf setsar=2/1 -c:v libx264 -preset ultrafast -b:v 20k \
+    -pix_fmt yuv420p -f mov \
+    -metadata title="QuickTime Pattern" -metadata creation_time=2020-12-31T23:59:58Z sample.mov
+
+# Matroska with a video and an audio stream; the audio stream comes first so that
+# the extractor has to look for the video stream.
+ffmpeg "${pre[@]}" -f lavfi -i sine=frequency=440:sample_rate=8000 "${src[@]}" "${out[@]}" \
+    -map 0:a -map 1:v -t 1 -c:a libvorbis -q:a 0 -c:v mpeg4 -b:v 20k \
+    "${tags[@]}" -metadata creation_time=2018-07-08T09:10:11Z sample.mkv
+
+# WebM with VP8.
+ffmpeg "${pre[@]}" "${src[@]}" "${out[@]}" -c:v libvpx -b:v 20k -deadline realtime \
+    -metadata title="WebM Pattern" -metadata artist="Velmora Tests" sample.webm
+
+# AVI (RIFF INFO tags).
+ffmpeg "${pre[@]}" "${src[@]}" "${out[@]}" -c:v mpeg4 -b:v 20k "${tags[@]}" sample.avi
+
+# MPEG transport stream with H.264: no dimensions in any header, only in the
+# stream's sequence parameters.
+ffmpeg "${pre[@]}" "${src[@]}" "${out[@]}" -c:v libx264 -preset ultrafast -b:v 20k -pix_fmt yuv420p sample.ts
+
+# Ogg Theora (comments on the Theora stream).
+ffmpeg "${pre[@]}" "${src[@]}" "${out[@]}" -c:v libtheora -b:v 20k "${tags[@]}" sample.ogv
+
+# Flash video with H.264 (Sorenson Spark, too, keeps its dimensions only in the
+# coded stream).
+ffmpeg "${pre[@]}" "${src[@]}" "${out[@]}" -c:v libx264 -preset ultrafast -b:v 20k -pix_fmt yuv420p \
+    -metadata title="Flash Pattern" sample.flv
+
+# Windows Media (ASF) with WMV 8.
+ffmpeg "${pre[@]}" "${src[@]}" "${out[@]}" -c:v wmv2 -b:v 20k "${tags[@]}" sample.wmv
+
+# MP4 with a 16x16 cover picture beside the video and a full release date.
+cover=$(mktemp --suffix=.png)
+trap 'rm -f "$cover"' EXIT
+ffmpeg "${pre[@]}" -f lavfi -i color=c=red:size=16x16 -frames:v 1 "$cover"
+ffmpeg "${pre[@]}" -i "$cover" "${src[@]}" "${out[@]}" -map 0 -map 1 -c:v:0 png -disposition:v:0 attached_pic \
+    -c:v:1 libx264 -preset ultrafast -b:v 20k -pix_fmt yuv420p \
+    -metadata title="Covered Pattern" -metadata date=2017-05-06 sample-cover.mp4

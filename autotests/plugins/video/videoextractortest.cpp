@@ -1,0 +1,399 @@
+// The video extractor helper, driven the way the library drives an external
+// extractor: the request JSON on standard input, the answer JSON on standard output.
+
+#include <velmora/vocabulary.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMimeDatabase>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <seccomp.h>
+
+#include <cerrno>
+#include <cmath>
+
+using namespace Velmora;
+
+namespace
+{
+const QStringList Fixtures = {
+    QStringLiteral("sample.mp4"), QStringLiteral("sample.mov"), QStringLiteral("sample.mkv"),
+    QStringLiteral("sample.webm"), QStringLiteral("sample.avi"), QStringLiteral("sample.ts"),
+    QStringLiteral("sample.ogv"), QStringLiteral("sample.flv"), QStringLiteral("sample.wmv"),
+    QStringLiteral("sample-cover.mp4"),
+};
+
+QString fixture(const QString &name)
+{
+    return QStringLiteral(VIDEO_DATA_DIR "/") + name;
+}
+
+struct Run {
+    QProcess::ExitStatus exitStatus = QProcess::CrashExit;
+    QJsonDocument answer;
+    QByteArray standardError;
+};
+
+// Starts the helper with a request, as the library does, in @p process.
+Run runHelper(QProcess &process, const QByteArray &request)
+{
+    Run run;
+    process.start(QStringLiteral(VIDEO_HELPER), QStringList());
+    if (!process.waitForStarted(30000)) {
+        return run;
+    }
+    process.write(request);
+    process.closeWriteChannel();
+    process.waitForFinished(30000);
+    run.exitStatus = process.exitStatus();
+    run.answer = QJsonDocument::fromJson(process.readAllStandardOutput());
+    run.standardError = process.readAllStandardError();
+    return run;
+}
+
+QByteArray requestFor(const QString &path)
+{
+    const QJsonObject request {{QStringLiteral("path"), path},
+                               {QStringLiteral("mimetype"), QMimeDatabase().mimeTypeForFile(path).name()}};
+    return QJsonDocument(request).toJson();
+}
+
+Run runHelper(const QString &path)
+{
+    QProcess process;
+    return runHelper(process, requestFor(path));
+}
+
+// Every key the library would take, with a JSON value fit for the declared type.
+QString typeMismatch(const QJsonObject &properties)
+{
+    for (auto it = properties.begin(); it != properties.end(); ++it) {
+        if (it.key() == QLatin1String("typeInfo")) {
+            if (it.value().toString() != QLatin1String("Video")) {
+                return QStringLiteral("typeInfo is not Video");
+            }
+            continue;
+        }
+        const PropertyInfo info = PropertyInfo::fromName(it.key());
+        if (info.name() != it.key()) {
+            return QStringLiteral("%1 is not a property name").arg(it.key());
+        }
+        const QJsonValue value = it.value();
+        bool ok = false;
+        switch (info.valueType()) {
+        case QVariant::Int:
+            ok = value.isDouble() && value.toDouble() == std::floor(value.toDouble());
+            break;
+        case QVariant::Double:
+            ok = value.isDouble();
+            break;
+        case QVariant::DateTime: {
+            const QDateTime dateTime = QDateTime::fromString(value.toString(), Qt::ISODate);
+            ok = dateTime.isValid() && dateTime.timeSpec() == Qt::UTC;
+            break;
+        }
+        default:
+            ok = value.isString() && !value.toString().isEmpty();
+            break;
+        }
+        if (!ok) {
+            return QStringLiteral("%1 has the wrong kind of value").arg(it.key());
+        }
+    }
+    return QString();
+}
+
+QString fileMimeType(const QString &path)
+{
+    return QMimeDatabase().mimeTypeForFile(path).name();
+}
+
+QJsonObject manifest()
+{
+    QFile file(QFileInfo(QStringLiteral(VIDEO_HELPER)).dir().filePath(QStringLiteral("manifest.json")));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return QJsonObject();
+    }
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+QByteArray randomBytes(int count, quint32 seed)
+{
+    QRandomGenerator generator(seed);
+    QByteArray bytes(count, Qt::Uninitialized);
+    for (char &byte : bytes) {
+        byte = char(generator.bounded(256));
+    }
+    return bytes;
+}
+
+// Makes a process refuse the seccomp calls before it starts the helper, so that
+// the helper cannot load its filter.
+class UnconfinableProcess : public QProcess
+{
+protected:
+    void setupChildProcess() override
+    {
+        scmp_filter_ctx ctx = seccomp_init(SCMP_ACT_ALLOW);
+        seccomp_rule_add(ctx, SCMP_ACT_ERRNO(EPERM), SCMP_SYS(seccomp), 0);
+        seccomp_rule_add(ctx, SCMP_ACT_ERRNO(EPERM), SCMP_SYS(prctl), 0);
+        seccomp_load(ctx);
+        seccomp_release(ctx);
+    }
+};
+}
+
+class VideoExtractorTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void testProperties_data();
+    void testProperties();
+    void testManifestServesFixture_data();
+    void testManifestServesFixture();
+    void testColonInFileName();
+    void testRefusedRequests_data();
+    void testRefusedRequests();
+    void testHostileFile_data();
+    void testHostileFile();
+    void testSandboxFailure();
+};
+
+void VideoExtractorTest::testProperties_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QVariantMap>("expected");
+
+    const QVariantMap picture {{QStringLiteral("width"), 64}, {QStringLiteral("height"), 48},
+                               {QStringLiteral("frameRate"), 25.0},
+                               {QStringLiteral("aspectRatio"), 4.0 / 3.0},
+                               {QStringLiteral("duration"), 1}};
+    const QVariantMap allTags {{QStringLiteral("title"), QStringLiteral("Test Pattern")},
+                               {QStringLiteral("artist"), QStringLiteral("Velmora Tests")},
+                               {QStringLiteral("album"), QStringLiteral("Fixtures")},
+                               {QStringLiteral("genre"), QStringLiteral("Documentary")},
+                               {QStringLiteral("releaseYear"), 2019},
+                               {QStringLiteral("comment"), QStringLiteral("A comment")},
+                               {QStringLiteral("copyright"), QStringLiteral("Copyleft 2019")},
+                               {QStringLiteral("description"), QStringLiteral("A short description")}};
+    auto merged = [](QVariantMap map, const QVariantMap &more) {
+        for (auto it = more.begin(); it != more.end(); ++it) {
+            map.insert(it.key(), it.value());
+        }
+        return map;
+    };
+
+    QTest::newRow("MP4 with every tag and a creation time")
+        << QStringLiteral("sample.mp4")
+        << merged(merged(picture, allTags), {{QStringLiteral("bitRate"), 44872},
+                                             {QStringLiteral("creationDate"), QStringLiteral("2021-03-04T05:06:07Z")}});
+    QTest::newRow("MP4 with a cover picture and a full release date")
+        << QStringLiteral("sample-cover.mp4")
+        << merged(picture, {{QStringLiteral("bitRate"), 44208},
+                            {QStringLiteral("title"), QStringLiteral("Covered Pattern")},
+                            {QStringLiteral("releaseYear"), 2017}});
+    QTest::newRow("QuickTime with pixels twice as wide as high")
+        << QStringLiteral("sample.mov")
+        << merged(picture, {{QStringLiteral("aspectRatio"), 8.0 / 3.0},
+                            {QStringLiteral("bitRate"), 43072},
+                            {QStringLiteral("title"), QStringLiteral("QuickTime Pattern")},
+                            {QStringLiteral("creationDate"), QStringLiteral("2020-12-31T23:59:58Z")}});
+    QTest::newRow("Matroska whose first stream is audio")
+        << QStringLiteral("sample.mkv")
+        << merged(merged(picture, allTags), {{QStringLiteral("bitRate"), 99534},
+                                             {QStringLiteral("creationDate"), QStringLiteral("2018-07-08T09:10:11Z")}});
+    QTest::newRow("WebM with two tags")
+        << QStringLiteral("sample.webm")
+        << merged(picture, {{QStringLiteral("bitRate"), 29760},
+                            {QStringLiteral("title"), QStringLiteral("WebM Pattern")},
+                            {QStringLiteral("artist"), QStringLiteral("Velmora Tests")}});
+    // RIFF INFO has no album, and ffmpeg writes the description nowhere.
+    QVariantMap aviTags = allTags;
+    aviTags.remove(QStringLiteral("album"));
+    aviTags.remove(QStringLiteral("description"));
+    QTest::newRow("AVI with its INFO tags")
+        << QStringLiteral("sample.avi") << merged(merged(picture, aviTags), {{QStringLiteral("bitRate"), 119824}});
+    QTest::newRow("MPEG-TS whose picture size is only in the coded stream")
+        << QStringLiteral("sample.ts") << merged(picture, {{QStringLiteral("bitRate"), 87232}});
+    // Ogg and ASF keep the description as their one comment.
+    QVariantMap commentIsDescription = allTags;
+    commentIsDescription.remove(QStringLiteral("description"));
+    commentIsDescription.insert(QStringLiteral("comment"), QStringLiteral("A short description"));
+    QTest::newRow("Ogg Theora with its tags on the video stream")
+        << QStringLiteral("sample.ogv")
+        << merged(merged(picture, commentIsDescription), {{QStringLiteral("bitRate"), 58752}});
+    QTest::newRow("FLV whose picture size is only in the coded stream")
+        << QStringLiteral("sample.flv")
+        << merged(picture, {{QStringLiteral("bitRate"), 41616},
+                            {QStringLiteral("title"), QStringLiteral("Flash Pattern")}});
+    QTest::newRow("Windows Media with its ASF tags")
+        << QStringLiteral("sample.wmv")
+        << merged(merged(picture, commentIsDescription), {{QStringLiteral("bitRate"), 85720}});
+}
+
+void VideoExtractorTest::testProperties()
+{
+    QFETCH(QString, file);
+    QFETCH(QVariantMap, expected);
+
+    const Run run = runHelper(fixture(file));
+    QCOMPARE(run.exitStatus, QProcess::NormalExit);
+    const QJsonObject answer = run.answer.object();
+    QCOMPARE(answer.value(QStringLiteral("status")).toString(), QStringLiteral("OK"));
+    const QJsonObject properties = answer.value(QStringLiteral("properties")).toObject();
+    const QString mismatch = typeMismatch(properties);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    QCOMPARE(properties.value(QStringLiteral("typeInfo")).toString(), QStringLiteral("Video"));
+
+    QStringList reported = properties.keys();
+    reported.removeOne(QStringLiteral("typeInfo"));
+    QCOMPARE(reported, expected.keys());
+    for (auto it = expected.begin(); it != expected.end(); ++it) {
+        const QJsonValue value = properties.value(it.key());
+        if (it.value().type() == QVariant::Double) {
+            QVERIFY2(qFuzzyCompare(value.toDouble(), it.value().toDouble()), qPrintable(it.key()));
+        } else if (it.value().type() == QVariant::Int) {
+            QCOMPARE(value.toDouble(), it.value().toDouble());
+        } else {
+            QCOMPARE(value.toString(), it.value().toString());
+        }
+    }
+}
+
+void VideoExtractorTest::testManifestServesFixture_data()
+{
+    QTest::addColumn<QString>("file");
+    for (const QString &file : Fixtures) {
+        QTest::newRow(qPrintable(file)) << file;
+    }
+}
+
+void VideoExtractorTest::testManifestServesFixture()
+{
+    QFETCH(QString, file);
+
+    const QJsonObject helper = manifest();
+    QCOMPARE(QFileInfo(QFileInfo(QStringLiteral(VIDEO_HELPER)).dir(), helper.value(QStringLiteral("main")).toString()),
+             QFileInfo(QStringLiteral(VIDEO_HELPER)));
+    const QString mimeType = fileMimeType(fixture(file));
+    const QJsonArray served = helper.value(QStringLiteral("mimetypes")).toArray();
+    QVERIFY2(served.contains(mimeType), qPrintable(mimeType + QStringLiteral(" is not served")));
+}
+
+void VideoExtractorTest::testColonInFileName()
+{
+    // A colon must not make FFmpeg read the name as a protocol.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("concat:clip.mp4"));
+    QVERIFY(QFile::copy(fixture(QStringLiteral("sample.mp4")), path));
+
+    const QJsonObject answer = runHelper(path).answer.object();
+    QCOMPARE(answer.value(QStringLiteral("status")).toString(), QStringLiteral("OK"));
+    QCOMPARE(answer.value(QStringLiteral("properties")).toObject().value(QStringLiteral("width")).toInt(), 64);
+}
+
+void VideoExtractorTest::testRefusedRequests_data()
+{
+    QTest::addColumn<QByteArray>("request");
+
+    QTest::newRow("a file that does not exist") << requestFor(QStringLiteral("/nonexistent/clip.mp4"));
+    QTest::newRow("a network address") << requestFor(QStringLiteral("http://127.0.0.1:9/clip.mp4"));
+    QTest::newRow("another protocol") << requestFor(QStringLiteral("pipe:0"));
+    QTest::newRow("a request without a path") << QByteArray("{\"mimetype\": \"video/mp4\"}");
+    QTest::newRow("a request that is not JSON") << QByteArray("path=/tmp/clip.mp4");
+    QTest::newRow("no request at all") << QByteArray();
+}
+
+void VideoExtractorTest::testRefusedRequests()
+{
+    QFETCH(QByteArray, request);
+
+    QProcess process;
+    const Run run = runHelper(process, request);
+    QCOMPARE(run.exitStatus, QProcess::NormalExit);
+    const QJsonObject answer = run.answer.object();
+    QCOMPARE(answer.value(QStringLiteral("status")).toString(), QStringLiteral("Error"));
+    QVERIFY(!answer.value(QStringLiteral("error")).toString().isEmpty());
+    QVERIFY(!answer.contains(QStringLiteral("properties")));
+}
+
+void VideoExtractorTest::testHostileFile_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<int>("kept");
+    QTest::addColumn<int>("garbage");
+    QTest::addColumn<bool>("mustFail");
+
+    QTest::newRow("an empty file") << QString() << 0 << 0 << true;
+    QTest::newRow("random bytes") << QString() << 0 << 65536 << true;
+    for (const QString &file : Fixtures) {
+        const int size = int(QFileInfo(fixture(file)).size());
+        QTest::addRow("%s cut after 200 bytes", qPrintable(file)) << file << 200 << 0 << false;
+        QTest::addRow("%s cut in half", qPrintable(file)) << file << size / 2 << 0 << false;
+        QTest::addRow("%s with random bytes after its first kilobyte", qPrintable(file))
+            << file << 1024 << size << false;
+    }
+}
+
+void VideoExtractorTest::testHostileFile()
+{
+    QFETCH(QString, source);
+    QFETCH(int, kept);
+    QFETCH(int, garbage);
+    QFETCH(bool, mustFail);
+
+    QByteArray content;
+    if (!source.isEmpty()) {
+        QFile original(fixture(source));
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        content = original.read(kept);
+    }
+    content += randomBytes(garbage, quint32(kept + garbage));
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(source.isEmpty() ? QStringLiteral("hostile.mp4") : source);
+    QFile copy(path);
+    QVERIFY(copy.open(QIODevice::WriteOnly));
+    copy.write(content);
+    copy.close();
+
+    const Run run = runHelper(path);
+    QVERIFY2(run.exitStatus == QProcess::NormalExit, run.standardError.constData());
+    QVERIFY(run.answer.isObject());
+    const QJsonObject answer = run.answer.object();
+    if (answer.value(QStringLiteral("status")).toString() == QLatin1String("OK")) {
+        QVERIFY(!mustFail);
+        const QString mismatch = typeMismatch(answer.value(QStringLiteral("properties")).toObject());
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    } else {
+        QVERIFY(!answer.value(QStringLiteral("error")).toString().isEmpty());
+    }
+}
+
+void VideoExtractorTest::testSandboxFailure()
+{
+    // Without its confinement the helper must not read the file at all.
+    UnconfinableProcess process;
+    const Run run = runHelper(process, requestFor(fixture(QStringLiteral("sample.mp4"))));
+    QCOMPARE(run.exitStatus, QProcess::NormalExit);
+    const QJsonObject answer = run.answer.object();
+    QCOMPARE(answer.value(QStringLiteral("status")).toString(), QStringLiteral("Error"));
+    QVERIFY(answer.value(QStringLiteral("error")).toString().contains(QLatin1String("sandbox")));
+    QVERIFY(!answer.contains(QStringLiteral("properties")));
+    QVERIFY2(run.standardError.contains("cannot set up the sandbox"), run.standardError.constData());
+}
+
+QTEST_GUILESS_MAIN(VideoExtractorTest)
+
+#include "videoextractortest.moc"

@@ -1,0 +1,355 @@
+// The confinement of the video extractor helper, tested from the helper's own
+// sandbox source: each case runs in a forked child that confines itself and then
+// tries one thing, so the test process itself stays unconfined.
+
+#include "sandbox_p.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+// Exit codes of a child: 0 when the attempt succeeded, the errno of the failure
+// otherwise, and this one when confining itself failed.
+constexpr int ConfinementFailed = 200;
+
+const char ExistingContent[] = "existing content";
+
+// What a child tries once it is confined; returns 0 on success, else an errno.
+using Attempt = int (*)(const QByteArray &dir, int writableFd);
+
+int result(bool ok)
+{
+    return ok ? 0 : errno;
+}
+
+int openFile(const QByteArray &path, int flags)
+{
+    const int fd = ::open(path.constData(), flags, 0600);
+    if (fd < 0) {
+        return errno;
+    }
+    ::close(fd);
+    return 0;
+}
+
+int readExisting(const QByteArray &dir, int)
+{
+    const int fd = ::open((dir + "/existing").constData(), O_RDONLY);
+    if (fd < 0) {
+        return errno;
+    }
+    char buffer[64];
+    const ssize_t count = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    return count == ssize_t(sizeof ExistingContent - 1) ? 0 : EIO;
+}
+
+int writeStandardOutput(const QByteArray &, int)
+{
+    return result(::write(STDOUT_FILENO, "x", 1) == 1 && ::write(STDERR_FILENO, "x", 1) == 1);
+}
+
+int createFile(const QByteArray &dir, int)
+{
+    return openFile(dir + "/created", O_WRONLY | O_CREAT);
+}
+
+int createFileReadOnly(const QByteArray &dir, int)
+{
+    return openFile(dir + "/created", O_RDONLY | O_CREAT);
+}
+
+int createFileOldCall(const QByteArray &dir, int)
+{
+#ifdef SYS_open
+    const long fd = ::syscall(SYS_open, (dir + "/created").constData(), O_WRONLY | O_CREAT, 0600);
+    return fd < 0 ? errno : (::close(int(fd)), 0);
+#else
+    return createFile(dir, -1);
+#endif
+}
+
+int openExistingWriteOnly(const QByteArray &dir, int)
+{
+    return openFile(dir + "/existing", O_WRONLY);
+}
+
+int openExistingReadWrite(const QByteArray &dir, int)
+{
+    return openFile(dir + "/existing", O_RDWR);
+}
+
+int truncateOnOpen(const QByteArray &dir, int)
+{
+    return openFile(dir + "/existing", O_RDONLY | O_TRUNC);
+}
+
+int appendOnOpen(const QByteArray &dir, int)
+{
+    return openFile(dir + "/existing", O_RDONLY | O_APPEND);
+}
+
+int writeInheritedDescriptor(const QByteArray &, int writableFd)
+{
+    return result(::write(writableFd, "x", 1) == 1);
+}
+
+int truncateByPath(const QByteArray &dir, int)
+{
+    return result(::truncate((dir + "/existing").constData(), 0) == 0);
+}
+
+int removeFile(const QByteArray &dir, int)
+{
+    return result(::unlink((dir + "/existing").constData()) == 0);
+}
+
+int renameFile(const QByteArray &dir, int)
+{
+    return result(::rename((dir + "/existing").constData(), (dir + "/renamed").constData()) == 0);
+}
+
+int makeDirectory(const QByteArray &dir, int)
+{
+    return result(::mkdir((dir + "/created").constData(), 0700) == 0);
+}
+
+int openSocket(int domain, int type)
+{
+    const int fd = ::socket(domain, type, 0);
+    return fd < 0 ? errno : (::close(fd), 0);
+}
+
+int openInternetSocket(const QByteArray &, int)
+{
+    return openSocket(AF_INET, SOCK_STREAM);
+}
+
+int openDatagramSocket(const QByteArray &, int)
+{
+    return openSocket(AF_INET6, SOCK_DGRAM);
+}
+
+int openLocalSocket(const QByteArray &, int)
+{
+    return openSocket(AF_UNIX, SOCK_STREAM);
+}
+
+int openSocketPair(const QByteArray &, int)
+{
+    int fds[2];
+    return result(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) == 0);
+}
+
+int startProcess(const QByteArray &, int)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::_exit(0);
+    }
+    return result(pid > 0);
+}
+
+int executeProgram(const QByteArray &, int)
+{
+    // On success the child becomes "true" and exits with 0.
+    char *const argv[] = {const_cast<char *>("true"), nullptr};
+    ::execv("/bin/true", argv);
+    return errno;
+}
+
+int allocateBeyondLimit(const QByteArray &, int)
+{
+    const size_t size = size_t(VelmoraVideo::AddressSpaceLimit) + 1;
+    void *memory = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return memory == MAP_FAILED ? errno : (::munmap(memory, size), 0);
+}
+
+int allocateWithinLimit(const QByteArray &, int)
+{
+    const size_t size = 16 * 1024 * 1024;
+    void *memory = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return memory == MAP_FAILED ? errno : (::munmap(memory, size), 0);
+}
+
+// Runs @p attempt in a confined child and returns its exit code.
+int runConfined(const QByteArray &dir, Attempt attempt)
+{
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // Standard output and standard error go nowhere; one descriptor is open for writing before
+        // the filter is loaded.
+        const int devNull = ::open("/dev/null", O_WRONLY);
+        ::dup2(devNull, STDOUT_FILENO);
+        ::dup2(devNull, STDERR_FILENO);
+        const int writable = ::open((dir + "/inherited").constData(), O_WRONLY | O_CREAT, 0600);
+        if (!VelmoraVideo::confineProcess(nullptr)) {
+            ::_exit(ConfinementFailed);
+        }
+        ::_exit(attempt(dir, writable));
+    }
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) {
+        return -1;
+    }
+    return WEXITSTATUS(status);
+}
+
+QByteArray fileContent(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+}
+
+Q_DECLARE_METATYPE(Attempt)
+
+class VideoSandboxTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void testConfinement_data();
+    void testConfinement();
+    void testLimits();
+    void testLowerLimitKept();
+};
+
+void VideoSandboxTest::testConfinement_data()
+{
+    QTest::addColumn<Attempt>("attempt");
+    QTest::addColumn<int>("expectedExit");
+
+    auto row = [](const char *name, Attempt attempt, int expected) {
+        QTest::newRow(name) << attempt << expected;
+    };
+    row("reading a file opened read-only works", readExisting, 0);
+    row("writing to standard output and standard error works", writeStandardOutput, 0);
+    row("allocating a little memory works", allocateWithinLimit, 0);
+    row("creating a file is refused", createFile, EPERM);
+    row("creating a file opened read-only is refused", createFileReadOnly, EPERM);
+    row("creating a file through the old open call is refused", createFileOldCall, EPERM);
+    row("opening a file write-only is refused", openExistingWriteOnly, EPERM);
+    row("opening a file for reading and writing is refused", openExistingReadWrite, EPERM);
+    row("truncating a file on opening is refused", truncateOnOpen, EPERM);
+    row("opening a file for appending is refused", appendOnOpen, EPERM);
+    row("writing to a descriptor opened before confinement is refused", writeInheritedDescriptor, EPERM);
+    row("truncating a file by its path is refused", truncateByPath, EPERM);
+    row("removing a file is refused", removeFile, EPERM);
+    row("renaming a file is refused", renameFile, EPERM);
+    row("making a directory is refused", makeDirectory, EPERM);
+    row("opening an internet stream socket is refused", openInternetSocket, EPERM);
+    row("opening a datagram socket is refused", openDatagramSocket, EPERM);
+    row("opening a local socket is refused", openLocalSocket, EPERM);
+    row("creating a socket pair is refused", openSocketPair, EPERM);
+    row("starting a process is refused", startProcess, EPERM);
+    row("executing a program is refused", executeProgram, EPERM);
+    row("allocating beyond the address-space limit fails", allocateBeyondLimit, ENOMEM);
+}
+
+void VideoSandboxTest::testConfinement()
+{
+    QFETCH(Attempt, attempt);
+    QFETCH(int, expectedExit);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile existing(dir.filePath(QStringLiteral("existing")));
+    QVERIFY(existing.open(QIODevice::WriteOnly));
+    existing.write(ExistingContent);
+    existing.close();
+
+    const int exitCode = runConfined(QFile::encodeName(dir.path()), attempt);
+    QVERIFY2(exitCode != ConfinementFailed, "the sandbox could not be set up");
+    QCOMPARE(exitCode, expectedExit);
+
+    // Refused attempts leave the file system as it was.
+    QCOMPARE(fileContent(dir.filePath(QStringLiteral("existing"))), QByteArray(ExistingContent));
+    QCOMPARE(fileContent(dir.filePath(QStringLiteral("inherited"))), QByteArray());
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("created"))));
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("renamed"))));
+}
+
+namespace
+{
+// getrlimit() is not allowed under the filter, but /proc can still be read.
+bool limitIs(const QByteArray &limits, const QByteArray &name, unsigned long long expected)
+{
+    for (const QByteArray &line : limits.split('\n')) {
+        if (line.startsWith(name)) {
+            const QList<QByteArray> fields = line.mid(name.size()).simplified().split(' ');
+            return fields.size() >= 2 && fields.at(0).toULongLong() == expected
+                && fields.at(1).toULongLong() == expected;
+        }
+    }
+    return false;
+}
+
+int checkLimits(unsigned long long cpuSeconds)
+{
+    const int fd = ::open("/proc/self/limits", O_RDONLY);
+    if (fd < 0) {
+        return errno;
+    }
+    char buffer[4096];
+    const ssize_t count = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    const QByteArray limits(buffer, count > 0 ? int(count) : 0);
+    const bool ok = limitIs(limits, "Max address space", VelmoraVideo::AddressSpaceLimit)
+        && limitIs(limits, "Max cpu time", cpuSeconds);
+    return ok ? 0 : EINVAL;
+}
+
+int checkLimits(const QByteArray &, int)
+{
+    return checkLimits(VelmoraVideo::CpuTimeLimit);
+}
+
+int checkLowerCpuLimit(const QByteArray &, int)
+{
+    return checkLimits(3);
+}
+}
+
+void VideoSandboxTest::testLimits()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QCOMPARE(runConfined(QFile::encodeName(dir.path()), checkLimits), 0);
+}
+
+void VideoSandboxTest::testLowerLimitKept()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    // A child whose parent already allowed less CPU time keeps that limit.
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const rlimit three {3, 3};
+        ::setrlimit(RLIMIT_CPU, &three);
+        ::_exit(runConfined(QFile::encodeName(dir.path()), checkLowerCpuLimit));
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(pid, &status, 0), pid);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+}
+
+QTEST_GUILESS_MAIN(VideoSandboxTest)
+
+#include "videosandboxtest.moc"

@@ -1,0 +1,129 @@
+#include "sandbox_p.h"
+
+#include <seccomp.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/resource.h>
+
+namespace VelmoraVideo
+{
+namespace
+{
+void setError(std::string *error, const std::string &step, int errnum)
+{
+    if (error) {
+        *error = step + ": " + std::strerror(errnum);
+    }
+}
+
+bool lowerLimit(int resource, rlim_t wanted, const char *name, std::string *error)
+{
+    rlimit limit {};
+    if (getrlimit(resource, &limit) != 0) {
+        setError(error, std::string("cannot read the ") + name + " limit", errno);
+        return false;
+    }
+    // Never raise a limit the parent already chose lower.
+    for (rlim_t current : {limit.rlim_cur, limit.rlim_max}) {
+        if (current != RLIM_INFINITY && current < wanted) {
+            wanted = current;
+        }
+    }
+    limit.rlim_cur = wanted;
+    limit.rlim_max = wanted;
+    if (setrlimit(resource, &limit) != 0) {
+        setError(error, std::string("cannot set the ") + name + " limit", errno);
+        return false;
+    }
+    return true;
+}
+
+// System calls a demuxer needs to read a file and print an answer: reading,
+// seeking and inspecting open descriptors, memory management, time, signal
+// return and exit. Names unknown on this architecture are skipped.
+const char *const plainAllowed[] = {
+    "read", "readv", "pread64", "preadv", "preadv2", "lseek", "_llseek",
+    "close", "fstat", "fstat64", "newfstatat", "fstatat64", "stat", "stat64", "lstat",
+    "lstat64", "statx", "fstatfs", "fstatfs64", "access", "faccessat", "faccessat2",
+    "readlink", "readlinkat", "getcwd", "fcntl", "fcntl64",
+    "brk", "mmap", "mmap2", "munmap", "mremap", "mprotect", "madvise",
+    "futex", "futex_time64", "sched_yield", "sched_getaffinity", "getrandom",
+    "clock_gettime", "clock_gettime64", "clock_getres", "gettimeofday", "time",
+    "getpid", "gettid", "getuid", "geteuid", "getgid", "getegid",
+    "rt_sigreturn", "rt_sigprocmask", "rt_sigaction", "sigaltstack",
+    "exit", "exit_group",
+};
+
+bool allow(scmp_filter_ctx ctx, const char *name, unsigned count = 0,
+           const scmp_arg_cmp *args = nullptr)
+{
+    const int nr = seccomp_syscall_resolve_name(name);
+    if (nr == __NR_SCMP_ERROR) {
+        return true;
+    }
+    return seccomp_rule_add_array(ctx, SCMP_ACT_ALLOW, nr, count, args) == 0;
+}
+
+// Writing is allowed on standard output and standard error only: every other
+// descriptor the process can obtain under the filter was opened read-only, and the
+// kernel refuses writes on those anyway; this keeps inherited ones closed too.
+bool allowWritesToStandardStreams(scmp_filter_ctx ctx)
+{
+    for (const char *name : {"write", "writev"}) {
+        for (scmp_datum_t fd : {1, 2}) {
+            const scmp_arg_cmp onFd = SCMP_A0(SCMP_CMP_EQ, fd);
+            if (!allow(ctx, name, 1, &onFd)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Opening is allowed read-only: any flag that writes, creates or truncates makes
+// the call fail.
+bool allowReadOnlyOpen(scmp_filter_ctx ctx)
+{
+    const scmp_datum_t writing = O_WRONLY | O_RDWR | O_CREAT | O_TRUNC | O_APPEND;
+    const scmp_arg_cmp openFlags = SCMP_A1(SCMP_CMP_MASKED_EQ, writing, 0);
+    const scmp_arg_cmp openatFlags = SCMP_A2(SCMP_CMP_MASKED_EQ, writing, 0);
+    return allow(ctx, "open", 1, &openFlags) && allow(ctx, "openat", 1, &openatFlags);
+}
+
+bool loadFilter(std::string *error)
+{
+    // Everything not allowed below fails with EPERM rather than killing the process,
+    // so that a library probing for an optional call carries on.
+    scmp_filter_ctx ctx = seccomp_init(SCMP_ACT_ERRNO(EPERM));
+    if (!ctx) {
+        setError(error, "cannot create the seccomp filter", ENOMEM);
+        return false;
+    }
+    bool ok = allowWritesToStandardStreams(ctx) && allowReadOnlyOpen(ctx);
+    for (const char *name : plainAllowed) {
+        ok = ok && allow(ctx, name);
+    }
+    if (!ok) {
+        seccomp_release(ctx);
+        setError(error, "cannot build the seccomp filter", EINVAL);
+        return false;
+    }
+    const int rc = seccomp_load(ctx);
+    seccomp_release(ctx);
+    if (rc != 0) {
+        setError(error, "cannot load the seccomp filter", -rc);
+        return false;
+    }
+    return true;
+}
+}
+
+bool confineProcess(std::string *error)
+{
+    return lowerLimit(RLIMIT_AS, AddressSpaceLimit, "address-space", error)
+        && lowerLimit(RLIMIT_CPU, CpuTimeLimit, "CPU-time", error)
+        && loadFilter(error);
+}
+}

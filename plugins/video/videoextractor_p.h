@@ -1,0 +1,21 @@
+#ifndef VELMORA_VIDEO_VIDEOEXTRACTOR_P_H
+#define VELMORA_VIDEO_VIDEOEXTRACTOR_P_H
+
+#include <QJsonObject>
+#include <QString>
+
+namespace VelmoraVideo
+{
+/*
+ * Reads the container of the local file at @p path with FFmpeg (headers and
+ * packet parsers only: no frame is ever decoded, no protocol but "file" is
+ * allowed) and returns its metadata keyed by canonical property names, with
+ * "typeInfo" set to "Video". Numbers are JSON numbers, creationDate an ISO
+ * date-time in UTC. Returns false and sets @p error when the file cannot be
+ * opened or is not a container of a served format; @p properties is then left
+ * unchanged. Both pointers must be non-null.
+ */
+bool extractVideoMetadata(const QString &path, QJsonObject *properties, QString *error);
+}
+
+#endif
