@@ -120,9 +120,23 @@ bool loadFilter(std::string *error)
 }
 }
 
+// AddressSanitizer reserves terabytes of address space up front: a sanitized
+// build (tests only) cannot live under the address-space limit.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool addressSpaceLimitUsable = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool addressSpaceLimitUsable = false;
+#else
+constexpr bool addressSpaceLimitUsable = true;
+#endif
+#else
+constexpr bool addressSpaceLimitUsable = true;
+#endif
+
 bool confineProcess(std::string *error)
 {
-    return lowerLimit(RLIMIT_AS, AddressSpaceLimit, "address-space", error)
+    return (!AddressSpaceLimited || lowerLimit(RLIMIT_AS, AddressSpaceLimit, "address-space", error))
         && lowerLimit(RLIMIT_CPU, CpuTimeLimit, "CPU-time", error)
         && loadFilter(error);
 }

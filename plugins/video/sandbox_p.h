@@ -7,6 +7,20 @@ namespace VelmoraVideo
 {
 // Resource limits applied by confineProcess(); a limit already lower is kept.
 constexpr unsigned long long AddressSpaceLimit = 1024ULL * 1024 * 1024; // bytes
+
+// AddressSanitizer reserves terabytes of address space up front, so a
+// sanitized build (tests only) runs without the address-space limit.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool AddressSpaceLimited = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool AddressSpaceLimited = false;
+#else
+constexpr bool AddressSpaceLimited = true;
+#endif
+#else
+constexpr bool AddressSpaceLimited = true;
+#endif
 constexpr unsigned long long CpuTimeLimit = 10; // seconds (the caller waits 30)
 
 /*

@@ -258,7 +258,7 @@ void VideoSandboxTest::testConfinement_data()
     row("creating a socket pair is refused", openSocketPair, EPERM);
     row("starting a process is refused", startProcess, EPERM);
     row("executing a program is refused", executeProgram, EPERM);
-    row("allocating beyond the address-space limit fails", allocateBeyondLimit, ENOMEM);
+    row("allocating beyond the address-space limit fails", allocateBeyondLimit, VelmoraVideo::AddressSpaceLimited ? ENOMEM : 0);
 }
 
 void VideoSandboxTest::testConfinement()
@@ -309,7 +309,7 @@ int checkLimits(unsigned long long cpuSeconds)
     const ssize_t count = ::read(fd, buffer, sizeof buffer);
     ::close(fd);
     const QByteArray limits(buffer, count > 0 ? int(count) : 0);
-    const bool ok = limitIs(limits, "Max address space", VelmoraVideo::AddressSpaceLimit)
+    const bool ok = (!VelmoraVideo::AddressSpaceLimited || limitIs(limits, "Max address space", VelmoraVideo::AddressSpaceLimit))
         && limitIs(limits, "Max cpu time", cpuSeconds);
     return ok ? 0 : EINVAL;
 }
