@@ -92,9 +92,11 @@ void AudioExtractor::extractFile(ExtractionResult *result) const
     const bool wantMetaData = flags.testFlag(ExtractionResult::ExtractMetaData);
     const bool wantImages = flags.testFlag(ExtractionResult::RequestImages);
     const AudioTags::AudioFormat format = AudioTags::formatForMimeType(getSupportedMimeType(result->inputMimetype()));
-    // Only regular files: opening a FIFO or a device would block or read without end.
+    // Only regular files: opening a FIFO or a device would block or read without end. An empty
+    // file holds no audio, although some of TagLib's readers accept it and make up properties.
     const QString path = result->inputUrl();
-    if ((!wantMetaData && !wantImages) || format == AudioTags::AudioFormat::Unknown || !QFileInfo(path).isFile())
+    const QFileInfo info(path);
+    if ((!wantMetaData && !wantImages) || format == AudioTags::AudioFormat::Unknown || !info.isFile() || info.size() == 0)
         return;
 
     TagLib::FileStream stream(QFile::encodeName(path).constData(), true);

@@ -23,7 +23,7 @@ sine 8000 1 -c:a libmp3lame -b:a 16k -ac 1 -id3v2_version 0 -map_metadata -1 "$w
 ff -i "$work/plain.mp3" -i cover-front.png -i cover-back.jpg -map 0 -map 1 -map 2 -c copy \
     -id3v2_version 4 -write_xing 1 \
     -metadata title="Test Tone" -metadata artist="Ann Example" -metadata album="Fixtures" \
-    -metadata album_artist="Various Artists" -metadata composer="Carl Composer" \
+    -metadata album_artist="Various Artists" -metadata composer="Carl Composer; Cora Composer" \
     -metadata genre="Electronic" -metadata date="2021" -metadata track="3/12" \
     -metadata disc="1/2" -metadata comment="A short comment" -metadata copyright="2021 Example Records" \
     -metadata TEXT="Lyle Lyricist" -metadata TPE3="Connie Conductor" \
@@ -98,7 +98,8 @@ ff -f lavfi -i "sine=frequency=440:sample_rate=8000:duration=0.5" -i cover-front
 # WavPack and Musepack with APEv2 tags.
 sine 8000 0.5 -c:a pcm_s16le "$work/plain8k.wav"
 wavpack -q -y -w "Title=Pack Tone" -w "Artist=Ann Example" -w "Year=2016" -w "Track=2/4" \
-    -w "Replaygain_Track_Gain=+1.25 dB" "$work/plain8k.wav" -o tagged.wv
+    -w "Replaygain_Track_Gain=+1.25 dB" --write-binary-tag "Cover Art (Back)=@cover-back.jpg" \
+    "$work/plain8k.wav" -o tagged.wv
 sine 44100 0.5 -c:a pcm_s16le "$work/plain44k.wav"
 mpcenc --silent --overwrite --quality 0 --title "Muse Tone" --artist "Ann Example" --genre "Ambient" \
     --year 2015 "$work/plain44k.wav" tagged.mpc
