@@ -35,7 +35,7 @@ const TagKey tagKeys[] = {
     {Property::Publisher, "PUBLISHER", ValueKind::Text},
     {Property::DiscNumber, "DISCNUMBER", ValueKind::Integer},
     {Property::Location, "LOCATION", ValueKind::Text},
-    {Property::Performer, "PERFORMER", ValueKind::Contacts},
+    {Property::Performer, "PERFORMER", ValueKind::Contacts, true},
     {Property::Ensemble, "ENSEMBLE", ValueKind::Text},
     {Property::Arranger, "ARRANGER", ValueKind::Contacts},
     {Property::Conductor, "CONDUCTOR", ValueKind::Contacts},
@@ -109,8 +109,9 @@ QString toQString(const TagLib::String &text)
 const TagKey *tagKeyForName(const QString &key)
 {
     const QString field = key.section(QLatin1Char(':'), 0, 0).toUpper();
-    const auto found = std::find_if(std::begin(tagKeys), std::end(tagKeys), [&field](const TagKey &row) {
-        return field == QLatin1String(row.key);
+    const bool hasRole = field.size() != key.size();
+    const auto found = std::find_if(std::begin(tagKeys), std::end(tagKeys), [&field, hasRole](const TagKey &row) {
+        return field == QLatin1String(row.key) && (row.withRoles || !hasRole);
     });
     return found == std::end(tagKeys) ? nullptr : found;
 }

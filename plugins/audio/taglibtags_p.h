@@ -32,6 +32,9 @@ struct TagKey {
     Property::Property property;
     const char *key;
     ValueKind kind;
+    /// Whether "KEY:role" fields count too (ID3v2 musician credits: "PERFORMER:PIANO").
+    /// Others are left out: "COMMENT:iTunNORM" is player data, not a comment.
+    bool withRoles = false;
 };
 
 /// Every mapped field, in the order of the vocabulary. The table is constant; its size is tagKeyCount.
@@ -41,8 +44,7 @@ extern const int tagKeyCount;
 /// @p text as a QString (TagLib keeps every text as Unicode).
 QString toQString(const TagLib::String &text);
 
-/// The row for a property-map key; "PERFORMER:PIANO" (an ID3v2 musician credit) finds "PERFORMER".
-/// Null when the key is not mapped.
+/// The row for a property-map key, or null when the key is not mapped.
 const TagKey *tagKeyForName(const QString &key);
 
 /// The values that @p text stands for as @p kind; empty when it holds none.

@@ -17,7 +17,8 @@ convert -size 4x4 xc:red -strip cover-front.png
 convert -size 4x4 xc:blue -strip -quality 50 cover-back.jpg
 
 # MP3, ID3v2.4: text frames and ReplayGain TXXX frames from ffmpeg, with the two pictures
-# as APIC frames; lyrics, musician credits and a popularimeter added by tagtool.
+# as APIC frames; lyrics, musician credits, a player's private comment and a popularimeter
+# added by tagtool.
 g++ -O1 -o "$work/tagtool" tagtool.cpp $(pkg-config --cflags --libs taglib)
 sine 8000 1 -c:a libmp3lame -b:a 16k -ac 1 -id3v2_version 0 -map_metadata -1 "$work/plain.mp3"
 ff -i "$work/plain.mp3" -i cover-front.png -i cover-back.jpg -map 0 -map 1 -map 2 -c copy \
@@ -32,7 +33,8 @@ ff -i "$work/plain.mp3" -i cover-front.png -i cover-back.jpg -map 0 -map 1 -map 
     -metadata:s:v:0 comment="Cover (front)" -metadata:s:v:1 comment="Cover (back)" \
     tagged.mp3
 "$work/tagtool" tagged.mp3 "LYRICS=La la la" "PERFORMER:PIANO=Pia Player" "ARRANGER=Arno Arranger" \
-    "LABEL=Example Label" "COMPILATION=1" --popm=196
+    "LABEL=Example Label" "COMPILATION=1" \
+    "COMMENT:ITUNNORM= 00000A2B 00000A2B" --popm=196
 
 # MP3 without any tag, to show what is reported from the stream alone.
 cp "$work/plain.mp3" untagged.mp3

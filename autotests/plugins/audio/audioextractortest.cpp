@@ -160,7 +160,7 @@ void AudioExtractorTest::properties_data()
     addRow("tagged.mp3", ReleaseYear, 2021);
     addRow("tagged.mp3", TrackNumber, 3, "of a 3/12 frame");
     addRow("tagged.mp3", DiscNumber, 1, "of a 1/2 frame");
-    addRow("tagged.mp3", Comment, QStringLiteral("A short comment"));
+    addRow("tagged.mp3", Comment, QStringLiteral("A short comment"), "a player's described comment frame left out");
     addRow("tagged.mp3", Copyright, QStringLiteral("2021 Example Records"));
     addRow("tagged.mp3", Conductor, QStringLiteral("Connie Conductor"));
     addRow("tagged.mp3", Performer, QStringLiteral("Pia Player"), "from a musician credit");
