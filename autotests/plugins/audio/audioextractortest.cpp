@@ -1,7 +1,6 @@
 #include <velmora/extraction.h>
 #include <velmora/vocabulary.h>
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -389,7 +388,9 @@ void AudioExtractorTest::damagedFilesGivePartialResults()
 
     const QByteArray original = fileBytes(::fixture(fixture));
     QVERIFY(!original.isEmpty());
-    QRandomGenerator random(qHash(QTest::currentDataTag()));
+    // Seeded by the row, so that a failing row fails again on every run.
+    const QByteArray tag(QTest::currentDataTag());
+    QRandomGenerator random(qChecksum(tag.constData(), uint(tag.size())));
     QByteArray bytes;
     if (damage == QLatin1String("first 64 bytes"))
         bytes = original.left(64);
