@@ -1,0 +1,503 @@
+#include <velmora/extraction.h>
+#include <velmora/vocabulary.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonObject>
+#include <QMimeDatabase>
+#include <QPluginLoader>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+using namespace Velmora;
+
+Q_DECLARE_METATYPE(Velmora::Property::Property)
+Q_DECLARE_METATYPE(Velmora::EmbeddedImageData::ImageTypes)
+Q_DECLARE_METATYPE(Velmora::ExtractionResult::Flags)
+
+namespace
+{
+const QString dataDir = QStringLiteral(AUDIO_DATA_DIR);
+
+QString fixture(const QString &name)
+{
+    return dataDir + QLatin1Char('/') + name;
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QVariantList names(const QString &joined)
+{
+    QVariantList list;
+    const QStringList contacts = ExtractorPlugin::contactsFromString(joined);
+    for (const QString &name : contacts)
+        list.append(name);
+    return list;
+}
+
+const QStringList allFixtures = {
+    QStringLiteral("tagged.mp3"), QStringLiteral("untagged.mp3"), QStringLiteral("tagged.flac"),
+    QStringLiteral("tagged.ogg"), QStringLiteral("tagged.opus"), QStringLiteral("tagged.spx"),
+    QStringLiteral("tagged.m4a"), QStringLiteral("tagged.wav"), QStringLiteral("tagged.aiff"),
+    QStringLiteral("tagged.wv"), QStringLiteral("tagged.mpc"), QStringLiteral("tagged.wma"),
+};
+}
+
+class AudioExtractorTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    ExtractorPlugin *m_plugin = nullptr;
+    QPluginLoader m_loader{QStringLiteral(AUDIO_PLUGIN_FILE)};
+    QMimeDatabase m_mimeDatabase;
+
+    QString mimeTypeOf(const QString &path) const
+    {
+        return m_mimeDatabase.mimeTypeForFile(path).name();
+    }
+
+    SimpleExtractionResult extract(const QString &path, ExtractionResult::Flags flags, QString mimeType = QString()) const
+    {
+        if (mimeType.isEmpty())
+            mimeType = mimeTypeOf(path);
+        SimpleExtractionResult result(path, mimeType, flags);
+        m_plugin->extract(&result);
+        return result;
+    }
+
+    // Every value a result holds must have its property's vocabulary type.
+    static void verifyValueTypes(const SimpleExtractionResult &result)
+    {
+        const PropertyValueMap properties = result.properties();
+        for (auto it = properties.cbegin(); it != properties.cend(); ++it) {
+            const PropertyInfo info(it.key());
+            QVERIFY2(it.value().type() == info.valueType(),
+                     qPrintable(QStringLiteral("%1 reported as %2").arg(info.name(), QString::fromLatin1(it.value().typeName()))));
+        }
+    }
+
+    static void addRow(const char *fixtureName, Property::Property property, const QVariant &expected, const char *note = nullptr)
+    {
+        QString name = QStringLiteral("%1 %2").arg(QLatin1String(fixtureName), PropertyInfo(property).name());
+        if (note)
+            name += QStringLiteral(" (%1)").arg(QLatin1String(note));
+        QTest::newRow(qPrintable(name)) << QString::fromLatin1(fixtureName) << property << expected;
+    }
+
+private Q_SLOTS:
+    void initTestCase();
+    void metaDataListsTheServedTypes();
+    void fixturesHaveServedTypes();
+    void properties_data();
+    void properties();
+    void everyFixtureIsAudioWithTypedValues();
+    void images_data();
+    void images();
+    void flags_data();
+    void flags();
+    void damagedFilesGivePartialResults_data();
+    void damagedFilesGivePartialResults();
+    void unreadablePathsGiveNothing_data();
+    void unreadablePathsGiveNothing();
+    void garbageOfEveryServedType();
+    void fileIsLeftUntouched();
+};
+
+void AudioExtractorTest::initTestCase()
+{
+    QVERIFY2(m_loader.load(), qPrintable(m_loader.errorString()));
+    m_plugin = qobject_cast<ExtractorPlugin *>(m_loader.instance());
+    QVERIFY(m_plugin);
+}
+
+void AudioExtractorTest::metaDataListsTheServedTypes()
+{
+    const QJsonObject mimeTypes = m_loader.metaData().value(QStringLiteral("MetaData")).toObject().value(QStringLiteral("MimeTypes")).toObject();
+    QStringList fromJson = mimeTypes.keys();
+    QStringList fromPlugin = m_plugin->mimetypes();
+    fromJson.sort();
+    fromPlugin.sort();
+    QCOMPARE(fromJson, fromPlugin);
+    for (const char *required : {"audio/mpeg", "audio/flac", "audio/x-vorbis+ogg", "audio/x-opus+ogg", "audio/x-speex+ogg", "audio/mp4",
+                                 "audio/x-m4a", "audio/x-wav", "audio/x-aiff", "audio/x-ape", "audio/x-wavpack", "audio/x-musepack",
+                                 "audio/x-ms-wma"})
+        QVERIFY2(fromPlugin.contains(QLatin1String(required)), required);
+}
+
+void AudioExtractorTest::fixturesHaveServedTypes()
+{
+    for (const QString &name : allFixtures) {
+        const QString mimeType = mimeTypeOf(fixture(name));
+        QVERIFY2(m_plugin->mimetypes().contains(mimeType), qPrintable(name + QLatin1Char(' ') + mimeType));
+    }
+}
+
+void AudioExtractorTest::properties_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<Property::Property>("property");
+    QTest::addColumn<QVariant>("expected"); // invalid: must not be reported; a list: several values in file order
+
+    using namespace Property;
+    // ID3v2.4 written by ffmpeg, with credits, lyrics and a popularimeter.
+    addRow("tagged.mp3", Title, QStringLiteral("Test Tone"));
+    addRow("tagged.mp3", Artist, QStringLiteral("Ann Example"));
+    addRow("tagged.mp3", Album, QStringLiteral("Fixtures"));
+    addRow("tagged.mp3", AlbumArtist, QStringLiteral("Various Artists"));
+    addRow("tagged.mp3", Composer, names(QStringLiteral("Carl Composer; Cora Composer")), "one joined frame split into names");
+    addRow("tagged.mp3", Lyricist, QStringLiteral("Lyle Lyricist"));
+    addRow("tagged.mp3", Genre, QStringLiteral("Electronic"));
+    addRow("tagged.mp3", ReleaseYear, 2021);
+    addRow("tagged.mp3", TrackNumber, 3, "of a 3/12 frame");
+    addRow("tagged.mp3", DiscNumber, 1, "of a 1/2 frame");
+    addRow("tagged.mp3", Comment, QStringLiteral("A short comment"), "a player's described comment frame left out");
+    addRow("tagged.mp3", Copyright, QStringLiteral("2021 Example Records"));
+    addRow("tagged.mp3", Conductor, QStringLiteral("Connie Conductor"));
+    addRow("tagged.mp3", Performer, QStringLiteral("Pia Player"), "from a musician credit");
+    addRow("tagged.mp3", Arranger, QStringLiteral("Arno Arranger"));
+    addRow("tagged.mp3", Label, QStringLiteral("Example Label"));
+    addRow("tagged.mp3", Compilation, QStringLiteral("1"));
+    addRow("tagged.mp3", Lyrics, QStringLiteral("La la la"));
+    addRow("tagged.mp3", EmbeddedRating, 8, "popularimeter 196");
+    addRow("tagged.mp3", ReplayGainTrackGain, -6.5);
+    addRow("tagged.mp3", ReplayGainTrackPeak, 0.988);
+    addRow("tagged.mp3", ReplayGainAlbumGain, -7.25);
+    addRow("tagged.mp3", ReplayGainAlbumPeak, 1.0);
+    addRow("tagged.mp3", Publisher, QVariant());
+    addRow("tagged.mp3", Duration, 1);
+    addRow("tagged.mp3", SampleRate, 8000);
+    addRow("tagged.mp3", Channels, 1);
+    addRow("tagged.mp3", BitRate, 18000);
+    addRow("untagged.mp3", Title, QVariant());
+    addRow("untagged.mp3", ReleaseYear, QVariant());
+    addRow("untagged.mp3", Duration, 1);
+    addRow("untagged.mp3", SampleRate, 8000);
+
+    // Vorbis comments in FLAC: every mapped field, repeated fields as several values.
+    addRow("tagged.flac", Title, QStringLiteral("Test Tone"));
+    addRow("tagged.flac", Artist, QVariantList{QStringLiteral("Ann Example"), QStringLiteral("Bob Sample")}, "two fields");
+    addRow("tagged.flac", Genre, QVariantList{QStringLiteral("Electronic"), QStringLiteral("Ambient")}, "two fields");
+    addRow("tagged.flac", AlbumArtist, QStringLiteral("Various Artists"));
+    addRow("tagged.flac", Lyricist, QStringLiteral("Lyle Lyricist"));
+    addRow("tagged.flac", ReleaseYear, 2021, "of a full date");
+    addRow("tagged.flac", TrackNumber, 3);
+    addRow("tagged.flac", DiscNumber, 1);
+    addRow("tagged.flac", Performer, QStringLiteral("Pia Player"));
+    addRow("tagged.flac", Ensemble, QStringLiteral("Example Ensemble"));
+    addRow("tagged.flac", Arranger, QStringLiteral("Arno Arranger"));
+    addRow("tagged.flac", Conductor, QStringLiteral("Connie Conductor"));
+    addRow("tagged.flac", Opus, 27);
+    addRow("tagged.flac", Label, QStringLiteral("Example Label"));
+    addRow("tagged.flac", Compilation, QStringLiteral("1"));
+    addRow("tagged.flac", License, QStringLiteral("CC BY 4.0"));
+    addRow("tagged.flac", Lyrics, QStringLiteral("La la la"));
+    addRow("tagged.flac", Publisher, QStringLiteral("Example Publishing"));
+    addRow("tagged.flac", Copyright, QStringLiteral("2021 Example Records"));
+    addRow("tagged.flac", Location, QStringLiteral("Studio B"));
+    addRow("tagged.flac", Description, QStringLiteral("A tone for tests"));
+    addRow("tagged.flac", EmbeddedRating, 8, "rating 80 of 100");
+    addRow("tagged.flac", ReplayGainTrackGain, -6.5);
+    addRow("tagged.flac", ReplayGainAlbumPeak, 1.0);
+    addRow("tagged.flac", Duration, 1);
+    addRow("tagged.flac", SampleRate, 8000);
+    addRow("tagged.flac", Channels, 1);
+    addRow("tagged.flac", BitRate, 25000);
+
+    addRow("tagged.ogg", Title, QStringLiteral("Test Tone"));
+    addRow("tagged.ogg", Genre, QStringLiteral("Ambient"));
+    addRow("tagged.ogg", ReleaseYear, 2019);
+    addRow("tagged.ogg", TrackNumber, 5);
+    addRow("tagged.ogg", Comment, QVariant());
+    addRow("tagged.ogg", Duration, 1);
+    addRow("tagged.ogg", SampleRate, 8000);
+    addRow("tagged.opus", Title, QStringLiteral("Opus Tone"));
+    addRow("tagged.opus", ReleaseYear, 2020);
+    addRow("tagged.opus", SampleRate, 48000);
+    addRow("tagged.spx", Title, QStringLiteral("Speex Tone"));
+    addRow("tagged.spx", Artist, QStringLiteral("Ann Example"));
+    addRow("tagged.spx", SampleRate, 8000);
+
+    // iTunes atoms; ReplayGain is a freeform atom that TagLib leaves unmapped.
+    addRow("tagged.m4a", Title, QStringLiteral("Test Tone"));
+    addRow("tagged.m4a", AlbumArtist, QStringLiteral("Various Artists"));
+    addRow("tagged.m4a", Composer, QStringLiteral("Carl Composer"));
+    addRow("tagged.m4a", ReleaseYear, 2018);
+    addRow("tagged.m4a", TrackNumber, 7);
+    addRow("tagged.m4a", DiscNumber, 2);
+    addRow("tagged.m4a", Compilation, QStringLiteral("1"));
+    addRow("tagged.m4a", Lyrics, QStringLiteral("La la la"));
+    addRow("tagged.m4a", ReplayGainTrackGain, -6.5, "freeform atom");
+    addRow("tagged.m4a", Duration, 1);
+    addRow("tagged.m4a", SampleRate, 8000);
+
+    addRow("tagged.wav", Title, QStringLiteral("Wave Tone"), "RIFF INFO");
+    addRow("tagged.wav", Genre, QStringLiteral("Ambient"));
+    addRow("tagged.wav", ReleaseYear, 2017);
+    addRow("tagged.wav", Comment, QStringLiteral("A short comment"));
+    addRow("tagged.wav", AlbumArtist, QVariant());
+    addRow("tagged.wav", SampleRate, 8000);
+    addRow("tagged.wav", BitRate, 64000);
+    addRow("tagged.aiff", Title, QStringLiteral("Aiff Tone"), "ID3v2 chunk");
+    addRow("tagged.aiff", Artist, QStringLiteral("Ann Example"));
+    addRow("tagged.aiff", BitRate, 128000);
+
+    // APEv2 tags.
+    addRow("tagged.wv", Title, QStringLiteral("Pack Tone"));
+    addRow("tagged.wv", ReleaseYear, 2016);
+    addRow("tagged.wv", TrackNumber, 2);
+    addRow("tagged.wv", ReplayGainTrackGain, 1.25, "with a plus sign");
+    addRow("tagged.wv", SampleRate, 8000);
+    addRow("tagged.mpc", Title, QStringLiteral("Muse Tone"));
+    addRow("tagged.mpc", Genre, QStringLiteral("Ambient"));
+    addRow("tagged.mpc", ReleaseYear, 2015);
+    addRow("tagged.mpc", SampleRate, 44100);
+
+    addRow("tagged.wma", Title, QStringLiteral("Windows Tone"));
+    addRow("tagged.wma", Artist, QStringLiteral("Ann Example"));
+    addRow("tagged.wma", Album, QStringLiteral("Fixtures"));
+    addRow("tagged.wma", ReleaseYear, 2014);
+    addRow("tagged.wma", TrackNumber, 4);
+    addRow("tagged.wma", SampleRate, 8000);
+    addRow("tagged.wma", BitRate, 24000);
+}
+
+void AudioExtractorTest::properties()
+{
+    QFETCH(QString, fixture);
+    QFETCH(Property::Property, property);
+    QFETCH(QVariant, expected);
+
+    const SimpleExtractionResult result = extract(::fixture(fixture), ExtractionResult::ExtractMetaData);
+    QVariantList values = result.properties().values(property);
+    std::reverse(values.begin(), values.end()); // the map yields the newest first
+
+    if (!expected.isValid()) {
+        QVERIFY2(values.isEmpty(), qPrintable(values.value(0).toString()));
+        return;
+    }
+    const QVariantList wanted = expected.type() == QVariant::List ? expected.toList() : QVariantList{expected};
+    QCOMPARE(values.size(), wanted.size());
+    for (int i = 0; i < wanted.size(); ++i) {
+        QCOMPARE(values.at(i).type(), wanted.at(i).type());
+        QCOMPARE(values.at(i), wanted.at(i));
+    }
+}
+
+void AudioExtractorTest::everyFixtureIsAudioWithTypedValues()
+{
+    for (const QString &name : allFixtures) {
+        const SimpleExtractionResult result = extract(fixture(name), ExtractionResult::ExtractMetaData);
+        QCOMPARE(result.types(), QList<Type::Type>{Type::Audio});
+        QVERIFY(result.text().isEmpty());
+        verifyValueTypes(result);
+        if (QTest::currentTestFailed())
+            QFAIL(qPrintable(name));
+    }
+}
+
+void AudioExtractorTest::images_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<EmbeddedImageData::ImageTypes>("roles");
+
+    const auto front = EmbeddedImageData::FrontCover;
+    const auto back = EmbeddedImageData::BackCover;
+    QTest::newRow("ID3v2 front and back cover") << QStringLiteral("tagged.mp3") << (front | back);
+    QTest::newRow("FLAC picture blocks") << QStringLiteral("tagged.flac") << (front | back);
+    QTest::newRow("Vorbis comment picture") << QStringLiteral("tagged.ogg") << EmbeddedImageData::ImageTypes(front);
+    QTest::newRow("MP4 cover art as front cover") << QStringLiteral("tagged.m4a") << EmbeddedImageData::ImageTypes(front);
+    QTest::newRow("ID3v2 chunk of AIFF") << QStringLiteral("tagged.aiff") << EmbeddedImageData::ImageTypes(front);
+    QTest::newRow("APEv2 cover art item") << QStringLiteral("tagged.wv") << EmbeddedImageData::ImageTypes(back);
+    QTest::newRow("MP3 without tag") << QStringLiteral("untagged.mp3") << EmbeddedImageData::ImageTypes();
+    QTest::newRow("Opus without picture") << QStringLiteral("tagged.opus") << EmbeddedImageData::ImageTypes();
+}
+
+void AudioExtractorTest::images()
+{
+    QFETCH(QString, fixture);
+    QFETCH(EmbeddedImageData::ImageTypes, roles);
+
+    const SimpleExtractionResult result = extract(::fixture(fixture), ExtractionResult::RequestImages);
+    const QMap<EmbeddedImageData::ImageType, QByteArray> images = result.imageData();
+    EmbeddedImageData::ImageTypes found;
+    for (auto it = images.cbegin(); it != images.cend(); ++it)
+        found |= it.key();
+    QCOMPARE(found, roles);
+    if (roles.testFlag(EmbeddedImageData::FrontCover))
+        QCOMPARE(images.value(EmbeddedImageData::FrontCover), fileBytes(::fixture(QStringLiteral("cover-front.png"))));
+    if (roles.testFlag(EmbeddedImageData::BackCover))
+        QCOMPARE(images.value(EmbeddedImageData::BackCover), fileBytes(::fixture(QStringLiteral("cover-back.jpg"))));
+}
+
+void AudioExtractorTest::flags_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<ExtractionResult::Flags>("flags");
+    QTest::addColumn<bool>("metaData");
+    QTest::addColumn<bool>("images");
+
+    using F = ExtractionResult;
+    for (const QString &name : {QStringLiteral("tagged.mp3"), QStringLiteral("tagged.flac")}) {
+        const QByteArray prefix = name.toLatin1() + ' ';
+        QTest::newRow(prefix + "nothing asked") << name << F::Flags(F::ExtractNothing) << false << false;
+        QTest::newRow(prefix + "plain text only") << name << F::Flags(F::ExtractPlainText) << false << false;
+        QTest::newRow(prefix + "metadata without picture bytes") << name << F::Flags(F::ExtractMetaData) << true << false;
+        QTest::newRow(prefix + "pictures only") << name << F::Flags(F::RequestImages) << false << true;
+        QTest::newRow(prefix + "everything") << name << F::Flags(F::ExtractEverything) << true << true;
+    }
+}
+
+void AudioExtractorTest::flags()
+{
+    QFETCH(QString, fixture);
+    QFETCH(ExtractionResult::Flags, flags);
+    QFETCH(bool, metaData);
+    QFETCH(bool, images);
+
+    const SimpleExtractionResult result = extract(::fixture(fixture), flags);
+    QCOMPARE(!result.properties().isEmpty(), metaData);
+    QCOMPARE(!result.types().isEmpty(), metaData);
+    QCOMPARE(!result.imageData().isEmpty(), images);
+    QVERIFY(result.text().isEmpty());
+}
+
+void AudioExtractorTest::damagedFilesGivePartialResults_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("damage");
+
+    for (const QString &name : allFixtures) {
+        for (const char *damage : {"empty", "first 64 bytes", "first half", "last byte missing", "tail garbled", "header garbled", "random bytes"})
+            QTest::newRow(qPrintable(name + QLatin1String(": ") + QLatin1String(damage))) << name << QString::fromLatin1(damage);
+    }
+}
+
+void AudioExtractorTest::damagedFilesGivePartialResults()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QString, damage);
+
+    const QByteArray original = fileBytes(::fixture(fixture));
+    QVERIFY(!original.isEmpty());
+    // Seeded by the row, so that a failing row fails again on every run.
+    const QByteArray tag(QTest::currentDataTag());
+    QRandomGenerator random(qChecksum(tag.constData(), uint(tag.size())));
+    QByteArray bytes;
+    if (damage == QLatin1String("first 64 bytes"))
+        bytes = original.left(64);
+    else if (damage == QLatin1String("first half"))
+        bytes = original.left(original.size() / 2);
+    else if (damage == QLatin1String("last byte missing"))
+        bytes = original.left(original.size() - 1);
+    else if (damage == QLatin1String("tail garbled") || damage == QLatin1String("header garbled")) {
+        bytes = original;
+        const int from = damage.startsWith(QLatin1String("tail")) ? bytes.size() / 2 : 4;
+        for (int i = from; i < std::min(bytes.size(), from + 2048); ++i)
+            bytes[i] = char(random.bounded(256));
+    } else if (damage == QLatin1String("random bytes")) {
+        bytes.resize(original.size());
+        for (char &byte : bytes)
+            byte = char(random.bounded(256));
+    }
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(fixture);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+
+    // The type of the intact file: the damaged content must not be detected as something else.
+    const QString mimeType = mimeTypeOf(::fixture(fixture));
+    const SimpleExtractionResult result = extract(path, ExtractionResult::ExtractEverything, mimeType);
+    verifyValueTypes(result);
+    if (bytes.isEmpty()) {
+        QVERIFY(result.properties().isEmpty());
+        QVERIFY(result.types().isEmpty());
+        QVERIFY(result.imageData().isEmpty());
+    }
+    QCOMPARE(fileBytes(path), bytes);
+}
+
+void AudioExtractorTest::unreadablePathsGiveNothing_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("missing file") << QStringLiteral("missing");
+    QTest::newRow("directory") << QStringLiteral("directory");
+    QTest::newRow("named pipe without writer") << QStringLiteral("fifo");
+    QTest::newRow("empty path") << QStringLiteral("empty");
+}
+
+void AudioExtractorTest::unreadablePathsGiveNothing()
+{
+    QFETCH(QString, kind);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QString path = dir.filePath(QStringLiteral("song.mp3"));
+    if (kind == QLatin1String("directory"))
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("song.mp3")));
+    else if (kind == QLatin1String("fifo"))
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else if (kind == QLatin1String("empty"))
+        path.clear();
+
+    const SimpleExtractionResult result = extract(path, ExtractionResult::ExtractEverything, QStringLiteral("audio/mpeg"));
+    QVERIFY(result.properties().isEmpty());
+    QVERIFY(result.types().isEmpty());
+    QVERIFY(result.imageData().isEmpty());
+}
+
+void AudioExtractorTest::garbageOfEveryServedType()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("garbage"));
+    QByteArray bytes(32768, '\0');
+    QRandomGenerator random(42);
+    for (char &byte : bytes)
+        byte = char(random.bounded(256));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+
+    const QStringList mimeTypes = m_plugin->mimetypes();
+    for (const QString &mimeType : mimeTypes) {
+        const SimpleExtractionResult result = extract(path, ExtractionResult::ExtractEverything, mimeType);
+        verifyValueTypes(result);
+        if (QTest::currentTestFailed())
+            QFAIL(qPrintable(mimeType));
+    }
+    QCOMPARE(fileBytes(path), bytes);
+}
+
+void AudioExtractorTest::fileIsLeftUntouched()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    for (const QString &name : allFixtures) {
+        const QString path = dir.filePath(name);
+        QVERIFY(QFile::copy(fixture(name), path));
+        const QByteArray before = fileBytes(path);
+        const QDateTime modified = QFileInfo(path).lastModified();
+        const SimpleExtractionResult result = extract(path, ExtractionResult::ExtractEverything);
+        QVERIFY(!result.types().isEmpty());
+        QCOMPARE(fileBytes(path), before);
+        QCOMPARE(QFileInfo(path).lastModified(), modified);
+    }
+}
+
+QTEST_GUILESS_MAIN(AudioExtractorTest)
+
+#include "audioextractortest.moc"

@@ -1,0 +1,120 @@
+#include "taglibformats_p.h"
+#include "taglibpictures_p.h"
+#include "taglibtags_p.h"
+
+#include <velmora/extraction.h>
+
+#include <taglib/audioproperties.h>
+#include <taglib/tfile.h>
+#include <taglib/tfilestream.h>
+#include <taglib/tpropertymap.h>
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace Velmora
+{
+/// Tags, stream properties and embedded pictures of audio files, read through TagLib.
+class AudioExtractor : public ExtractorPlugin
+{
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID "org.ox.velmora.ExtractorPlugin" FILE "audioextractor.json")
+    Q_INTERFACES(Velmora::ExtractorPlugin)
+
+public:
+    explicit AudioExtractor(QObject *parent = nullptr);
+
+    QStringList mimetypes() const override;
+    void extract(ExtractionResult *result) override;
+
+private:
+    void extractFile(ExtractionResult *result) const;
+};
+
+namespace
+{
+void reportTags(TagLib::File *file, ExtractionResult *result)
+{
+    const TagLib::PropertyMap map = AudioTags::readTagMap(file);
+    for (auto it = map.begin(); it != map.end(); ++it) {
+        const AudioTags::TagKey *row = AudioTags::tagKeyForName(AudioTags::toQString(it->first));
+        if (!row)
+            continue;
+        for (const TagLib::String &text : it->second) {
+            const QVariantList values = AudioTags::valuesFromText(row->kind, AudioTags::toQString(text));
+            for (const QVariant &value : values)
+                result->add(row->property, value);
+        }
+    }
+    if (const int rating = AudioTags::id3v2Rating(file))
+        result->add(Property::EmbeddedRating, rating);
+}
+
+void reportAudioProperties(const TagLib::AudioProperties *properties, ExtractionResult *result)
+{
+    if (!properties)
+        return;
+    const int milliseconds = properties->lengthInMilliseconds();
+    if (milliseconds > 0)
+        result->add(Property::Duration, (milliseconds + 500) / 1000);
+    // TagLib counts kilobits (of 1000 bits) per second.
+    if (properties->bitrate() > 0)
+        result->add(Property::BitRate, properties->bitrate() * 1000);
+    if (properties->sampleRate() > 0)
+        result->add(Property::SampleRate, properties->sampleRate());
+    if (properties->channels() > 0)
+        result->add(Property::Channels, properties->channels());
+}
+}
+
+AudioExtractor::AudioExtractor(QObject *parent)
+    : ExtractorPlugin(parent)
+{
+}
+
+QStringList AudioExtractor::mimetypes() const
+{
+    return AudioTags::supportedMimeTypes();
+}
+
+void AudioExtractor::extract(ExtractionResult *result)
+{
+    // Hostile files may make TagLib allocate beyond what is available; nothing may leave the plug-in.
+    try {
+        extractFile(result);
+    } catch (...) {
+    }
+}
+
+void AudioExtractor::extractFile(ExtractionResult *result) const
+{
+    const ExtractionResult::Flags flags = result->inputFlags();
+    const bool wantMetaData = flags.testFlag(ExtractionResult::ExtractMetaData);
+    const bool wantImages = flags.testFlag(ExtractionResult::RequestImages);
+    const AudioTags::AudioFormat format = AudioTags::formatForMimeType(getSupportedMimeType(result->inputMimetype()));
+    // Only regular files: opening a FIFO or a device would block or read without end. An empty
+    // file holds no audio, although some of TagLib's readers accept it and make up properties.
+    const QString path = result->inputUrl();
+    const QFileInfo info(path);
+    if ((!wantMetaData && !wantImages) || format == AudioTags::AudioFormat::Unknown || !info.isFile() || info.size() == 0)
+        return;
+
+    TagLib::FileStream stream(QFile::encodeName(path).constData(), true);
+    const std::unique_ptr<TagLib::File> file = AudioTags::openAudioFile(format, &stream, wantMetaData);
+    if (!file)
+        return;
+    if (wantMetaData) {
+        result->addType(Type::Audio);
+        reportTags(file.get(), result);
+        reportAudioProperties(file->audioProperties(), result);
+    }
+    if (wantImages) {
+        // Adding replaces the images of earlier extractors, so an empty find adds nothing.
+        QMap<EmbeddedImageData::ImageType, QByteArray> images = AudioTags::readPictures(file.get());
+        if (!images.isEmpty())
+            result->addImageData(std::move(images));
+    }
+}
+}
+
+#include "audioextractor.moc"
