@@ -62,6 +62,15 @@ class ExtractorCollectionTest : public QObject
 {
     Q_OBJECT
 
+public:
+    // Before the application exists: ctest sets the same, this serves runs by hand.
+    static void initMain()
+    {
+        if (!qEnvironmentVariableIsSet("QT_PLUGIN_PATH")) {
+            qputenv("QT_PLUGIN_PATH", VELMORA_TEST_EXTRACTOR_PLUGIN_PATH);
+        }
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -146,6 +155,7 @@ private Q_SLOTS:
 
     void fallbackIsLogged()
     {
+        MessageCapture construction; // the construction's own messages are checked elsewhere
         const ExtractorCollection collection;
         MessageCapture capture;
         QCOMPARE(collection.fetchExtractors(QStringLiteral("image/svg+xml")).size(), 1);
@@ -157,7 +167,7 @@ private Q_SLOTS:
 
     void pluginThatFailsToLoadLeavesTheIndex()
     {
-        MessageCapture construction;
+        MessageCapture construction; // the construction's own messages are checked elsewhere
         ExtractorCollection collection;
         MessageCapture capture;
 
@@ -192,6 +202,7 @@ private Q_SLOTS:
 
     void rootObjectThatIsNoExtractorIsRefused()
     {
+        MessageCapture construction; // the construction's own messages are checked elsewhere
         const ExtractorCollection collection;
         MessageCapture capture;
         QVERIFY(collection.fetchExtractors(QStringLiteral("text/x-velmora-notextractor")).isEmpty());

@@ -111,6 +111,10 @@ private:
 
 int main(int argc, char **argv)
 {
+    // ctest sets the same; this serves runs by hand.
+    if (!qEnvironmentVariableIsSet("QT_PLUGIN_PATH")) {
+        qputenv("QT_PLUGIN_PATH", VELMORA_TEST_EXTRACTOR_PLUGIN_PATH);
+    }
     // Before any QCoreApplication exists, as a library used early in main() would be.
     const QStringList early = fileNames(PluginMetaDataFinder::findPlugins(relativeDir));
     QCoreApplication app(argc, argv);
