@@ -17,7 +17,9 @@ QString ExtractorPlugin::getSupportedMimeType(const QString &mimetype) const
     if (supported.contains(mimetype)) {
         return mimetype;
     }
-    const QStringList ancestors = QMimeDatabase().mimeTypeForName(mimetype).allAncestors();
+    const QMimeType type = QMimeDatabase().mimeTypeForName(mimetype);
+    // An unknown name has no ancestors (Qt would still report the octet-stream root).
+    const QStringList ancestors = type.isValid() ? type.allAncestors() : QStringList();
     for (const QString &ancestor : ancestors) {
         if (supported.contains(ancestor)) {
             return ancestor;

@@ -1,0 +1,111 @@
+#include "common/helpermanifest_p.h"
+
+#include "common/logging_p.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace Velmora
+{
+namespace
+{
+const QString manifestName()
+{
+    return QStringLiteral("manifest.json");
+}
+}
+
+bool HelperManifest::isPresent(const QString &helperDir, Presence presence)
+{
+    const QDir::Filters filters = presence == Presence::FileEntry ? QDir::Files : QDir::AllEntries | QDir::NoDotAndDotDot;
+    // Listing and comparing keeps the test exact (case-sensitive) on every file system.
+    return QDir(helperDir).entryList(filters | QDir::Hidden | QDir::System).contains(manifestName());
+}
+
+HelperManifest HelperManifest::read(const QString &helperDir)
+{
+    QFile file(QDir(helperDir).filePath(manifestName()));
+    // An unreadable manifest reads as empty and fails as "not an object" below.
+    file.open(QIODevice::ReadOnly);
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    if (!document.isObject()) {
+        qCDebug(VELMORA_LOG) << "Manifest does not seem to be a valid JSON Object";
+        return {};
+    }
+    const QJsonObject root = document.object();
+    HelperManifest manifest;
+    const QJsonArray types = root.value(QLatin1String("mimetypes")).toArray();
+    for (const QJsonValue &type : types) {
+        manifest.mimetypes.append(type.toString());
+    }
+    manifest.program = resolveProgram(helperDir, root.value(QLatin1String("main")).toString());
+    return manifest;
+}
+
+QString HelperManifest::resolveProgram(const QString &helperDir, const QString &main)
+{
+    if (QFileInfo(main).isAbsolute()) {
+        return main;
+    }
+    const QString dir = QFileInfo(helperDir).absoluteFilePath();
+    return main.isEmpty() ? dir : dir + QLatin1Char('/') + main;
+}
+
+HelperRun::HelperRun(const QString &program)
+    : m_process(new QProcess)
+{
+    m_process->setProgram(program);
+    m_process->setProcessChannelMode(QProcess::SeparateChannels);
+}
+
+HelperRun::~HelperRun()
+{
+    if (m_process->state() != QProcess::NotRunning) {
+        m_process->kill();
+        // Reaps the killed child; QProcess would otherwise warn about it on destruction.
+        m_process->waitForFinished(-1);
+    }
+}
+
+bool HelperRun::start(bool waitForStart)
+{
+    m_process->start(QIODevice::ReadWrite);
+    return !waitForStart || m_process->waitForStarted(WaitMilliseconds);
+}
+
+QString HelperRun::errorString() const
+{
+    return m_process->errorString();
+}
+
+void HelperRun::exchange(const QJsonObject &request)
+{
+    if (!m_process->isOpen()) {
+        return; // refused before it was started (no program)
+    }
+    m_process->write(QJsonDocument(request).toJson(QJsonDocument::Indented));
+    m_process->closeWriteChannel();
+    m_process->waitForFinished(WaitMilliseconds);
+    m_output = m_process->readAllStandardOutput();
+    m_error = m_process->readAllStandardError();
+    m_crashed = m_process->state() == QProcess::NotRunning && m_process->exitStatus() == QProcess::CrashExit;
+}
+
+QByteArray HelperRun::standardOutput() const
+{
+    return m_output;
+}
+
+QByteArray HelperRun::standardError() const
+{
+    return m_error;
+}
+
+bool HelperRun::crashed() const
+{
+    return m_crashed;
+}
+}

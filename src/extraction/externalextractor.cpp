@@ -1,0 +1,121 @@
+#include "extraction/externalextractor_p.h"
+
+#include "common/helpermanifest_p.h"
+#include "common/logging_p.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace Velmora
+{
+struct ExternalExtractorPrivate {
+    QStringList mimetypes;
+    QString program;
+};
+
+namespace
+{
+// Like QJsonValue::toVariant, but every number becomes a double: Qt 5.15 keeps
+// whole numbers as integers, and helpers must see one rule for all numbers.
+QVariant toVariant(const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::Double:
+        return value.toDouble();
+    case QJsonValue::Array: {
+        QVariantList list;
+        const QJsonArray array = value.toArray();
+        for (const QJsonValue &element : array) {
+            list.append(toVariant(element));
+        }
+        return list;
+    }
+    case QJsonValue::Object: {
+        QVariantMap map;
+        const QJsonObject object = value.toObject();
+        for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+            map.insert(it.key(), toVariant(it.value()));
+        }
+        return map;
+    }
+    default:
+        return value.toVariant();
+    }
+}
+
+// Reports the "properties" of an answer; only canonical property names count.
+void reportProperties(const QJsonObject &properties, ExtractionResult *result)
+{
+    for (auto it = properties.constBegin(); it != properties.constEnd(); ++it) {
+        const QString key = it.key();
+        if (key == QLatin1String("typeInfo")) {
+            result->addType(TypeInfo::fromName(it.value().toString()).type());
+        } else if (key == QLatin1String("text")) {
+            result->append(it.value().toString());
+        } else {
+            // The name lookup ignores case; the helper must use the exact name.
+            const PropertyInfo info = PropertyInfo::fromName(key);
+            if (info.name() == key) {
+                result->add(info.property(), toVariant(it.value()));
+            }
+        }
+    }
+}
+}
+
+ExternalExtractor::ExternalExtractor(QObject *parent)
+    : ExtractorPlugin(parent)
+    , d(new ExternalExtractorPrivate)
+{
+}
+
+ExternalExtractor::ExternalExtractor(const QString &helperDir)
+    : ExtractorPlugin(nullptr)
+    , d(new ExternalExtractorPrivate)
+{
+    if (!HelperManifest::isPresent(helperDir, HelperManifest::Presence::FileEntry)) {
+        qCDebug(VELMORA_LOG) << helperDir << "does not seem to contain a valid plugin";
+        return;
+    }
+    const HelperManifest manifest = HelperManifest::read(helperDir);
+    d->mimetypes = manifest.mimetypes;
+    d->program = manifest.program;
+}
+
+ExternalExtractor::~ExternalExtractor() = default;
+
+QStringList ExternalExtractor::mimetypes() const
+{
+    return d->mimetypes;
+}
+
+void ExternalExtractor::extract(ExtractionResult *result)
+{
+    const QJsonObject request{
+        {QStringLiteral("path"), result->inputUrl()},
+        {QStringLiteral("mimetype"), result->inputMimetype()},
+    };
+    // A helper still running when run goes out of scope is killed and reaped.
+    HelperRun run(d->program);
+    if (!run.start(true)) {
+        qCWarning(VELMORA_LOG) << "External extractor" << d->program << "failed to start:" << run.errorString();
+        return;
+    }
+    run.exchange(request);
+    if (run.crashed()) {
+        qCWarning(VELMORA_LOG) << "External extractor" << d->program << "failed to index" << result->inputUrl() << "-"
+                               << run.standardError();
+        return;
+    }
+    const QJsonDocument answer = QJsonDocument::fromJson(run.standardOutput());
+    if (!answer.isObject()) {
+        return;
+    }
+    const QJsonObject root = answer.object();
+    reportProperties(root.value(QLatin1String("properties")).toObject(), result);
+    if (root.value(QLatin1String("status")).toString() != QLatin1String("OK")) {
+        qCDebug(VELMORA_LOG) << root.value(QLatin1String("error")).toString();
+    }
+}
+}

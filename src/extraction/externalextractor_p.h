@@ -1,0 +1,36 @@
+#ifndef VELMORA_EXTERNALEXTRACTOR_P_H
+#define VELMORA_EXTERNALEXTRACTOR_P_H
+
+#include <velmora/extraction.h>
+
+#include <memory>
+
+namespace Velmora
+{
+struct ExternalExtractorPrivate;
+
+/**
+ * An extractor plug-in whose work is done by a helper program in a helper
+ * directory: its "manifest.json" is read once, at construction; every extract()
+ * runs the helper once with a JSON request and turns its JSON answer into
+ * calls on the result. Blocks the calling thread while the helper runs.
+ */
+class ExternalExtractor : public ExtractorPlugin
+{
+    Q_OBJECT
+public:
+    /// No manifest: no MIME types, and extract() fails to start anything.
+    explicit ExternalExtractor(QObject *parent = nullptr);
+    /// Reads @p helperDir/manifest.json; the object has no parent.
+    explicit ExternalExtractor(const QString &helperDir);
+    ~ExternalExtractor() override;
+
+    QStringList mimetypes() const override;
+    void extract(ExtractionResult *result) override;
+
+private:
+    std::unique_ptr<ExternalExtractorPrivate> d;
+};
+}
+
+#endif
