@@ -5,5 +5,6 @@
 #include <velmora/embeddedimagedata.h>
 #include <velmora/extraction.h>
 #include <velmora/vocabulary.h>
+#include <velmora/writing.h>
 
 #endif
