@@ -123,9 +123,18 @@ public:
     /// The first of @p mimetype and its ancestors that this plug-in lists, or a null string.
     QString getSupportedMimeType(const QString &mimetype) const;
 
-    /// Reads a date or date-time given in one of the common text forms; invalid when none fits.
+    /**
+     * Reads a date or date-time written in one of the common text forms (ISO 8601,
+     * "yyyy-MM-dd", "dd.MM.yyyy", a year alone, ...). When none fits, writes a
+     * warning to the default logging category and returns a null QDateTime.
+     * Thread-safe; the locale readings follow the default QLocale.
+     */
     static QDateTime dateTimeFromString(const QString &dateString);
-    /// Splits a text of several names ("A, B & C feat. D") into trimmed names.
+    /**
+     * Splits a text of several names at ",", else at ";", else at " ft ", " feat. "
+     * or " feat " (case-sensitive), after removing braces; the names come back
+     * trimmed, in order. Thread-safe.
+     */
     static QStringList contactsFromString(const QString &string);
 };
 
@@ -148,13 +157,16 @@ public:
     Extractor &operator=(Extractor &&) = delete;
     virtual ~Extractor();
 
+    /// Runs the plug-in on @p result (not taken over); does nothing without a plug-in.
     void extract(ExtractionResult *result);
+    /// The plug-in's own list (metadata is not consulted); empty without a plug-in.
     QStringList mimetypes() const;
     /// The plug-in's JSON metadata as a variant map.
     QMap<QString, QVariant> extractorProperties() const;
 
     /// Sets the plug-in object; one set before is neither deleted nor given up.
     void setExtractorPlugin(ExtractorPlugin *plugin);
+    /// With OwnedByExtractor (the default) the extractor deletes its plug-in when destroyed.
     void setAutoDeletePlugin(ExtractorPluginOwnership autoDelete);
     void setMetaData(const QMap<QString, QVariant> &metaData);
 
@@ -182,9 +194,15 @@ public:
     ExtractorCollection &operator=(const ExtractorCollection &) = delete;
     virtual ~ExtractorCollection();
 
-    /// Extractors for @p mimetype, or for its nearest ancestors that have some. The collection keeps ownership.
+    /**
+     * Extractors for @p mimetype (exact, case-sensitive), else for its nearest ancestor
+     * that has some, never falling back to "application/octet-stream"; empty when none.
+     * Loads the plug-ins it returns and drops those that fail from the index, so it
+     * changes the collection although const. The collection keeps ownership: the
+     * pointers stay valid for its life and must not be deleted.
+     */
     QList<Extractor *> fetchExtractors(const QString &mimetype) const;
-    /// Every extractor whose plug-in is or can be loaded.
+    /// Every extractor whose plug-in is or can be loaded, in the order found; owned by the collection.
     QList<Extractor *> allExtractors();
 
 private:

@@ -3,6 +3,7 @@
 #include "common/helpermanifest_p.h"
 #include "common/logging_p.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -15,6 +16,34 @@ struct ExternalExtractorPrivate {
 
 namespace
 {
+// Like QJsonValue::toVariant, but every number becomes a double: Qt 5.15 keeps
+// whole numbers as integers, and helpers must see one rule for all numbers.
+QVariant toVariant(const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::Double:
+        return value.toDouble();
+    case QJsonValue::Array: {
+        QVariantList list;
+        const QJsonArray array = value.toArray();
+        for (const QJsonValue &element : array) {
+            list.append(toVariant(element));
+        }
+        return list;
+    }
+    case QJsonValue::Object: {
+        QVariantMap map;
+        const QJsonObject object = value.toObject();
+        for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+            map.insert(it.key(), toVariant(it.value()));
+        }
+        return map;
+    }
+    default:
+        return value.toVariant();
+    }
+}
+
 // Reports the "properties" of an answer; only canonical property names count.
 void reportProperties(const QJsonObject &properties, ExtractionResult *result)
 {
@@ -28,7 +57,7 @@ void reportProperties(const QJsonObject &properties, ExtractionResult *result)
             // The name lookup ignores case; the helper must use the exact name.
             const PropertyInfo info = PropertyInfo::fromName(key);
             if (info.name() == key) {
-                result->add(info.property(), it.value().toVariant());
+                result->add(info.property(), toVariant(it.value()));
             }
         }
     }

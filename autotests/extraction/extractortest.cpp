@@ -1,0 +1,145 @@
+#include <velmora/extraction.h>
+
+#include <QPointer>
+#include <QTest>
+
+using namespace Velmora;
+
+namespace
+{
+class FakePlugin : public ExtractorPlugin
+{
+    Q_OBJECT
+public:
+    explicit FakePlugin(const QStringList &types = {QStringLiteral("text/plain")})
+        : ExtractorPlugin(nullptr)
+        , m_types(types)
+    {
+    }
+    QStringList mimetypes() const override
+    {
+        return m_types;
+    }
+    void extract(ExtractionResult *result) override
+    {
+        result->add(Property::Title, objectName());
+    }
+
+private:
+    QStringList m_types;
+};
+}
+
+class ExtractorTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void ownershipDecidesThePluginsEnd_data()
+    {
+        QTest::addColumn<bool>("keepOwnership");
+        QTest::newRow("owned by the extractor") << true;
+        QTest::newRow("not owned by the extractor") << false;
+    }
+
+    void ownershipDecidesThePluginsEnd()
+    {
+        QFETCH(bool, keepOwnership);
+        auto *plugin = new FakePlugin;
+        QPointer<FakePlugin> watch(plugin);
+        {
+            Extractor extractor;
+            QVERIFY(extractor.extractorProperties().isEmpty());
+            extractor.setExtractorPlugin(plugin);
+            if (!keepOwnership) {
+                extractor.setAutoDeletePlugin(Extractor::NotOwnedByExtractor);
+            }
+        }
+        QCOMPARE(watch.isNull(), keepOwnership);
+        delete watch.data();
+    }
+
+    void movedExtractorDeletesThePluginOnce()
+    {
+        auto *plugin = new FakePlugin;
+        QPointer<FakePlugin> watch(plugin);
+        {
+            Extractor source;
+            source.setExtractorPlugin(plugin);
+            Extractor destination(std::move(source));
+            QCOMPARE(destination.mimetypes(), QStringList{QStringLiteral("text/plain")});
+        } // destroying both must not delete twice (it would crash here)
+        QVERIFY(watch.isNull());
+    }
+
+    void secondPluginReplacesTheFirstWithoutDeletingIt()
+    {
+        FakePlugin first;
+        first.setObjectName(QStringLiteral("first"));
+        auto *second = new FakePlugin;
+        second->setObjectName(QStringLiteral("second"));
+        {
+            Extractor extractor;
+            extractor.setExtractorPlugin(&first);
+            extractor.setExtractorPlugin(second);
+            SimpleExtractionResult result(QStringLiteral("/f"));
+            extractor.extract(&result);
+            QCOMPARE(result.properties().value(Property::Title), QVariant(QStringLiteral("second")));
+        }
+        QCOMPARE(first.objectName(), QStringLiteral("first")); // still alive, not deleted
+    }
+
+    void metaDataIsStoredNotConsulted()
+    {
+        FakePlugin plugin;
+        Extractor extractor;
+        extractor.setAutoDeletePlugin(Extractor::NotOwnedByExtractor);
+        const QVariantMap metaData{{QStringLiteral("MimeTypes"), QVariantMap{{QStringLiteral("image/png"), QVariantMap()}}}};
+        extractor.setMetaData(metaData);
+        extractor.setExtractorPlugin(&plugin);
+        QCOMPARE(extractor.extractorProperties(), metaData);
+        QCOMPARE(extractor.mimetypes(), QStringList{QStringLiteral("text/plain")});
+    }
+
+    void extractorWithoutPluginIsHarmless()
+    {
+        Extractor extractor;
+        SimpleExtractionResult result(QStringLiteral("/f"));
+        extractor.extract(&result);
+        QVERIFY(extractor.mimetypes().isEmpty());
+        QVERIFY(result.properties().isEmpty());
+    }
+
+    void supportedMimeType_data()
+    {
+        QTest::addColumn<QStringList>("listed");
+        QTest::addColumn<QString>("asked");
+        QTest::addColumn<QString>("expected");
+        const QString xml = QStringLiteral("application/xml");
+        const QString svg = QStringLiteral("image/svg+xml");
+        const QString plain = QStringLiteral("text/plain");
+        const QString octet = QStringLiteral("application/octet-stream");
+        QTest::newRow("listed type comes back unchanged") << QStringList{xml, svg} << svg << svg;
+        QTest::newRow("nearest listed ancestor") << QStringList{plain, xml} << svg << xml;
+        QTest::newRow("farther ancestor when the nearer is not listed") << QStringList{plain} << svg << plain;
+        QTest::newRow("octet-stream is not skipped here") << QStringList{octet} << QStringLiteral("image/png") << octet;
+        QTest::newRow("comparison is case-sensitive") << QStringList{QStringLiteral("Image/PNG")} << QStringLiteral("image/png")
+                                                     << QString();
+        QTest::newRow("unknown name has no ancestors") << QStringList{octet} << QStringLiteral("application/x-velmora-unknown")
+                                                       << QString();
+    }
+
+    void supportedMimeType()
+    {
+        QFETCH(QStringList, listed);
+        QFETCH(QString, asked);
+        QFETCH(QString, expected);
+        const FakePlugin plugin(listed);
+        const QString found = plugin.getSupportedMimeType(asked);
+        QCOMPARE(found, expected);
+        QCOMPARE(found.isNull(), expected.isNull());
+    }
+};
+
+QTEST_GUILESS_MAIN(ExtractorTest)
+#include "extractortest.moc"

@@ -1,0 +1,121 @@
+#include "common/pluginmetadatafinder_p.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Velmora;
+
+namespace
+{
+const QString relativeDir = QStringLiteral("ox5/velmora");
+
+QStringList fileNames(const QVector<PluginMetaData> &records)
+{
+    QStringList names;
+    for (const PluginMetaData &record : records) {
+        names.append(QFileInfo(record.fileName()).fileName());
+    }
+    return names;
+}
+
+QString builtPlugin(const QString &name)
+{
+    return QStringLiteral(VELMORA_TEST_EXTRACTOR_PLUGIN_PATH "/ox5/velmora/") + name;
+}
+
+bool copyPlugin(const QString &name, const QString &baseDir, const QString &asName = QString())
+{
+    const QString target = baseDir + QLatin1Char('/') + relativeDir;
+    return QDir().mkpath(target) && QFile::copy(builtPlugin(name), target + QLatin1Char('/') + (asName.isEmpty() ? name : asName));
+}
+}
+
+class PluginMetaDataFinderTest : public QObject
+{
+    Q_OBJECT
+public:
+    explicit PluginMetaDataFinderTest(const QStringList &foundWithoutApplication)
+        : m_foundWithoutApplication(foundWithoutApplication)
+    {
+    }
+
+private Q_SLOTS:
+    void worksWithoutAnApplicationObject()
+    {
+        // main() searched QT_PLUGIN_PATH (the built test plug-ins) before creating the application.
+        QCOMPARE(m_foundWithoutApplication,
+                 (QStringList{QStringLiteral("alphaextractor.so"), QStringLiteral("brokenextractor.so"),
+                              QStringLiteral("listextractor.so"), QStringLiteral("notanextractor.so")}));
+    }
+
+    void recordsCarryAbsolutePathAndMetaData()
+    {
+        QCoreApplication::setLibraryPaths({QStringLiteral(VELMORA_TEST_EXTRACTOR_PLUGIN_PATH)});
+        const QVector<PluginMetaData> records = PluginMetaDataFinder::findPlugins(relativeDir);
+        QVERIFY(!records.isEmpty());
+        const PluginMetaData alpha = records.first();
+        QCOMPARE(alpha.fileName(), QFileInfo(builtPlugin(QStringLiteral("alphaextractor.so"))).absoluteFilePath());
+        QCOMPARE(alpha.rawData().value(QLatin1String("MimeTypes")).toObject().keys(),
+                 (QStringList{QStringLiteral("application/xml"), QStringLiteral("text/x-velmora-alpha"),
+                              QStringLiteral("text/x-velmora-shared")}));
+        // Inspecting is not loading.
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        QVERIFY(!maps.readAll().contains("alphaextractor.so"));
+    }
+
+    void optionKeepsLibrariesWithoutMetaData()
+    {
+        QCoreApplication::setLibraryPaths({QStringLiteral(VELMORA_TEST_EXTRACTOR_PLUGIN_PATH)});
+        const QVector<PluginMetaData> records =
+            PluginMetaDataFinder::findPlugins(relativeDir, {}, PluginMetaDataFinder::AllowEmptyMetaData);
+        // Name order; the README is no library; the text file named like one is kept for the loader to refuse.
+        QCOMPARE(fileNames(records),
+                 (QStringList{QStringLiteral("alphaextractor.so"), QStringLiteral("betaextractor.so"), QStringLiteral("brokenextractor.so"),
+                              QStringLiteral("emptyextractor.so"), QStringLiteral("listextractor.so"),
+                              QStringLiteral("notanextractor.so"), QStringLiteral("notaplugin.so")}));
+        QVERIFY(records.at(1).rawData().isEmpty());
+    }
+
+    void earlierDirectoriesHideLaterFilesOfTheSameName()
+    {
+        QTemporaryDir first;
+        QTemporaryDir second;
+        QVERIFY(copyPlugin(QStringLiteral("listextractor.so"), first.path(), QStringLiteral("zeta.so")));
+        QVERIFY(copyPlugin(QStringLiteral("alphaextractor.so"), second.path(), QStringLiteral("zeta.so")));
+        QVERIFY(copyPlugin(QStringLiteral("alphaextractor.so"), second.path(), QStringLiteral("omega.so")));
+        QCoreApplication::setLibraryPaths({first.path(), QStringLiteral("/nonexistent/velmora"), second.path()});
+
+        const QVector<PluginMetaData> records = PluginMetaDataFinder::findPlugins(relativeDir);
+        // Directory order first, then name order within a directory.
+        QCOMPARE(fileNames(records), (QStringList{QStringLiteral("zeta.so"), QStringLiteral("omega.so")}));
+        QCOMPARE(records.at(0).fileName(), first.path() + QStringLiteral("/ox5/velmora/zeta.so"));
+        QVERIFY(records.at(0).rawData().value(QLatin1String("MimeTypes")).isArray());
+    }
+
+    void filterSelectsRecords()
+    {
+        QCoreApplication::setLibraryPaths({QStringLiteral(VELMORA_TEST_EXTRACTOR_PLUGIN_PATH)});
+        const auto onlyLists = [](const PluginMetaData &record) {
+            return record.rawData().value(QLatin1String("MimeTypes")).isArray();
+        };
+        QCOMPARE(fileNames(PluginMetaDataFinder::findPlugins(relativeDir, onlyLists)), QStringList{QStringLiteral("listextractor.so")});
+    }
+
+private:
+    QStringList m_foundWithoutApplication;
+};
+
+int main(int argc, char **argv)
+{
+    // Before any QCoreApplication exists, as a library used early in main() would be.
+    const QStringList early = fileNames(PluginMetaDataFinder::findPlugins(relativeDir));
+    QCoreApplication app(argc, argv);
+    PluginMetaDataFinderTest test(early);
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "pluginmetadatafindertest.moc"

@@ -1,0 +1,16 @@
+#include "testextractor.h"
+
+// No metadata: the collection has to load it to learn its types.
+class BetaExtractor : public TestExtractor
+{
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID "org.ox.velmora.ExtractorPlugin")
+    Q_INTERFACES(Velmora::ExtractorPlugin)
+public:
+    BetaExtractor()
+        : TestExtractor({QStringLiteral("text/x-velmora-shared"), QStringLiteral("application/octet-stream")}, QStringLiteral("beta"))
+    {
+    }
+};
+
+#include "betaextractor.moc"

@@ -1,0 +1,16 @@
+#include "testextractor.h"
+
+// Its metadata names the types as a list, not as an object: never indexed.
+class ListExtractor : public TestExtractor
+{
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID "org.ox.velmora.ExtractorPlugin" FILE "listextractor.json")
+    Q_INTERFACES(Velmora::ExtractorPlugin)
+public:
+    ListExtractor()
+        : TestExtractor({QStringLiteral("text/x-velmora-list")}, QStringLiteral("list"))
+    {
+    }
+};
+
+#include "listextractor.moc"
