@@ -1,5 +1,6 @@
 # Installs the build and the test writers into PREFIX, builds the consumer against
-# the installed package and runs it with a clean environment.
+# the installed package, runs it with a clean environment and takes the test
+# writers out of the prefix again.
 function(run)
     execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
     if(NOT result EQUAL 0)
@@ -21,6 +22,11 @@ execute_process(COMMAND "${CMAKE_COMMAND}" -E env
         "${WORK_DIR}/build/writeconsumer" "${WORK_DIR}/files/song.test"
     RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
 message("${output}")
+
+file(STRINGS "${BUILD_DIR}/install_manifest_${COMPONENT}.txt" installed)
+file(REMOVE ${installed})
+file(REMOVE_RECURSE "${PREFIX}/${HELPER_DIR}")
+
 if(NOT result EQUAL 0)
     message(FATAL_ERROR "the consumer failed (${result})")
 endif()
