@@ -7,5 +7,6 @@
 #include <velmora/mimeutils.h>
 #include <velmora/usermetadata.h>
 #include <velmora/vocabulary.h>
+#include <velmora/writing.h>
 
 #endif

@@ -1,0 +1,138 @@
+#include "writing/writercollection_p.h"
+
+#include <velmora/writing.h>
+
+#include <QPointer>
+#include <QTest>
+
+using namespace Velmora;
+
+namespace
+{
+// A plug-in that remembers what it was given and answers the MIME types it is told to.
+class FakeWriter : public WriterPlugin
+{
+    Q_OBJECT
+    Q_INTERFACES(Velmora::WriterPlugin)
+public:
+    FakeWriter()
+        : WriterPlugin(nullptr)
+    {
+    }
+
+    QStringList mimetypes() const override
+    {
+        return types;
+    }
+    void write(const WriteData &data) override
+    {
+        received = &data;
+        receivedCopy.reset(new WriteData(data));
+    }
+
+    QStringList types;
+    const WriteData *received = nullptr;
+    std::unique_ptr<WriteData> receivedCopy;
+};
+
+Writer writerFor(WriterPlugin *plugin, Writer::WriterPluginOwnership ownership)
+{
+    return WriterCollectionPrivate::makeWriter(plugin, ownership);
+}
+}
+
+class WriterTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void ownership_data()
+    {
+        QTest::addColumn<QList<int>>("settings");
+        QTest::addColumn<bool>("deleted");
+
+        QTest::newRow("an owning writer deletes its plug-in") << QList<int>{} << true;
+        QTest::newRow("not owned after setAutoDeletePlugin") << QList<int>{Writer::NotOwnedByWriter} << false;
+        QTest::newRow("the last setting counts") << QList<int>{Writer::NotOwnedByWriter, Writer::OwnedByWriter} << true;
+    }
+
+    void ownership()
+    {
+        QFETCH(QList<int>, settings);
+        QFETCH(bool, deleted);
+
+        auto *plugin = new FakeWriter;
+        QPointer<FakeWriter> watch(plugin);
+        {
+            Writer ready = writerFor(plugin, Writer::OwnedByWriter);
+            for (int setting : qAsConst(settings)) {
+                ready.setAutoDeletePlugin(Writer::WriterPluginOwnership(setting));
+            }
+        }
+        QCOMPARE(watch.isNull(), deleted);
+        delete watch.data();
+    }
+
+    void movedWriterDeletesOnce()
+    {
+        auto *plugin = new FakeWriter;
+        int destroyed = 0;
+        connect(plugin, &QObject::destroyed, this, [&destroyed] {
+            ++destroyed;
+        });
+        {
+            Writer source = writerFor(plugin, Writer::OwnedByWriter);
+            Writer destination(std::move(source));
+            QCOMPARE(destroyed, 0);
+        }
+        QCOMPARE(destroyed, 1);
+    }
+
+    void mimetypesAskedOnEveryCall()
+    {
+        FakeWriter plugin;
+        plugin.types = QStringList{QStringLiteral("audio/ogg"), QStringLiteral("audio/mpeg"), QStringLiteral("audio/ogg")};
+        Writer writer = writerFor(&plugin, Writer::NotOwnedByWriter);
+        QCOMPARE(writer.mimetypes(), plugin.types);
+        plugin.types = QStringList{QStringLiteral("audio/flac")};
+        QCOMPARE(writer.mimetypes(), QStringList{QStringLiteral("audio/flac")});
+    }
+
+    void writePassesTheCallersData()
+    {
+        FakeWriter plugin;
+        Writer writer = writerFor(&plugin, Writer::NotOwnedByWriter);
+        WriteData data(QStringLiteral("/music/a.mp3"), QStringLiteral("audio/mpeg"));
+        data.add(Property::Title, QStringLiteral("A"));
+        data.addImageData({{EmbeddedImageData::FrontCover, QByteArrayLiteral("front")}});
+        writer.write(data);
+        QCOMPARE(plugin.received, &data);
+        QCOMPARE(plugin.receivedCopy->inputUrl(), data.inputUrl());
+        QCOMPARE(plugin.receivedCopy->inputMimetype(), data.inputMimetype());
+        QVERIFY(*plugin.receivedCopy == data);
+        QCOMPARE(plugin.receivedCopy->imageData(), data.imageData());
+    }
+
+    void writerWithoutPluginIsHarmless()
+    {
+        Writer writer;
+        writer.write(WriteData(QStringLiteral("/a.mp3"), QStringLiteral("audio/mpeg")));
+        QVERIFY(writer.mimetypes().isEmpty());
+    }
+
+    void metaCast()
+    {
+        FakeWriter plugin;
+        QObject plain;
+        QCOMPARE(QByteArray(WriterPlugin::staticMetaObject.className()), QByteArrayLiteral("Velmora::WriterPlugin"));
+        QCOMPARE(plugin.qt_metacast("Velmora::WriterPlugin"), static_cast<void *>(static_cast<WriterPlugin *>(&plugin)));
+        QCOMPARE(plugin.qt_metacast("org.ox.velmora.WriterPlugin"), static_cast<void *>(static_cast<WriterPlugin *>(&plugin)));
+        QCOMPARE(plugin.qt_metacast("QObject"), static_cast<void *>(static_cast<QObject *>(&plugin)));
+        QCOMPARE(plugin.qt_metacast("Velmora::ExtractorPlugin"), nullptr);
+        QCOMPARE(qobject_cast<WriterPlugin *>(&plain), nullptr);
+    }
+};
+
+QTEST_GUILESS_MAIN(WriterTest)
+
+#include "writertest.moc"

@@ -1,0 +1,86 @@
+#include "writing/externalwriter_p.h"
+
+#include "common/helpermanifest_p.h"
+#include "common/logging_p.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace Velmora
+{
+struct ExternalWriterPrivate {
+    QStringList mimetypes;
+    QString program;
+};
+
+namespace
+{
+QJsonObject writeRequest(const WriteData &data)
+{
+    QJsonObject properties;
+    const PropertyValueMap values = data.properties();
+    // Each assignment replaces the previous one of its property, so the value
+    // last in map order, the one added first, is sent.
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
+        properties.insert(PropertyInfo(it.key()).name(), QJsonValue::fromVariant(it.value()));
+    }
+    return QJsonObject{
+        {QStringLiteral("path"), data.inputUrl()},
+        {QStringLiteral("mimetype"), data.inputMimetype()},
+        {QStringLiteral("properties"), properties},
+    };
+}
+}
+
+ExternalWriter::ExternalWriter(QObject *parent)
+    : WriterPlugin(parent)
+    , d(new ExternalWriterPrivate)
+{
+}
+
+ExternalWriter::ExternalWriter(const QString &helperDir)
+    : WriterPlugin(nullptr)
+    , d(new ExternalWriterPrivate)
+{
+    // Unlike extractors, any entry of that name counts; a directory then fails as unreadable.
+    if (!HelperManifest::isPresent(helperDir, HelperManifest::Presence::AnyEntry)) {
+        qCDebug(VELMORA_LOG) << "Path does not seem to contain a valid plugin";
+        return;
+    }
+    const HelperManifest manifest = HelperManifest::read(helperDir);
+    d->mimetypes = manifest.mimetypes;
+    d->program = manifest.program;
+}
+
+ExternalWriter::~ExternalWriter() = default;
+
+QStringList ExternalWriter::mimetypes() const
+{
+    return d->mimetypes;
+}
+
+void ExternalWriter::write(const WriteData &data)
+{
+    const QJsonObject request = writeRequest(data);
+    // A helper still running when run goes out of scope is killed and reaped.
+    HelperRun run(d->program);
+    run.start(false);
+    run.exchange(request);
+    const QByteArray errorOutput = run.standardError();
+    if (run.crashed()) {
+        qCDebug(VELMORA_LOG) << "Something went wrong while trying to write data";
+        qCDebug(VELMORA_LOG) << errorOutput;
+        return;
+    }
+    const QJsonDocument answer = QJsonDocument::fromJson(run.standardOutput());
+    if (!answer.isObject()) {
+        return;
+    }
+    const QJsonObject root = answer.object();
+    if (root.value(QLatin1String("status")).toString() == QLatin1String("OK")) {
+        return;
+    }
+    qCDebug(VELMORA_LOG) << root.value(QLatin1String("error")).toString();
+    qCDebug(VELMORA_LOG) << errorOutput;
+}
+}

@@ -1,0 +1,37 @@
+#ifndef VELMORA_EXTERNALWRITER_P_H
+#define VELMORA_EXTERNALWRITER_P_H
+
+#include <velmora/writing.h>
+
+#include <memory>
+
+namespace Velmora
+{
+struct ExternalWriterPrivate;
+
+/**
+ * A writer plug-in whose work is done by a helper program in a helper directory:
+ * its "manifest.json" is read once, at construction; every write() runs the
+ * helper once with a JSON request (path, MIME type, one value per property; no
+ * images) and reads its answer only to log a failure. Blocks the calling thread
+ * while the helper runs; a helper still running after the wait is killed and reaped.
+ */
+class ExternalWriter : public WriterPlugin
+{
+    Q_OBJECT
+public:
+    /// No manifest: no MIME types, and write() starts nothing.
+    explicit ExternalWriter(QObject *parent = nullptr);
+    /// Reads @p helperDir/manifest.json; the object has no parent.
+    explicit ExternalWriter(const QString &helperDir);
+    ~ExternalWriter() override;
+
+    QStringList mimetypes() const override;
+    void write(const WriteData &data) override;
+
+private:
+    std::unique_ptr<ExternalWriterPrivate> d;
+};
+}
+
+#endif

@@ -1,0 +1,38 @@
+#include "writing/writer_p.h"
+
+namespace Velmora
+{
+Writer::Writer()
+    : d(new WriterPrivate)
+{
+}
+
+Writer::Writer(Writer &&other) noexcept
+    : d(std::move(other.d))
+{
+}
+
+Writer::~Writer()
+{
+    if (d && d->ownership == OwnedByWriter) {
+        delete d->plugin;
+    }
+}
+
+void Writer::write(const WriteData &data)
+{
+    if (d->plugin) {
+        d->plugin->write(data);
+    }
+}
+
+QStringList Writer::mimetypes() const
+{
+    return d->plugin ? d->plugin->mimetypes() : QStringList();
+}
+
+void Writer::setAutoDeletePlugin(WriterPluginOwnership autoDelete)
+{
+    d->ownership = autoDelete;
+}
+}

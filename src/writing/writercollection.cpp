@@ -1,0 +1,99 @@
+#include "writing/writercollection_p.h"
+#include "writing/externalwriter_p.h"
+#include "writing/writer_p.h"
+
+#include "common/installpaths_p.h"
+#include "common/logging_p.h"
+#include "common/pluginmetadatafinder_p.h"
+
+#include <QDir>
+#include <QMimeDatabase>
+#include <QPluginLoader>
+
+namespace Velmora
+{
+Writer WriterCollectionPrivate::makeWriter(WriterPlugin *plugin, Writer::WriterPluginOwnership ownership)
+{
+    Writer writer;
+    writer.d->plugin = plugin;
+    writer.d->ownership = ownership;
+    return writer;
+}
+
+void WriterCollectionPrivate::loadPlugins()
+{
+    const QVector<PluginMetaData> records =
+        PluginMetaDataFinder::findPlugins(QStringLiteral("ox5/velmora/writers"), {}, PluginMetaDataFinder::AllowEmptyMetaData);
+    for (const PluginMetaData &record : records) {
+        // The loader may go: the library stays loaded and its root object alive.
+        QPluginLoader loader(record.fileName());
+        QObject *root = loader.instance();
+        if (!root) {
+            qCDebug(VELMORA_LOG) << "Plugin could not create instance" << record.fileName();
+            continue;
+        }
+        WriterPlugin *plugin = qobject_cast<WriterPlugin *>(root);
+        if (!plugin) {
+            qCDebug(VELMORA_LOG) << "Plugin could not be converted to a WriterPlugin";
+            qCDebug(VELMORA_LOG) << record.fileName();
+            continue;
+        }
+        writers.push_back(makeWriter(plugin, Writer::NotOwnedByWriter));
+    }
+}
+
+void WriterCollectionPrivate::addExternalWriters()
+{
+    // A missing directory lists nothing. The default order is by name, ignoring case.
+    const QDir dir(InstallPaths::externalWriterDir());
+    const QStringList names = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &name : names) {
+        // Kept even without MIME types; such a writer simply gets no index entry.
+        writers.push_back(makeWriter(new ExternalWriter(dir.absoluteFilePath(name)), Writer::OwnedByWriter));
+    }
+}
+
+void WriterCollectionPrivate::buildIndex()
+{
+    // A multi-hash yields the entry inserted last first: external writers before
+    // plug-ins, and later plug-ins before earlier ones.
+    for (Writer &writer : writers) {
+        const QStringList types = writer.mimetypes();
+        for (const QString &type : types) {
+            index.insert(type, &writer);
+        }
+    }
+}
+
+WriterCollection::WriterCollection()
+    : d(new WriterCollectionPrivate)
+{
+    d->loadPlugins();
+    d->addExternalWriters();
+    d->buildIndex();
+}
+
+WriterCollection::~WriterCollection() = default;
+
+QList<Writer *> WriterCollection::fetchWriters(const QString &mimetype) const
+{
+    QList<Writer *> found = d->index.values(mimetype);
+    if (!found.isEmpty()) {
+        return found;
+    }
+    const QMimeType type = QMimeDatabase().mimeTypeForName(mimetype);
+    // An unknown name has no ancestors.
+    const QStringList ancestors = type.isValid() ? type.allAncestors() : QStringList();
+    for (const QString &ancestor : ancestors) {
+        if (ancestor == QLatin1String("application/octet-stream")) {
+            continue;
+        }
+        found = d->index.values(ancestor);
+        if (!found.isEmpty()) {
+            qCDebug(VELMORA_LOG) << "Using inherited mimetype" << ancestor << "for" << mimetype;
+            return found;
+        }
+    }
+    return {};
+}
+}

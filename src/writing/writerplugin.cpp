@@ -1,0 +1,11 @@
+#include <velmora/writing.h>
+
+namespace Velmora
+{
+WriterPlugin::WriterPlugin(QObject *parent)
+    : QObject(parent)
+{
+}
+
+WriterPlugin::~WriterPlugin() = default;
+}
