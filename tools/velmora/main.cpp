@@ -1,52 +1,38 @@
-#include <velmora/velmora.h>
+// velmora: reads and writes file metadata from the command line.
+#include "commands.h"
+#include "console.h"
+
+#include "common/translation_p.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
-#include <QMimeDatabase>
-#include <QTextStream>
 
-#include <cstdio>
+#include <functional>
 
-using namespace Velmora;
+using Velmora::i18n;
 
 namespace
 {
-QTextStream &out()
-{
-    static QTextStream stream(stdout);
-    return stream;
-}
+struct Subcommand {
+    const char *name;
+    std::function<int(const QStringList &)> run;
+    const char *summary;
+};
 
-QTextStream &err()
-{
-    static QTextStream stream(stderr);
-    return stream;
-}
+const Subcommand subcommands[] = {
+    {"extract", runExtract, "extract [--json] [--text] [--images DIR] [-r] PATH...   print the metadata of files"},
+    {"mime", runMime, "mime FILE...                                            print the MIME type of files"},
+    {"user", runUser, "user [--add-tag T] [--remove-tag T] [--rating N] [--comment TEXT] [--origin-url URL] FILE...\n"
+                      "                                                          show or change tags, rating, comment, origin"},
+    {"properties", runProperties, "properties                                              list the property vocabulary"},
+};
 
-int listProperties()
+void printUsage(QTextStream &stream)
 {
-    for (const QString &name : PropertyInfo::allNames()) {
-        const PropertyInfo info = PropertyInfo::fromName(name);
-        out() << name << '\t' << info.displayName() << '\t' << QVariant::typeToName(info.valueType()) << '\t'
-              << (info.shouldBeIndexed() ? "indexed" : "-") << '\n';
+    stream << i18n("Usage: velmora COMMAND [OPTIONS] [ARGUMENTS]").toString() << "\n\n" << i18n("Commands:").toString() << '\n';
+    for (const Subcommand &command : subcommands) {
+        stream << "  velmora " << command.summary << '\n';
     }
-    return 0;
-}
-
-int showFiles(const QStringList &paths)
-{
-    int status = 0;
-    const QMimeDatabase mimeDatabase;
-    for (const QString &path : paths) {
-        const QFileInfo info(path);
-        if (!info.exists()) {
-            err() << "velmora: " << path << ": No such file or directory\n";
-            status = 1;
-            continue;
-        }
-        out() << path << '\n' << "  MIME type: " << mimeDatabase.mimeTypeForFile(info).name() << '\n';
-    }
-    return status;
+    stream << '\n' << i18n("Run \"velmora COMMAND --help\" for the options of a command.").toString() << '\n';
 }
 }
 
@@ -54,13 +40,27 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("velmora"));
-    QStringList arguments = QCoreApplication::arguments().mid(1);
+    QCoreApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION_STRING));
+
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
     if (arguments.isEmpty()) {
-        err() << "Usage: velmora properties | velmora FILE...\n";
-        return 2;
+        printUsage(standardError());
+        return ExitUsage;
     }
-    if (arguments.first() == QLatin1String("properties")) {
-        return listProperties();
+    const QString &first = arguments.first();
+    if (first == QLatin1String("--help") || first == QLatin1String("-h")) {
+        printUsage(standardOutput());
+        return ExitSuccess;
     }
-    return showFiles(arguments);
+    if (first == QLatin1String("--version")) {
+        standardOutput() << "velmora " << QCoreApplication::applicationVersion() << '\n';
+        return ExitSuccess;
+    }
+    for (const Subcommand &command : subcommands) {
+        if (first == QLatin1String(command.name)) {
+            return command.run(arguments);
+        }
+    }
+    reportError(i18n("Unknown command \"%1\"; see \"velmora --help\".").subs(first).toString());
+    return ExitUsage;
 }

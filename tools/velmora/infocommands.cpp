@@ -1,0 +1,47 @@
+#include "commands.h"
+#include "console.h"
+#include "filewalk.h"
+#include "mimedetection.h"
+#include "parsing.h"
+
+#include "common/translation_p.h"
+
+#include <velmora/extraction.h>
+
+using namespace Velmora;
+
+int runMime(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(i18n("Prints the MIME type of files, settled from name and content.").toString());
+    parser.addPositionalArgument(QStringLiteral("FILE"), i18n("Files to examine.").toString(), QStringLiteral("FILE..."));
+    if (!parseSubcommand(parser, arguments, 1)) {
+        return ExitUsage;
+    }
+    const MimeDetector mime;
+    bool failed = false;
+    for (const QString &path : parser.positionalArguments()) {
+        if (!checkReadableFile(path)) {
+            failed = true;
+            continue;
+        }
+        standardOutput() << path << ": " << mime.mimeTypeOf(path) << '\n';
+    }
+    return failed ? ExitSomeFileFailed : ExitSuccess;
+}
+
+int runProperties(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(i18n("Lists the property vocabulary: name, label, value type, indexing.").toString());
+    if (!parseSubcommand(parser, arguments, 0, 0)) {
+        return ExitUsage;
+    }
+    const QString indexed = i18nc("@item a property whose values are indexed", "indexed").toString();
+    for (const QString &name : PropertyInfo::allNames()) {
+        const PropertyInfo info = PropertyInfo::fromName(name);
+        standardOutput() << name << '\t' << info.displayName() << '\t' << QVariant::typeToName(info.valueType()) << '\t'
+                         << (info.shouldBeIndexed() ? indexed : QStringLiteral("-")) << '\n';
+    }
+    return ExitSuccess;
+}

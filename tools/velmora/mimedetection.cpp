@@ -1,0 +1,8 @@
+#include "mimedetection.h"
+
+#include <velmora/mimeutils.h>
+
+QString MimeDetector::mimeTypeOf(const QString &path) const
+{
+    return Velmora::MimeUtils::strictMimeType(path, m_database).name();
+}

@@ -1,0 +1,149 @@
+#include "commands.h"
+#include "console.h"
+#include "filewalk.h"
+#include "parsing.h"
+
+#include "common/translation_p.h"
+
+#include <velmora/usermetadata.h>
+#include <velmora/vocabulary.h>
+
+#include <QUrl>
+
+using namespace Velmora;
+
+namespace
+{
+void printUserMetaData(const UserMetaData &metaData)
+{
+    QTextStream &out = standardOutput();
+    out << metaData.filePath() << '\n';
+    const QStringList tags = metaData.tags();
+    out << "  " << i18nc("@label user tags of a file", "Tags").toString() << ": " << QLocale().createSeparatedList(tags) << '\n';
+    out << "  " << i18nc("@label user rating of a file, 0 to 10", "Rating").toString() << ": " << metaData.rating() << '\n';
+    out << "  " << i18nc("@label user comment of a file", "Comment").toString() << ": " << metaData.userComment() << '\n';
+    const auto line = [&out](const QString &label, const QString &value) {
+        if (!value.isEmpty()) {
+            out << "  " << label << ": " << value << '\n';
+        }
+    };
+    line(PropertyInfo(Property::OriginUrl).displayName(), metaData.originUrl().toDisplayString());
+    line(PropertyInfo(Property::OriginEmailSubject).displayName(), metaData.originEmailSubject());
+    line(PropertyInfo(Property::OriginEmailSender).displayName(), metaData.originEmailSender());
+    line(PropertyInfo(Property::OriginEmailMessageId).displayName(), metaData.originEmailMessageId());
+}
+
+struct Changes {
+    QStringList addTags;
+    QStringList removeTags;
+    bool setRating = false;
+    int rating = 0;
+    bool setComment = false;
+    QString comment;
+    bool setOriginUrl = false;
+    QUrl originUrl;
+
+    bool any() const
+    {
+        return !addTags.isEmpty() || !removeTags.isEmpty() || setRating || setComment || setOriginUrl;
+    }
+};
+
+// Applies the changes and reads them back: the setters cannot tell whether the
+// file system took the value, so a value that did not stick is reported here.
+bool applyChanges(UserMetaData &metaData, const Changes &changes)
+{
+    QStringList wantedTags = metaData.tags();
+    for (const QString &tag : changes.addTags) {
+        if (!wantedTags.contains(tag)) {
+            wantedTags.append(tag);
+        }
+    }
+    for (const QString &tag : changes.removeTags) {
+        wantedTags.removeAll(tag);
+    }
+    if (!changes.addTags.isEmpty() || !changes.removeTags.isEmpty()) {
+        metaData.setTags(wantedTags);
+    }
+    if (changes.setRating) {
+        metaData.setRating(changes.rating);
+    }
+    if (changes.setComment) {
+        metaData.setUserComment(changes.comment);
+    }
+    if (changes.setOriginUrl) {
+        metaData.setOriginUrl(changes.originUrl);
+    }
+    const bool stuck = (changes.addTags.isEmpty() && changes.removeTags.isEmpty()) || metaData.tags() == wantedTags;
+    return stuck && (!changes.setRating || metaData.rating() == changes.rating)
+        && (!changes.setComment || metaData.userComment() == changes.comment)
+        && (!changes.setOriginUrl || metaData.originUrl() == changes.originUrl);
+}
+
+bool readChanges(const QCommandLineParser &parser, Changes *changes)
+{
+    changes->addTags = parser.values(QStringLiteral("add-tag"));
+    changes->removeTags = parser.values(QStringLiteral("remove-tag"));
+    if (parser.isSet(QStringLiteral("rating"))) {
+        bool ok = false;
+        changes->rating = parser.value(QStringLiteral("rating")).toInt(&ok);
+        if (!ok || changes->rating < 0 || changes->rating > 10) {
+            reportError(i18n("The rating must be a whole number from 0 to 10.").toString());
+            return false;
+        }
+        changes->setRating = true;
+    }
+    if (parser.isSet(QStringLiteral("comment"))) {
+        changes->setComment = true;
+        changes->comment = parser.value(QStringLiteral("comment"));
+    }
+    if (parser.isSet(QStringLiteral("origin-url"))) {
+        changes->setOriginUrl = true;
+        changes->originUrl = QUrl(parser.value(QStringLiteral("origin-url")), QUrl::StrictMode);
+        if (!changes->originUrl.isEmpty() && !changes->originUrl.isValid()) {
+            reportError(i18n("Not a valid URL: %1").subs(parser.value(QStringLiteral("origin-url"))).toString());
+            return false;
+        }
+    }
+    return true;
+}
+}
+
+int runUser(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(i18n("Shows or changes the user metadata of files: tags, rating, comment, origin.").toString());
+    parser.addOptions({
+        {QStringLiteral("add-tag"), i18n("Add a tag (may be repeated).").toString(), QStringLiteral("TAG")},
+        {QStringLiteral("remove-tag"), i18n("Remove a tag (may be repeated).").toString(), QStringLiteral("TAG")},
+        {QStringLiteral("rating"), i18n("Set the rating, 0 (none) to 10.").toString(), QStringLiteral("N")},
+        {QStringLiteral("comment"), i18n("Set the comment; an empty text removes it.").toString(), QStringLiteral("TEXT")},
+        {QStringLiteral("origin-url"), i18n("Set the URL the file was downloaded from.").toString(), QStringLiteral("URL")},
+    });
+    parser.addPositionalArgument(QStringLiteral("FILE"), i18n("Files to show or change.").toString(), QStringLiteral("FILE..."));
+    Changes changes;
+    if (!parseSubcommand(parser, arguments, 1) || !readChanges(parser, &changes)) {
+        return ExitUsage;
+    }
+    bool failed = false;
+    for (const QString &path : parser.positionalArguments()) {
+        if (!checkReadableFile(path)) {
+            failed = true;
+            continue;
+        }
+        UserMetaData metaData(path);
+        if (changes.any()) {
+            if (!metaData.isSupported()) {
+                reportFileError(path, i18n("The file system does not support extended attributes").toString());
+                failed = true;
+                continue;
+            }
+            if (!applyChanges(metaData, changes)) {
+                reportFileError(path, i18n("The user metadata could not be changed").toString());
+                failed = true;
+            }
+        }
+        printUserMetaData(metaData);
+    }
+    return failed ? ExitSomeFileFailed : ExitSuccess;
+}
