@@ -1,0 +1,11 @@
+#include "fuzzfile.h"
+
+#include <QtGlobal>
+
+namespace VelmoraFuzz
+{
+void silenceQtMessages()
+{
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+}
+}
