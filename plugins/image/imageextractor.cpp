@@ -4,6 +4,7 @@
 #include <velmora/extraction.h>
 
 #include <QFile>
+#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QTextCodec>
 
@@ -21,6 +22,16 @@ namespace Velmora
 {
 namespace
 {
+Q_LOGGING_CATEGORY(IMAGE_LOG, "ox.velmora", QtInfoMsg)
+
+// exiv2 writes every oddity of a damaged file to standard error; here those
+// notes are debug messages, shown only when the logging rules ask for them.
+void exiv2Message(int level, const char *message)
+{
+    Q_UNUSED(level)
+    qCDebug(IMAGE_LOG) << "exiv2:" << QString::fromLocal8Bit(message).trimmed();
+}
+
 const QStringList &servedMimeTypes()
 {
     static const QStringList types = {
@@ -514,10 +525,14 @@ public:
     explicit ImageExtractor(QObject *parent = nullptr)
         : ExtractorPlugin(parent)
     {
-        // Both are process-wide and not thread-safe on first use: do them
+        // All of this is process-wide and not thread-safe on first use: do it
         // once, here, on the thread that loads the plug-in.
         try {
             Exiv2::XmpParser::initialize();
+            // A host application that set up exiv2's logging itself keeps its own.
+            if (Exiv2::LogMsg::handler() == Exiv2::LogMsg::defaultHandler) {
+                Exiv2::LogMsg::setHandler(exiv2Message);
+            }
 #ifdef EXV_ENABLE_BMFF
             Exiv2::enableBMFF(true);
 #endif

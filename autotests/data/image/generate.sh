@@ -13,7 +13,7 @@ tag -Make="Velmora Optics" -Model="VX-100" \
     -DateTimeOriginal="2024:03:09 08:07:06" -OffsetTimeOriginal="-05:30" \
     -Orientation#=6 -EXIF:Flash#=25 -ExifImageWidth=16 -ExifImageHeight=12 \
     -FocalLength=5.6 -FocalLengthIn35mmFormat=28 -ExposureTime=0.004 -FNumber=2.8 \
-    -ApertureValue=4 -ExposureCompensation=-0.5 -WhiteBalance#=1 -MeteringMode#=5 \
+    -ApertureValue=2.8 -ExposureCompensation=-0.5 -WhiteBalance#=1 -MeteringMode#=5 \
     -ISO=200 -Saturation#=1 -Sharpness#=2 \
     -GPSLatitude="33 51 24" -GPSLatitudeRef=S -GPSLongitude="70 39 36" -GPSLongitudeRef=W \
     -GPSAltitude=12.5 -GPSAltitudeRef#=1 \
