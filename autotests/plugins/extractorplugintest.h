@@ -48,8 +48,9 @@ inline QString describe(const QVariant &value)
     if (!value.isValid()) {
         return QStringLiteral("(nothing)");
     }
+    const QDateTime dateTime = value.toDateTime();
     QString text = value.userType() == QMetaType::QDateTime
-        ? value.toDateTime().toString(Qt::ISODate) + QStringLiteral(" spec ") + QString::number(value.toDateTime().timeSpec())
+        ? dateTime.toString(Qt::ISODate) + QStringLiteral(" spec ") + QString::number(dateTime.timeSpec())
         : value.toString();
     return text + QStringLiteral(" [") + QLatin1String(value.typeName()) + QLatin1Char(']');
 }

@@ -169,10 +169,12 @@ void reportHeader(ExtractionResult *result, const char *header)
 {
     const QString translator = decodeField(headerField(header, "Last-Translator"), header);
     // xgettext and msginit leave these placeholders where no translator is known.
-    if (translator != QLatin1String("FULL NAME <EMAIL@ADDRESS>") && translator != QLatin1String("Automatically generated")) {
+    if (translator != QLatin1String("FULL NAME <EMAIL@ADDRESS>")
+        && translator != QLatin1String("Automatically generated")) {
         addText(result, Property::TranslationLastAuthor, translator);
     }
-    addText(result, Property::TranslationLastUpDate, isoDate(QString::fromLatin1(headerField(header, "PO-Revision-Date"))));
+    addText(result, Property::TranslationLastUpDate,
+            isoDate(QString::fromLatin1(headerField(header, "PO-Revision-Date"))));
     addText(result, Property::TranslationTemplateDate,
             isoDate(QString::fromLatin1(headerField(header, "POT-Creation-Date"))));
 }

@@ -102,7 +102,8 @@ private Q_SLOTS:
         row("pixel x dimension", "photo.jpg", Property::PhotoPixelXDimension, 16);
         row("pixel y dimension", "photo.jpg", Property::PhotoPixelYDimension, 12);
         row("focal length", "photo.jpg", Property::PhotoFocalLength, 5.6);
-        row("35 mm focal length, a short in EXIF, as a double", "photo.jpg", Property::PhotoFocalLengthIn35mmFilm, 28.0);
+        row("35 mm focal length, a short in EXIF, as a double", "photo.jpg", Property::PhotoFocalLengthIn35mmFilm,
+            28.0);
         row("exposure time in seconds", "photo.jpg", Property::PhotoExposureTime, 0.004);
         row("f-number", "photo.jpg", Property::PhotoFNumber, 2.8);
         row("APEX aperture 2.97 is reported as f/2.8", "photo.jpg", Property::PhotoApertureValue, 2.8);
@@ -295,7 +296,8 @@ private Q_SLOTS:
         const SimpleExtractionResult result = extract(copy, mimeTypeOf(file));
         const QString failure = checkValueTypes(result.properties());
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
-        if (damage == QLatin1String("empty") || damage == QLatin1String("noise") || damage == QLatin1String("missing")) {
+        const QStringList unreadable = {QStringLiteral("empty"), QStringLiteral("noise"), QStringLiteral("missing")};
+        if (unreadable.contains(damage)) {
             QVERIFY(result.properties().isEmpty());
             QVERIFY(result.types().isEmpty());
         }

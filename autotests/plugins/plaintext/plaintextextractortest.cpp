@@ -57,7 +57,8 @@ private Q_SLOTS:
         QTest::newRow("UTF-16 little-endian with mark") << QStringLiteral("utf16le.txt") << 4 << 9 << sampleText;
         QTest::newRow("UTF-16 big-endian with mark") << QStringLiteral("utf16be.txt") << 4 << 9 << sampleText;
         QTest::newRow("invalid UTF-8 is read as Latin-1") << QStringLiteral("latin1.txt") << 4 << 9 << sampleText;
-        QTest::newRow("CRLF line ends") << QStringLiteral("crlf.txt") << 2 << 3 << QStringLiteral("one two\r\nthree\r\n");
+        QTest::newRow("CRLF line ends") << QStringLiteral("crlf.txt") << 2 << 3
+                                        << QStringLiteral("one two\r\nthree\r\n");
         QTest::newRow("empty file") << QStringLiteral("empty.txt") << 0 << 0 << QString();
     }
 
@@ -95,7 +96,8 @@ private Q_SLOTS:
         QFETCH(int, flags);
         QFETCH(bool, counts);
         QFETCH(bool, text);
-        const SimpleExtractionResult result = extract(fixture(QStringLiteral("utf8.txt")), ExtractionResult::Flags(flags));
+        const SimpleExtractionResult result =
+            extract(fixture(QStringLiteral("utf8.txt")), ExtractionResult::Flags(flags));
         QCOMPARE(result.properties().contains(Property::LineCount), counts);
         QCOMPARE(result.properties().contains(Property::WordCount), counts);
         QCOMPARE(result.types().contains(Type::Text), counts);

@@ -146,7 +146,8 @@ private Q_SLOTS:
     {
         QFETCH(int, flags);
         const SimpleExtractionResult result =
-            extract(fixture(QStringLiteral("de.po")), mimeTypeOf(QStringLiteral("de.po")), ExtractionResult::Flags(flags));
+            extract(fixture(QStringLiteral("de.po")), QStringLiteral("text/x-gettext-translation"),
+                    ExtractionResult::Flags(flags));
         QVERIFY(result.properties().isEmpty());
         QVERIFY(result.types().isEmpty());
         QVERIFY(result.text().isEmpty());
