@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <sys/stat.h>
+
 namespace VelmoraTest
 {
 /// The plug-in's root object, or null with @p error set. The library stays loaded.
@@ -124,6 +126,12 @@ inline bool writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+/// A named pipe nobody writes to: opening it for reading would block for ever.
+inline bool makeFifo(const QString &path)
+{
+    return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
 }
 
 inline QByteArray readFile(const QString &path)

@@ -4,6 +4,7 @@
 #include <velmora/extraction.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QTextCodec>
@@ -548,6 +549,10 @@ public:
     void extract(ExtractionResult *result) override
     {
         if (!(result->inputFlags() & ExtractionResult::ExtractMetaData)) {
+            return;
+        }
+        // Only regular files: opening a pipe waits for a writer that may never come.
+        if (!QFileInfo(result->inputUrl()).isFile()) {
             return;
         }
         ImageMetadata md;

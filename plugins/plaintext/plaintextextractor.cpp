@@ -141,7 +141,8 @@ public:
         if (!wantCounts && !wantText) {
             return;
         }
-        // Only regular files: a FIFO or a device (a link to /dev/zero, say) may never end.
+        // Only regular files: a device (a link to /dev/zero, say) may never end,
+        // and opening a pipe waits for a writer that may never come.
         const QString path = result->inputUrl();
         if (!QFileInfo(path).isFile()) {
             return;

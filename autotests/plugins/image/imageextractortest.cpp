@@ -267,6 +267,7 @@ private Q_SLOTS:
         QTest::newRow("pure noise as HEIF") << QStringLiteral("photo.heic") << QStringLiteral("noise");
         QTest::newRow("pure noise as TIFF") << QStringLiteral("photo.tif") << QStringLiteral("noise");
         QTest::newRow("missing file") << QStringLiteral("photo.jpg") << QStringLiteral("missing");
+        QTest::newRow("named pipe nobody writes to") << QStringLiteral("photo.heic") << QStringLiteral("pipe");
     }
 
     // Damaged copies give a partial or empty result of correctly typed values;
@@ -290,13 +291,16 @@ private Q_SLOTS:
         } else if (damage == QLatin1String("noise")) {
             bytes = garbage(4096);
         }
-        if (damage != QLatin1String("missing")) {
+        if (damage == QLatin1String("pipe")) {
+            QVERIFY(makeFifo(copy));
+        } else if (damage != QLatin1String("missing")) {
             QVERIFY(writeFile(copy, bytes));
         }
         const SimpleExtractionResult result = extract(copy, mimeTypeOf(file));
         const QString failure = checkValueTypes(result.properties());
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
-        const QStringList unreadable = {QStringLiteral("empty"), QStringLiteral("noise"), QStringLiteral("missing")};
+        const QStringList unreadable = {QStringLiteral("empty"), QStringLiteral("noise"), QStringLiteral("missing"),
+                                        QStringLiteral("pipe")};
         if (unreadable.contains(damage)) {
             QVERIFY(result.properties().isEmpty());
             QVERIFY(result.types().isEmpty());

@@ -157,9 +157,11 @@ private Q_SLOTS:
         QTest::newRow("missing file") << QStringLiteral("missing");
         QTest::newRow("directory") << QStringLiteral("directory");
         QTest::newRow("link to an endless device") << QStringLiteral("device");
+        QTest::newRow("named pipe nobody writes to") << QStringLiteral("pipe");
     }
 
-    // Nothing that is not a regular file is read: a device could stream forever.
+    // Nothing that is not a regular file is read: a device could stream for
+    // ever, and opening a pipe waits for a writer.
     void testUnreadableInput()
     {
         QFETCH(QString, kind);
@@ -170,6 +172,8 @@ private Q_SLOTS:
             path = dir.path();
         } else if (kind == QLatin1String("device")) {
             QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+        } else if (kind == QLatin1String("pipe")) {
+            QVERIFY(makeFifo(path));
         }
         const SimpleExtractionResult result =
             extract(path, ExtractionResult::ExtractMetaData | ExtractionResult::ExtractPlainText);

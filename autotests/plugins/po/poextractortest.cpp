@@ -166,6 +166,7 @@ private Q_SLOTS:
         QTest::newRow("binary noise") << QStringLiteral("de.po") << QStringLiteral("noise") << true;
         QTest::newRow("missing file") << QStringLiteral("de.po") << QStringLiteral("missing") << true;
         QTest::newRow("link to an endless device") << QStringLiteral("de.po") << QStringLiteral("device") << true;
+        QTest::newRow("named pipe nobody writes to") << QStringLiteral("de.po") << QStringLiteral("pipe") << true;
     }
 
     // The parser's errors never end the process; what it could read is reported
@@ -187,6 +188,8 @@ private Q_SLOTS:
             QVERIFY(writeFile(copy, garbage(8192)));
         } else if (damage == QLatin1String("device")) {
             QVERIFY(QFile::link(QStringLiteral("/dev/zero"), copy));
+        } else if (damage == QLatin1String("pipe")) {
+            QVERIFY(makeFifo(copy));
         }
         const SimpleExtractionResult result = extract(copy, mimeTypeOf(file));
         const QString failure = checkValueTypes(result.properties());
