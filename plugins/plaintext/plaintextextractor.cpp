@@ -96,7 +96,9 @@ void readText(QFile &file, bool wantCounts, bool wantText, ExtractionResult *res
         if (take > 0) {
             const QString head = decoder->toUnicode(block.constData(), take);
             text += head;
-            counter.feed(head);
+            if (wantCounts) {
+                counter.feed(head);
+            }
         }
         if (wantCounts && take < block.size()) {
             counter.feed(decoder->toUnicode(block.constData() + take, block.size() - take));

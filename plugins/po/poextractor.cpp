@@ -73,9 +73,9 @@ po_file_t readCatalogue(const char *path)
 
 using Catalogue = std::unique_ptr<std::remove_pointer_t<po_file_t>, decltype(&po_file_free)>;
 
-// As msgfmt --statistics counts: an entry is translated when its (first)
+// As msgfmt --statistics counts: an entry has a translation when its (first)
 // translation is not empty, so a plural entry with later forms still empty
-// counts as translated, as it does for the translator's own tools.
+// counts as translated, and a fuzzy entry without any text as untranslated.
 bool isTranslated(po_message_t message)
 {
     const char *msgstr = po_message_msgid_plural(message) ? po_message_msgstr_plural(message, 0)
@@ -101,9 +101,12 @@ Statistics countMessages(po_file_t file)
                 continue;
             }
             ++statistics.total;
+            if (!isTranslated(message)) {
+                continue;
+            }
             if (po_message_is_fuzzy(message)) {
                 ++statistics.fuzzy;
-            } else if (isTranslated(message)) {
+            } else {
                 ++statistics.translated;
             }
         }

@@ -66,7 +66,8 @@ msginit --no-translator --locale=fr_FR.UTF-8 --input=hello.pot --output-file="$w
 sed -e 's/^"PO-Revision-Date: .*\\n"$/"PO-Revision-Date: 2024-02-01 08:00-0530\\n"/' "$work/fr.po" > fr.po
 
 # Latin-1, a date without zone, a half-translated plural (msgfmt counts it as
-# translated: only the first form decides), a fuzzy entry, two messages told
+# translated: only the first form decides), a fuzzy entry and a fuzzy one
+# without text (untranslated for msgfmt), two messages told
 # apart by context, a second domain.
 cat > "$work/latin1.po" <<'PO'
 msgid ""
@@ -94,6 +95,10 @@ msgstr[1] ""
 #, fuzzy
 msgid "Night"
 msgstr "Nacht"
+
+#, fuzzy
+msgid "Noon"
+msgstr ""
 
 domain "second"
 

@@ -90,10 +90,10 @@ private Q_SLOTS:
         row("template: creation date", "hello.pot", Property::TranslationTemplateDate,
             QStringLiteral("2024-01-15T09:30:00+01:00"));
 
-        row("Latin-1: both domains and both contexts count", "latin1.po", Property::TranslationUnitsTotal, 5);
+        row("Latin-1: both domains and both contexts count", "latin1.po", Property::TranslationUnitsTotal, 6);
         row("Latin-1: first plural form decides, as for msgfmt", "latin1.po",
             Property::TranslationUnitsWithTranslation, 3);
-        row("Latin-1: fuzzy entry is a draft, not a translation", "latin1.po",
+        row("Latin-1: fuzzy entry with text is a draft, without text nothing", "latin1.po",
             Property::TranslationUnitsWithDraftTranslation, 1);
         row("Latin-1: translator decoded from the declared charset", "latin1.po", Property::TranslationLastAuthor,
             QStringLiteral("René Müller <rene@example.org>"));
