@@ -488,13 +488,13 @@ bool readWithLibheif(const QString &path, ImageMetadata &md)
     readHeifBlocks(handle.get(), md);
     return true;
 }
-#endif
 
 bool isHeifContainer(const QString &mimetype)
 {
     return mimetype == QLatin1String("image/heif") || mimetype == QLatin1String("image/heic")
         || mimetype == QLatin1String("image/avif");
 }
+#endif
 
 // exiv2 reports every failure by throwing; none of it may leave the plug-in.
 bool readMetadata(const QString &path, const QString &mimetype, ImageMetadata &md)
