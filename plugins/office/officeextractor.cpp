@@ -3,7 +3,7 @@
 // so that a zip bomb or a hostile XML part costs bounded time and memory.
 
 #include "boundedxmlreader.h"
-#include "isodatetime.h"
+#include "documentreport.h"
 #include "zippackage.h"
 
 #include <velmora/extraction.h>
@@ -15,12 +15,10 @@ namespace Velmora
 {
 namespace
 {
-// A metadata part larger than this is not a real one; what was read so far is used.
-constexpr qint64 MetaDataLimit = 4 * 1024 * 1024;
-// Decompressed XML read for the body text, over all parts of one file.
-constexpr qint64 BodyInputLimit = 64 * 1024 * 1024;
-// Characters of text delivered for one file.
-constexpr int TextLimit = 8 * 1024 * 1024;
+using Report = DocumentReport;
+constexpr qint64 MetaDataLimit = DocumentReport::MetaDataLimit;
+constexpr qint64 BodyInputLimit = DocumentReport::BodyInputLimit;
+constexpr int TextLimit = DocumentReport::TextLimit;
 
 const QString OfficeNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:office:1.0");
 const QString MetaNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:meta:1.0");
@@ -83,83 +81,6 @@ Type::Type typeForMimeType(const QString &mimeType)
     }
     return Type::Document;
 }
-
-// What one file reports, with the caller's flags and the text limits applied.
-class Report
-{
-public:
-    explicit Report(ExtractionResult *result)
-        : m_result(result)
-        , m_metaData(result->inputFlags() & ExtractionResult::ExtractMetaData)
-        , m_text(result->inputFlags() & ExtractionResult::ExtractPlainText)
-    {
-    }
-
-    bool wantsMetaData() const
-    {
-        return m_metaData;
-    }
-    bool wantsText() const
-    {
-        return m_text && m_textLeft > 0 && m_inputLeft > 0;
-    }
-
-    void addString(Property::Property property, const QString &value)
-    {
-        const QString trimmed = value.trimmed();
-        if (!trimmed.isEmpty()) {
-            m_result->add(property, trimmed);
-        }
-    }
-    void addCount(Property::Property property, const QString &value)
-    {
-        bool ok = false;
-        const int count = value.trimmed().toInt(&ok);
-        if (ok && count >= 0) {
-            m_result->add(property, count);
-        }
-    }
-    void addDate(const QString &value)
-    {
-        QDateTime date = parseIsoDateTime(value);
-        if (!date.isValid() && !value.trimmed().isEmpty()) {
-            date = ExtractorPlugin::dateTimeFromString(value.trimmed());
-        }
-        if (date.isValid()) {
-            m_result->add(Property::CreationDate, date);
-        }
-    }
-    void addType(Type::Type type)
-    {
-        m_result->addType(type);
-    }
-
-    void paragraph(const QString &text)
-    {
-        const QString trimmed = text.trimmed();
-        if (trimmed.isEmpty() || !wantsText()) {
-            return;
-        }
-        m_result->append(trimmed.left(m_textLeft));
-        m_textLeft -= qMin(m_textLeft, trimmed.size());
-    }
-    // Body parts charge what they decompress to one budget for the whole file.
-    qint64 inputLeft() const
-    {
-        return m_inputLeft;
-    }
-    void consumed(qint64 bytes)
-    {
-        m_inputLeft -= bytes;
-    }
-
-private:
-    ExtractionResult *m_result;
-    bool m_metaData;
-    bool m_text;
-    int m_textLeft = TextLimit;
-    qint64 m_inputLeft = BodyInputLimit;
-};
 
 // How paragraphs and their text are marked up in one XML vocabulary.
 struct ParagraphSyntax {
@@ -315,7 +236,7 @@ void readOdfMeta(BoundedXmlReader &reader, Report &report)
         } else if (name == key(DcNs, QStringLiteral("creator"))) {
             creator = reader.readElementText();
         } else if (name == key(MetaNs, QStringLiteral("creation-date"))) {
-            report.addDate(reader.readElementText());
+            report.addDate(Property::CreationDate, reader.readElementText());
         } else if (name == key(MetaNs, QStringLiteral("document-statistic"))) {
             readOdfStatistics(xml, report);
         }
@@ -432,7 +353,7 @@ void readCoreProperties(const ZipPackage &package, const QString &part, Report &
                 report.addString(Property::Author, author);
             }
         } else if (name == key(DcTermsNs, QStringLiteral("created"))) {
-            report.addDate(reader.readElementText());
+            report.addDate(Property::CreationDate, reader.readElementText());
         }
     }
 }

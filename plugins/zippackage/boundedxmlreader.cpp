@@ -103,6 +103,11 @@ void BoundedXmlReader::skipCurrentElement()
     }
 }
 
+void BoundedXmlReader::setEntityResolver(QXmlStreamEntityResolver *resolver)
+{
+    d->xml.setEntityResolver(resolver);
+}
+
 qint64 BoundedXmlReader::bytesRead() const
 {
     return d->consumed;

@@ -45,6 +45,9 @@ public:
     /// On a start element: skips to its end.
     void skipCurrentElement();
 
+    /// Lets @p resolver (not owned, must outlive the reader) name entities the document does not declare.
+    void setEntityResolver(QXmlStreamEntityResolver *resolver);
+
     /// Bytes taken from the source so far.
     qint64 bytesRead() const;
 

@@ -12,7 +12,10 @@ namespace
 struct ZipFileCloser {
     void operator()(zip_file_t *file) const
     {
-        zip_fclose(file);
+        // A shared_ptr calls its deleter for a null pointer too.
+        if (file) {
+            zip_fclose(file);
+        }
     }
 };
 using ZipFile = std::unique_ptr<zip_file_t, ZipFileCloser>;
@@ -80,10 +83,11 @@ QByteArray ZipPackage::read(const QString &name, qint64 maxBytes) const
 
 std::function<QByteArray(qint64)> ZipPackage::chunks(const QString &name) const
 {
-    std::shared_ptr<zip_file_t> file(d->open(name).release(), ZipFileCloser());
-    if (!file) {
+    ZipFile opened = d->open(name);
+    if (!opened) {
         return {};
     }
+    std::shared_ptr<zip_file_t> file(opened.release(), ZipFileCloser());
     return [file](qint64 maxBytes) {
         QByteArray chunk(int(qBound<qint64>(0, maxBytes, 1 << 20)), '\0');
         const zip_int64_t got = chunk.isEmpty() ? 0 : zip_fread(file.get(), chunk.data(), zip_uint64_t(chunk.size()));
