@@ -6,6 +6,7 @@
 #include <velmora/extraction.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonObject>
 #include <QPluginLoader>
 #include <QRandomGenerator>
