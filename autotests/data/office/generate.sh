@@ -234,3 +234,13 @@ for n in 1 2; do
 EOF
 done
 package deck.pptx "$d"
+
+# --- LibreOffice's own output, for the structure real files have: the flat letter
+# saved as a packaged document, and text.odt saved as Word (its footnote moves to
+# word/footnotes.xml, which is not read, and LibreOffice turns the deleted change
+# into a plain paragraph). Needs: libreoffice-writer-nogui.
+export HOME=$work/home
+libreoffice --headless --convert-to odt --outdir "$work/lo" text.fodt >/dev/null 2>&1
+libreoffice --headless --convert-to docx --outdir "$work/lo" text.odt >/dev/null 2>&1
+cp "$work/lo/text.odt" libreoffice.odt
+cp "$work/lo/text.docx" libreoffice.docx

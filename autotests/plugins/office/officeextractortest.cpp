@@ -133,6 +133,18 @@ private Q_SLOTS:
         QTest::newRow("xlsx generator") << "book.xlsx" << Xlsx << Property::Generator << QVariant(QStringLiteral("Microsoft Excel"));
         QTest::newRow("xlsx without page statistics") << "book.xlsx" << Xlsx << Property::PageCount << QVariant();
         QTest::newRow("pptx title") << "deck.pptx" << Pptx << Property::Title << QVariant(QStringLiteral("Launch Deck"));
+
+        const QVariant libreOffice(QStringLiteral("LibreOffice/7.4.7.2$Linux_X86_64 LibreOffice_project/40$Build-2"));
+        QTest::newRow("LibreOffice odt title") << "libreoffice.odt" << Odt << Property::Title << QVariant(QStringLiteral("Flat Letter"));
+        QTest::newRow("LibreOffice odt author") << "libreoffice.odt" << Odt << Property::Author << QVariant(QStringLiteral("Mary Shelley"));
+        QTest::newRow("LibreOffice odt generator") << "libreoffice.odt" << Odt << Property::Generator << libreOffice;
+        QTest::newRow("LibreOffice odt word count") << "libreoffice.odt" << Odt << Property::WordCount << QVariant(5);
+        QTest::newRow("LibreOffice docx title") << "libreoffice.docx" << Docx << Property::Title << QVariant(QStringLiteral("Notes on the Analytical Engine"));
+        QTest::newRow("LibreOffice docx author") << "libreoffice.docx" << Docx << Property::Author << QVariant(QStringLiteral("Ada Lovelace"));
+        QTest::newRow("LibreOffice docx generator") << "libreoffice.docx" << Docx << Property::Generator << libreOffice;
+        QTest::newRow("LibreOffice docx date") << "libreoffice.docx" << Docx << Property::CreationDate
+                                               << QVariant(QDateTime(QDate(2023, 11, 15), QTime(10, 30), Qt::UTC));
+        QTest::newRow("LibreOffice docx pages") << "libreoffice.docx" << Docx << Property::PageCount << QVariant(2);
     }
 
     void testProperties()
@@ -173,6 +185,11 @@ private Q_SLOTS:
                            QStringLiteral("Pears")};
         QTest::newRow("pptx: slides in presentation order") << "deck.pptx" << Pptx << Type::Presentation
                                                             << QStringList{QStringLiteral("Opening"), QStringLiteral("Agenda\ntoday"), QStringLiteral("Closing")};
+        QTest::newRow("LibreOffice odt") << "libreoffice.odt" << Odt << Type::Document
+                                         << QStringList{QStringLiteral("Dear reader,"), QStringLiteral("Goodbye.")};
+        QTest::newRow("LibreOffice docx") << "libreoffice.docx" << Docx << Type::Document
+                                          << QStringList{QStringLiteral("Deleted words"), QStringLiteral("The Engine"), QStringLiteral("It weaves algebraic patterns."),
+                                                         QStringLiteral("Two  spaces\tand a tab.")};
         QTest::newRow("kind told by content, not by the MIME type given") << "report.docx" << Odt << Type::Document
                                                                           << QStringList{QStringLiteral("First paragraph"), QStringLiteral("Boxed"),
                                                                                          QStringLiteral("Left\tright\nbelow"), QStringLiteral("Last")};
