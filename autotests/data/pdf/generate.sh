@@ -36,6 +36,14 @@ showpage
 EOF
 gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -sOutputFile=plain.pdf "$work/plain.ps"
 
+# utc.pdf: one blank page, a date in UTC written the old way, with a zero offset after the Z.
+cat > "$work/utc.ps" <<'EOF'
+%!PS
+[ /Title (Leap) /CreationDate (D:20200229235959Z00'00') /DOCINFO pdfmark
+showpage
+EOF
+gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -sOutputFile=utc.pdf "$work/utc.ps"
+
 # locked.pdf needs the user password "secret" to be read at all.
 qpdf --encrypt secret owner 256 -- doc.pdf locked.pdf
 # restricted.pdf opens without a password; its owner forbids copying text.

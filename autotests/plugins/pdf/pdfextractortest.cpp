@@ -75,6 +75,8 @@ private Q_SLOTS:
         QTest::newRow("no author") << "plain.pdf" << Property::Author << QVariant();
         QTest::newRow("producer alone") << "plain.pdf" << Property::Generator << QVariant(QStringLiteral("GPL Ghostscript 10.00.0"));
         QTest::newRow("one page") << "plain.pdf" << Property::PageCount << QVariant(1);
+        QTest::newRow("Z with a zero offset is UTC") << "utc.pdf" << Property::CreationDate
+                                                     << QVariant(QDateTime(QDate(2020, 2, 29), QTime(23, 59, 59), Qt::UTC));
 
         QTest::newRow("owner password only: title") << "restricted.pdf" << Property::Title << QVariant(QStringLiteral("A Study in Pages"));
         QTest::newRow("owner password only: page count") << "restricted.pdf" << Property::PageCount << QVariant(4);
@@ -100,6 +102,7 @@ private Q_SLOTS:
         QTest::newRow("one piece per page with text, lines in reading order") << "doc.pdf" << DocPages;
         QTest::newRow("owner password only: the text is readable") << "restricted.pdf" << DocPages;
         QTest::newRow("user password: no text") << "locked.pdf" << QStringList();
+        QTest::newRow("a blank page gives no piece") << "utc.pdf" << QStringList();
     }
 
     void testPageText()
