@@ -403,12 +403,13 @@ QStringList orderedParts(const ZipPackage &package, const QString &listPart, con
     return parts;
 }
 
-// The shared strings of a workbook, as many as the input budget allows.
+// The shared strings of a workbook, as many as the input budget and the text limit allow.
 QStringList readSharedStrings(const ZipPackage &package, const QString &part, Report &report)
 {
     QStringList strings;
+    qint64 characters = 0;
     BoundedXmlReader reader(package.chunks(part), report.inputLeft());
-    while (reader.readNext()) {
+    while (characters < TextLimit && reader.readNext()) {
         if (reader.isStart(SheetNs, QStringLiteral("si"))) {
             QString text;
             while (reader.readNext() && !reader.isEnd(SheetNs, QStringLiteral("si"))) {
@@ -418,6 +419,7 @@ QStringList readSharedStrings(const ZipPackage &package, const QString &part, Re
                     text += reader.readElementText();
                 }
             }
+            characters += text.size();
             strings.append(text);
         }
     }
