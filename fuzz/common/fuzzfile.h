@@ -50,6 +50,9 @@ private:
 
 /// Quiets Qt's message handler: extractors warn on every malformed input.
 void silenceQtMessages();
+
+/// With VELMORA_FUZZ_LIST_TYPES set, prints @p count (the types a first byte picks from) and answers true.
+bool listTypes(int count);
 }
 
 #endif

@@ -8,6 +8,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -26,6 +28,9 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     VelmoraFuzz::silenceQtMessages();
     av_log_set_level(AV_LOG_QUIET);
+    if (VelmoraFuzz::listTypes(int(std::size(extensions)))) {
+        std::exit(0);
+    }
     for (const char *extension : extensions) {
         files.emplace_back(new VelmoraFuzz::FuzzFile(QStringLiteral("input.") + QLatin1String(extension)));
     }
