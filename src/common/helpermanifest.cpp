@@ -28,9 +28,9 @@ bool HelperManifest::isPresent(const QString &helperDir, Presence presence)
 HelperManifest HelperManifest::read(const QString &helperDir)
 {
     QFile file(QDir(helperDir).filePath(manifestName()));
-    // An unreadable manifest reads as empty and fails as "not an object" below.
-    file.open(QIODevice::ReadOnly);
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    // An unreadable manifest (a directory, say) reads as empty and fails as "not an object" below.
+    const QByteArray contents = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    const QJsonDocument document = QJsonDocument::fromJson(contents);
     if (!document.isObject()) {
         qCDebug(VELMORA_LOG) << "Manifest does not seem to be a valid JSON Object";
         return {};

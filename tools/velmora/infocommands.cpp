@@ -4,9 +4,15 @@
 #include "mimedetection.h"
 #include "parsing.h"
 
+#include "common/helpermanifest_p.h"
+#include "common/installpaths_p.h"
+#include "common/pluginmetadatafinder_p.h"
 #include "common/translation_p.h"
 
 #include <velmora/extraction.h>
+
+#include <QDir>
+#include <QJsonObject>
 
 using namespace Velmora;
 
@@ -43,5 +49,54 @@ int runProperties(const QStringList &arguments)
         standardOutput() << name << '\t' << info.displayName() << '\t' << QVariant::typeToName(info.valueType()) << '\t'
                          << (info.shouldBeIndexed() ? indexed : QStringLiteral("-")) << '\n';
     }
+    return ExitSuccess;
+}
+
+namespace
+{
+QStringList metadataMimeTypes(const PluginMetaData &plugin)
+{
+    return plugin.rawData().value(QLatin1String("MetaData")).toObject().value(QLatin1String("MimeTypes")).toObject().keys()
+        + plugin.rawData().value(QLatin1String("MimeTypes")).toObject().keys();
+}
+
+void listLibraries(const QString &kind, const QString &relativeDir)
+{
+    const auto plugins = PluginMetaDataFinder::findPlugins(relativeDir, {}, PluginMetaDataFinder::AllowEmptyMetaData);
+    for (const PluginMetaData &plugin : plugins) {
+        const QStringList types = metadataMimeTypes(plugin);
+        standardOutput() << kind << '\t' << plugin.fileName() << '\t'
+                         << (types.isEmpty() ? i18n("(no metadata: MIME types known once loaded)").toString() : types.join(QLatin1Char(' ')))
+                         << '\n';
+    }
+}
+
+void listHelpers(const QString &kind, const QString &directory)
+{
+    const QDir dir(directory);
+    for (const QString &name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString helperDir = dir.filePath(name);
+        if (!HelperManifest::isPresent(helperDir, HelperManifest::Presence::AnyEntry)) {
+            continue;
+        }
+        const HelperManifest manifest = HelperManifest::read(helperDir);
+        standardOutput() << kind << '\t' << (manifest.program.isEmpty() ? helperDir : manifest.program) << '\t'
+                         << manifest.mimetypes.join(QLatin1Char(' ')) << '\n';
+    }
+}
+}
+
+int runPlugins(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        i18n("Lists every extractor and writer found: kind, where it came from, MIME types.").toString());
+    if (!parseSubcommand(parser, arguments, 0, 0)) {
+        return ExitUsage;
+    }
+    listLibraries(QStringLiteral("extractor"), QStringLiteral("ox5/velmora"));
+    listHelpers(QStringLiteral("external-extractor"), InstallPaths::externalExtractorDir());
+    listLibraries(QStringLiteral("writer"), QStringLiteral("ox5/velmora/writers"));
+    listHelpers(QStringLiteral("external-writer"), InstallPaths::externalWriterDir());
     return ExitSuccess;
 }

@@ -23,6 +23,9 @@ const Subcommand subcommands[] = {
     {"mime", runMime, "mime FILE...                                            print the MIME type of files"},
     {"user", runUser, "user [--add-tag T] [--remove-tag T] [--rating N] [--comment TEXT] [--origin-url URL] FILE...\n"
                       "                                                          show or change tags, rating, comment, origin"},
+    {"write", runWrite, "write FILE name=value...                                write properties into a file"},
+    // {"cover", runCover, "cover get FILE [OUT] | cover set FILE IMAGE [--role ROLE]  read or replace the cover picture"},
+    {"plugins", runPlugins, "plugins                                                 list every extractor and writer found"},
     {"properties", runProperties, "properties                                              list the property vocabulary"},
 };
 

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Makes the image fixtures: tiny pictures from ImageMagick's convert, their
+# EXIF, GPS, XMP and IPTC written with exiftool.
+set -euo pipefail
+cd "$(dirname "$0")"
+rm -f ./*.jpg ./*.png ./*.tif ./*.webp ./*.heic ./*.avif ./*.dng ./*_original
+tag() { exiftool -q -q -overwrite_original "$@"; }
+
+# Every EXIF field, offsets on both dates, GPS south-west below sea level, XMP text.
+convert -size 16x12 gradient:red-blue -quality 50 photo.jpg
+tag -Make="Velmora Optics" -Model="VX-100" \
+    -ModifyDate="2024:03:10 14:15:16" -OffsetTime="+02:00" \
+    -DateTimeOriginal="2024:03:09 08:07:06" -OffsetTimeOriginal="-05:30" \
+    -Orientation#=6 -EXIF:Flash#=25 -ExifImageWidth=16 -ExifImageHeight=12 \
+    -FocalLength=5.6 -FocalLengthIn35mmFormat=28 -ExposureTime=0.004 -FNumber=2.8 \
+    -ApertureValue=2.8 -ExposureCompensation=-0.5 -WhiteBalance#=1 -MeteringMode#=5 \
+    -ISO=200 -Saturation#=1 -Sharpness#=2 \
+    -GPSLatitude="33 51 24" -GPSLatitudeRef=S -GPSLongitude="70 39 36" -GPSLongitudeRef=W \
+    -GPSAltitude=12.5 -GPSAltitudeRef#=1 \
+    -XMP-dc:Title="Harbour at dawn" -XMP-dc:Description="Boats in the fog" \
+    -XMP-dc:Subject="harbour" -XMP-dc:Subject="fog" -XMP-dc:Rights="CC0 Test Author" \
+    -XMP-xmp:Rating=4 \
+    photo.jpg
+
+# Dates without any zone; text only in IPTC (UTF-8 declared).
+convert -size 16x12 gradient:green-yellow -quality 50 localtime.jpg
+tag -Make="Velmora Optics" -ModifyDate="2023:12:31 23:59:58" \
+    -DateTimeOriginal="2023:12:31 23:59:00" \
+    -IPTC:CodedCharacterSet=UTF8 -IPTC:ObjectName="Neujahr in Köln" \
+    -IPTC:Caption-Abstract="Feuerwerk über dem Dom" \
+    -IPTC:Keywords="Silvester" -IPTC:Keywords="Köln" -IPTC:CopyrightNotice="Test Fotograf" \
+    localtime.jpg
+
+# Values a broken camera or a hostile file might carry: a zero date, a bad zone,
+# division by zero, a rejected rating: none of them may be reported. The latitude
+# has lost its reference and counts as north.
+convert -size 16x12 gradient:gray-white -quality 50 broken.jpg
+tag -Make="   " -ModifyDate#="0000:00:00 00:00:00" \
+    -DateTimeOriginal#="2024:02:30 25:61:00" -OffsetTimeOriginal="+99:99" \
+    -FNumber=undef -ExposureTime=inf -FocalLength=undef \
+    -GPSLatitude="48 30 0" -XMP-xmp:Rating=-1 \
+    broken.jpg
+
+# PNG: EXIF in its eXIf chunk and an XMP title.
+convert -size 20x10 gradient:red-blue photo.png
+tag -EXIF:Make="Velmora Optics" -XMP-dc:Title="A PNG title" -XMP-dc:Subject="png" photo.png
+
+# TIFF: GPS north-east above sea level, a date with a zone east of UTC.
+convert -size 8x6 gradient:red-blue -compress lzw photo.tif
+tag -Make="Velmora Optics" -Model="TF-8" -DateTimeOriginal="2022:07:01 12:00:00" \
+    -OffsetTimeOriginal="+09:00" \
+    -GPSLatitude="48 51 29.5" -GPSLatitudeRef=N -GPSLongitude="2 17 40.25" -GPSLongitudeRef=E \
+    -GPSAltitude=35 -GPSAltitudeRef#=0 photo.tif
+
+# WebP with EXIF.
+convert -size 16x12 gradient:red-blue -quality 40 photo.webp
+tag -Make="Velmora Optics" -Model="WP-1" -ISO=800 photo.webp
+
+# HEIF and AVIF with EXIF and XMP items.
+convert -size 16x12 gradient:red-blue -quality 30 photo.heic
+convert -size 16x12 gradient:red-blue -quality 30 photo.avif
+for f in photo.heic photo.avif; do
+    tag -Make="Velmora Optics" -Model="HF-2" -DateTimeOriginal="2021:01:02 03:04:05" \
+        -OffsetTimeOriginal="+01:00" -FNumber=1.8 -XMP-dc:Title="Lossy $f" "$f"
+done
+
+# A DNG is a TIFF with its version tag: enough for the raw path.
+convert -size 8x6 gradient:red-blue -compress none raw.tif
+mv raw.tif photo.dng
+tag -DNGVersion="1.4.0.0" -Make="Velmora Optics" -Model="RAW-9" -ISO=100 photo.dng

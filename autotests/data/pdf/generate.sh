@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Makes the PDF fixtures with ghostscript (pdfwrite, metadata through pdfmark) and
+# encrypted copies with qpdf. Ghostscript stamps its own Producer, ModDate and ID,
+# so regenerated files differ in those bytes only. Needs: ghostscript, qpdf.
+set -euo pipefail
+cd "$(dirname "$0")"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# doc.pdf: four pages, the second drawn bottom line first, the third blank.
+cat > "$work/doc.ps" <<'EOF'
+%!PS
+[ /Title (A Study in Pages) /Author (Jane Doe) /Subject (Page order) /Keywords (pdf, poppler)
+  /Creator (Velmora fixture script) /CreationDate (D:20231115103000+01'00') /DOCINFO pdfmark
+/Helvetica findfont 24 scalefont setfont
+72 700 moveto (Hello from page one) show
+showpage
+/Helvetica findfont 24 scalefont setfont
+72 500 moveto (drawn first but lower) show
+72 700 moveto (drawn second but higher) show
+showpage
+showpage
+/Helvetica findfont 24 scalefont setfont
+72 700 moveto (Last page) show
+showpage
+EOF
+gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -sOutputFile=doc.pdf "$work/doc.ps"
+
+# plain.pdf: a title and a date without zone, nothing else of the author's.
+cat > "$work/plain.ps" <<'EOF'
+%!PS
+[ /Title (Plain) /CreationDate (D:19991231235959) /DOCINFO pdfmark
+/Helvetica findfont 12 scalefont setfont
+72 700 moveto (Only page) show
+showpage
+EOF
+gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -sOutputFile=plain.pdf "$work/plain.ps"
+
+# utc.pdf: one blank page, a date in UTC written the old way, with a zero offset after the Z.
+cat > "$work/utc.ps" <<'EOF'
+%!PS
+[ /Title (Leap) /CreationDate (D:20200229235959Z00'00') /DOCINFO pdfmark
+showpage
+EOF
+gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -sOutputFile=utc.pdf "$work/utc.ps"
+
+# locked.pdf needs the user password "secret" to be read at all.
+qpdf --encrypt secret owner 256 -- doc.pdf locked.pdf
+# restricted.pdf opens without a password; its owner forbids copying text.
+qpdf --encrypt "" owner 256 --extract=n -- doc.pdf restricted.pdf

@@ -1,0 +1,329 @@
+#include "extractorplugintest.h"
+
+#include <QCryptographicHash>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Velmora;
+using namespace VelmoraTest;
+
+namespace
+{
+QString fixture(const QString &name)
+{
+    return QStringLiteral(IMAGE_FIXTURE_DIR "/") + name;
+}
+
+QDateTime withOffset(int y, int mo, int d, int h, int mi, int s, int offsetMinutes)
+{
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::OffsetFromUTC, offsetMinutes * 60);
+}
+
+QDateTime localClock(int y, int mo, int d, int h, int mi, int s)
+{
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::LocalTime);
+}
+
+// The MIME type each fixture is handed in with, as a file manager would detect it.
+QString mimeTypeOf(const QString &name)
+{
+    static const QHash<QString, QString> types = {
+        {QStringLiteral("jpg"), QStringLiteral("image/jpeg")},  {QStringLiteral("png"), QStringLiteral("image/png")},
+        {QStringLiteral("tif"), QStringLiteral("image/tiff")},  {QStringLiteral("webp"), QStringLiteral("image/webp")},
+        {QStringLiteral("heic"), QStringLiteral("image/heif")}, {QStringLiteral("avif"), QStringLiteral("image/avif")},
+        {QStringLiteral("dng"), QStringLiteral("image/x-adobe-dng")},
+    };
+    return types.value(QFileInfo(name).suffix());
+}
+
+const QStringList &allFixtures()
+{
+    static const QStringList names = {
+        QStringLiteral("photo.jpg"),  QStringLiteral("localtime.jpg"), QStringLiteral("broken.jpg"),
+        QStringLiteral("photo.png"),  QStringLiteral("photo.tif"),     QStringLiteral("photo.webp"),
+        QStringLiteral("photo.heic"), QStringLiteral("photo.avif"),    QStringLiteral("photo.dng"),
+    };
+    return names;
+}
+}
+
+class ImageExtractorTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    ExtractorPlugin *m_plugin = nullptr;
+
+    SimpleExtractionResult extract(const QString &path, const QString &mimetype,
+                                   ExtractionResult::Flags flags = ExtractionResult::ExtractMetaData)
+    {
+        SimpleExtractionResult result(path, mimetype, flags);
+        m_plugin->extract(&result);
+        return result;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QString error;
+        m_plugin = loadExtractor(QStringLiteral(IMAGE_EXTRACTOR_PATH), &error);
+        QVERIFY2(m_plugin, qPrintable(error));
+    }
+
+    void testMimeTypesMatchMetaData()
+    {
+        QStringList served = m_plugin->mimetypes();
+        served.sort();
+        QCOMPARE(metaDataMimeTypes(QStringLiteral(IMAGE_EXTRACTOR_PATH)), served);
+        for (const QString &name : allFixtures()) {
+            QVERIFY2(!m_plugin->getSupportedMimeType(mimeTypeOf(name)).isEmpty(), qPrintable(name));
+        }
+    }
+
+    void testProperties_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("property");
+        QTest::addColumn<QVariant>("expected");
+        const auto row = [](const char *name, const char *file, Property::Property property, const QVariant &value) {
+            QTest::newRow(name) << QString::fromLatin1(file) << int(property) << value;
+        };
+        row("JPEG width from the frame header", "photo.jpg", Property::Width, 16);
+        row("JPEG height from the frame header", "photo.jpg", Property::Height, 12);
+        row("camera maker", "photo.jpg", Property::Manufacturer, QStringLiteral("Velmora Optics"));
+        row("camera model", "photo.jpg", Property::Model, QStringLiteral("VX-100"));
+        row("modification date keeps its +02:00 offset", "photo.jpg", Property::ImageDateTime,
+            withOffset(2024, 3, 10, 14, 15, 16, 120));
+        row("original date keeps its -05:30 offset", "photo.jpg", Property::PhotoDateTimeOriginal,
+            withOffset(2024, 3, 9, 8, 7, 6, -330));
+        row("orientation", "photo.jpg", Property::ImageOrientation, 6);
+        row("flash", "photo.jpg", Property::PhotoFlash, 25);
+        row("pixel x dimension", "photo.jpg", Property::PhotoPixelXDimension, 16);
+        row("pixel y dimension", "photo.jpg", Property::PhotoPixelYDimension, 12);
+        row("focal length", "photo.jpg", Property::PhotoFocalLength, 5.6);
+        row("35 mm focal length, a short in EXIF, as a double", "photo.jpg", Property::PhotoFocalLengthIn35mmFilm,
+            28.0);
+        row("exposure time in seconds", "photo.jpg", Property::PhotoExposureTime, 0.004);
+        row("f-number", "photo.jpg", Property::PhotoFNumber, 2.8);
+        row("APEX aperture 2.97 is reported as f/2.8", "photo.jpg", Property::PhotoApertureValue, 2.8);
+        row("negative exposure bias", "photo.jpg", Property::PhotoExposureBiasValue, -0.5);
+        row("white balance", "photo.jpg", Property::PhotoWhiteBalance, 1);
+        row("metering mode", "photo.jpg", Property::PhotoMeteringMode, 5);
+        row("ISO", "photo.jpg", Property::PhotoISOSpeedRatings, 200);
+        row("saturation", "photo.jpg", Property::PhotoSaturation, 1);
+        row("sharpness", "photo.jpg", Property::PhotoSharpness, 2);
+        row("southern latitude is negative", "photo.jpg", Property::PhotoGpsLatitude, -(33 + 51 / 60.0 + 24 / 3600.0));
+        row("western longitude is negative", "photo.jpg", Property::PhotoGpsLongitude, -(70 + 39 / 60.0 + 36 / 3600.0));
+        row("altitude below sea level is negative", "photo.jpg", Property::PhotoGpsAltitude, -12.5);
+        row("XMP title", "photo.jpg", Property::Title, QStringLiteral("Harbour at dawn"));
+        row("XMP description", "photo.jpg", Property::Description, QStringLiteral("Boats in the fog"));
+        row("XMP rights", "photo.jpg", Property::Copyright, QStringLiteral("CC0 Test Author"));
+        row("four XMP stars are eight half stars", "photo.jpg", Property::EmbeddedRating, 8);
+
+        row("modification date without zone stays local clock time", "localtime.jpg", Property::ImageDateTime,
+            localClock(2023, 12, 31, 23, 59, 58));
+        row("original date without zone stays local clock time", "localtime.jpg", Property::PhotoDateTimeOriginal,
+            localClock(2023, 12, 31, 23, 59, 0));
+        row("IPTC object name as title", "localtime.jpg", Property::Title, QStringLiteral("Neujahr in Köln"));
+        row("IPTC caption as description", "localtime.jpg", Property::Description,
+            QStringLiteral("Feuerwerk über dem Dom"));
+        row("IPTC copyright", "localtime.jpg", Property::Copyright, QStringLiteral("Test Fotograf"));
+        row("no model tag, no model", "localtime.jpg", Property::Model, QVariant());
+        row("no GPS, no latitude", "localtime.jpg", Property::PhotoGpsLatitude, QVariant());
+        row("no rating, no rating", "localtime.jpg", Property::EmbeddedRating, QVariant());
+
+        row("blank maker is dropped", "broken.jpg", Property::Manufacturer, QVariant());
+        row("zero date is dropped", "broken.jpg", Property::ImageDateTime, QVariant());
+        row("impossible date is dropped", "broken.jpg", Property::PhotoDateTimeOriginal, QVariant());
+        row("0/0 f-number is dropped", "broken.jpg", Property::PhotoFNumber, QVariant());
+        row("1/0 exposure time is dropped", "broken.jpg", Property::PhotoExposureTime, QVariant());
+        row("0/0 focal length is dropped", "broken.jpg", Property::PhotoFocalLength, QVariant());
+        row("rejected rating is dropped", "broken.jpg", Property::EmbeddedRating, QVariant());
+        row("latitude without reference counts as north", "broken.jpg", Property::PhotoGpsLatitude, 48.5);
+        row("image of a broken tag set still has its size", "broken.jpg", Property::Width, 16);
+
+        row("PNG width", "photo.png", Property::Width, 20);
+        row("PNG height", "photo.png", Property::Height, 10);
+        row("PNG eXIf maker", "photo.png", Property::Manufacturer, QStringLiteral("Velmora Optics"));
+        row("PNG XMP title", "photo.png", Property::Title, QStringLiteral("A PNG title"));
+
+        row("TIFF width", "photo.tif", Property::Width, 8);
+        row("TIFF model", "photo.tif", Property::Model, QStringLiteral("TF-8"));
+        row("TIFF date keeps its +09:00 offset", "photo.tif", Property::PhotoDateTimeOriginal,
+            withOffset(2022, 7, 1, 12, 0, 0, 540));
+        row("northern latitude with fractional seconds", "photo.tif", Property::PhotoGpsLatitude,
+            48 + 51 / 60.0 + 29.5 / 3600.0);
+        row("eastern longitude with fractional seconds", "photo.tif", Property::PhotoGpsLongitude,
+            2 + 17 / 60.0 + 40.25 / 3600.0);
+        row("altitude above sea level", "photo.tif", Property::PhotoGpsAltitude, 35.0);
+
+        row("WebP width", "photo.webp", Property::Width, 16);
+        row("WebP model", "photo.webp", Property::Model, QStringLiteral("WP-1"));
+        row("WebP ISO", "photo.webp", Property::PhotoISOSpeedRatings, 800);
+
+        for (const char *file : {"photo.heic", "photo.avif"}) {
+            const QByteArray prefix = QByteArray(file).mid(6).toUpper() + ' ';
+            row(prefix + "width of the primary image", file, Property::Width, 16);
+            row(prefix + "height of the primary image", file, Property::Height, 12);
+            row(prefix + "EXIF model", file, Property::Model, QStringLiteral("HF-2"));
+            row(prefix + "EXIF f-number", file, Property::PhotoFNumber, 1.8);
+            row(prefix + "EXIF date keeps its offset", file, Property::PhotoDateTimeOriginal,
+                withOffset(2021, 1, 2, 3, 4, 5, 60));
+            row(prefix + "XMP title", file, Property::Title, QStringLiteral("Lossy ") + QLatin1String(file));
+        }
+
+        row("DNG model", "photo.dng", Property::Model, QStringLiteral("RAW-9"));
+        row("DNG ISO", "photo.dng", Property::PhotoISOSpeedRatings, 100);
+        row("DNG width", "photo.dng", Property::Width, 8);
+    }
+
+    void testProperties()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, property);
+        QFETCH(QVariant, expected);
+        const SimpleExtractionResult result = extract(fixture(file), mimeTypeOf(file));
+        const QString failure = checkValue(result.properties(), Property::Property(property), expected);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+
+    void testEveryFixture_data()
+    {
+        QTest::addColumn<QString>("file");
+        for (const QString &name : allFixtures()) {
+            QTest::newRow(qPrintable(name)) << name;
+        }
+    }
+
+    // Each fixture is one image, and every value has its declared type.
+    void testEveryFixture()
+    {
+        QFETCH(QString, file);
+        const SimpleExtractionResult result = extract(fixture(file), mimeTypeOf(file));
+        QCOMPARE(result.types(), QList<Type::Type>{Type::Image});
+        const QString failure = checkValueTypes(result.properties());
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QVERIFY(result.text().isEmpty());
+    }
+
+    void testKeywords_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("XMP subject bag") << QStringLiteral("photo.jpg")
+                                         << QStringList{QStringLiteral("harbour"), QStringLiteral("fog")};
+        QTest::newRow("repeated IPTC keywords in UTF-8")
+            << QStringLiteral("localtime.jpg") << QStringList{QStringLiteral("Silvester"), QStringLiteral("Köln")};
+        QTest::newRow("none") << QStringLiteral("photo.tif") << QStringList();
+    }
+
+    void testKeywords()
+    {
+        QFETCH(QString, file);
+        QFETCH(QStringList, expected);
+        const SimpleExtractionResult result = extract(fixture(file), mimeTypeOf(file));
+        QStringList actual;
+        for (const QVariant &value : result.properties().values(Property::Keywords)) {
+            QCOMPARE(value.userType(), int(QMetaType::QString));
+            actual.append(value.toString());
+        }
+        actual.sort();
+        expected.sort();
+        QCOMPARE(actual, expected);
+    }
+
+    void testFlags_data()
+    {
+        QTest::addColumn<int>("flags");
+        QTest::newRow("nothing asked") << int(ExtractionResult::ExtractNothing);
+        QTest::newRow("text only") << int(ExtractionResult::ExtractPlainText);
+        QTest::newRow("images only") << int(ExtractionResult::RequestImages);
+    }
+
+    // A photo has no text, and its metadata is read only when asked for.
+    void testFlags()
+    {
+        QFETCH(int, flags);
+        const SimpleExtractionResult result =
+            extract(fixture(QStringLiteral("photo.jpg")), QStringLiteral("image/jpeg"), ExtractionResult::Flags(flags));
+        QVERIFY(result.properties().isEmpty());
+        QVERIFY(result.types().isEmpty());
+        QVERIFY(result.text().isEmpty());
+        QVERIFY(result.imageData().isEmpty());
+    }
+
+    void testDamagedFiles_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("damage");
+        for (const QString &name : allFixtures()) {
+            for (const char *damage : {"cut in half", "cut after 64 bytes", "garbage behind the magic bytes"}) {
+                QTest::newRow(qPrintable(name + QLatin1String(", ") + QLatin1String(damage)))
+                    << name << QString::fromLatin1(damage);
+            }
+        }
+        QTest::newRow("empty JPEG") << QStringLiteral("photo.jpg") << QStringLiteral("empty");
+        QTest::newRow("pure noise as HEIF") << QStringLiteral("photo.heic") << QStringLiteral("noise");
+        QTest::newRow("pure noise as TIFF") << QStringLiteral("photo.tif") << QStringLiteral("noise");
+        QTest::newRow("missing file") << QStringLiteral("photo.jpg") << QStringLiteral("missing");
+        QTest::newRow("named pipe nobody writes to") << QStringLiteral("photo.heic") << QStringLiteral("pipe");
+    }
+
+    // Damaged copies give a partial or empty result of correctly typed values;
+    // files with nothing readable give nothing at all.
+    void testDamagedFiles()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, damage);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QByteArray original = readFile(fixture(file));
+        QVERIFY(!original.isEmpty());
+        const QString copy = dir.filePath(QStringLiteral("damaged.") + QFileInfo(file).suffix());
+        QByteArray bytes;
+        if (damage == QLatin1String("cut in half")) {
+            bytes = original.left(original.size() / 2);
+        } else if (damage == QLatin1String("cut after 64 bytes")) {
+            bytes = original.left(64);
+        } else if (damage == QLatin1String("garbage behind the magic bytes")) {
+            bytes = garbage(original.size(), original.left(16));
+        } else if (damage == QLatin1String("noise")) {
+            bytes = garbage(4096);
+        }
+        if (damage == QLatin1String("pipe")) {
+            QVERIFY(makeFifo(copy));
+        } else if (damage != QLatin1String("missing")) {
+            QVERIFY(writeFile(copy, bytes));
+        }
+        const SimpleExtractionResult result = extract(copy, mimeTypeOf(file));
+        const QString failure = checkValueTypes(result.properties());
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        const QStringList unreadable = {QStringLiteral("empty"), QStringLiteral("noise"), QStringLiteral("missing"),
+                                        QStringLiteral("pipe")};
+        if (unreadable.contains(damage)) {
+            QVERIFY(result.properties().isEmpty());
+            QVERIFY(result.types().isEmpty());
+        }
+    }
+
+    // Reading never writes: bytes and modification time of every fixture stay as they were.
+    void testFilesUntouched()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        for (const QString &name : allFixtures()) {
+            const QString copy = dir.filePath(name);
+            QVERIFY(QFile::copy(fixture(name), copy));
+            const QByteArray before = readFile(copy);
+            const QDateTime modified = QFileInfo(copy).lastModified();
+            extract(copy, mimeTypeOf(name), ExtractionResult::ExtractEverything);
+            QCOMPARE(readFile(copy), before);
+            QCOMPARE(QFileInfo(copy).lastModified(), modified);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(ImageExtractorTest)
+
+#include "imageextractortest.moc"

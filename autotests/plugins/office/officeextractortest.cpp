@@ -1,0 +1,323 @@
+#include "documenttestutils.h"
+#include "ziptestutils.h"
+
+#include <QMimeDatabase>
+#include <QTemporaryDir>
+
+using namespace Velmora;
+using namespace DocumentTest;
+
+Q_DECLARE_METATYPE(Property::Property)
+Q_DECLARE_METATYPE(Type::Type)
+Q_DECLARE_METATYPE(ExtractionResult::Flags)
+
+namespace
+{
+const QString Odt = QStringLiteral("application/vnd.oasis.opendocument.text");
+const QString Ods = QStringLiteral("application/vnd.oasis.opendocument.spreadsheet");
+const QString Odp = QStringLiteral("application/vnd.oasis.opendocument.presentation");
+const QString Odg = QStringLiteral("application/vnd.oasis.opendocument.graphics");
+const QString Fodt = QStringLiteral("application/vnd.oasis.opendocument.text-flat-xml");
+const QString Docx = QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document");
+const QString Xlsx = QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
+const QString Pptx = QStringLiteral("application/vnd.openxmlformats-officedocument.presentationml.presentation");
+
+const QByteArray OdfNamespaces = "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                                 "xmlns:meta=\"urn:oasis:names:tc:opendocument:xmlns:meta:1.0\" "
+                                 "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+                                 "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"";
+
+QString fixture(const QString &name)
+{
+    return QStringLiteral(FIXTURE_DIR "/") + name;
+}
+
+QVariant list(const QStringList &values)
+{
+    QVariantList variants;
+    for (const QString &value : values) {
+        variants.append(value);
+    }
+    return variants;
+}
+
+ZipEntries odtEntries(const QByteArray &meta, const QByteArray &content)
+{
+    return {{QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.text"},
+            {QStringLiteral("meta.xml"), meta},
+            {QStringLiteral("content.xml"), content}};
+}
+}
+
+class OfficeExtractorTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QPluginLoader m_loader;
+    ExtractorPlugin *m_plugin = nullptr;
+
+    RecordingResult extract(const QString &path, const QString &mimeType,
+                            ExtractionResult::Flags flags = ExtractionResult::ExtractMetaData | ExtractionResult::ExtractPlainText)
+    {
+        RecordingResult result(path, mimeType, flags);
+        m_plugin->extract(&result);
+        return result;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QString error;
+        m_plugin = loadPlugin(m_loader, QStringLiteral("officeextractor"), &error);
+        QVERIFY2(m_plugin, qPrintable(error));
+    }
+
+    void testMimeTypesAreDeclaredAndKnown()
+    {
+        QStringList served = m_plugin->mimetypes();
+        served.sort();
+        QCOMPARE(served, metaDataMimeTypes(m_loader));
+        const QMimeDatabase database;
+        for (const QString &type : served) {
+            QVERIFY2(database.mimeTypeForName(type).isValid(), qPrintable(type));
+        }
+    }
+
+    void testProperties_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("mimeType");
+        QTest::addColumn<Property::Property>("property");
+        QTest::addColumn<QVariant>("expected");
+
+        const QDateTime odtCreated(QDate(2023, 11, 15), QTime(10, 30, 0, 123), Qt::LocalTime);
+        QTest::newRow("odt title") << "text.odt" << Odt << Property::Title << QVariant(QStringLiteral("Notes on the Analytical Engine"));
+        QTest::newRow("odt subject") << "text.odt" << Odt << Property::Subject << QVariant(QStringLiteral("Computing"));
+        QTest::newRow("odt description") << "text.odt" << Odt << Property::Description << QVariant(QStringLiteral("A short essay."));
+        QTest::newRow("odt keywords, one value each") << "text.odt" << Odt << Property::Keywords << list({QStringLiteral("engine"), QStringLiteral("notes")});
+        QTest::newRow("odt author is the initial creator, not the last editor") << "text.odt" << Odt << Property::Author << QVariant(QStringLiteral("Ada Lovelace"));
+        QTest::newRow("odt generator") << "text.odt" << Odt << Property::Generator
+                                       << QVariant(QStringLiteral("LibreOffice/7.4.7.2$Linux_X86_64 LibreOffice_project/40$Build-2"));
+        QTest::newRow("odt date without zone stays local clock time") << "text.odt" << Odt << Property::CreationDate << QVariant(odtCreated);
+        QTest::newRow("odt language") << "text.odt" << Odt << Property::Language << QVariant(QStringLiteral("en-GB"));
+        QTest::newRow("odt page count is an int") << "text.odt" << Odt << Property::PageCount << QVariant(2);
+        QTest::newRow("odt word count is an int") << "text.odt" << Odt << Property::WordCount << QVariant(17);
+        QTest::newRow("odt has no publisher") << "text.odt" << Odt << Property::Publisher << QVariant();
+
+        QTest::newRow("ods author falls back to the creator") << "sheet.ods" << Ods << Property::Author << QVariant(QStringLiteral("Grace Hopper"));
+        QTest::newRow("ods date keeps its offset") << "sheet.ods" << Ods << Property::CreationDate
+                                                   << QVariant(QDateTime(QDate(2022, 3, 4), QTime(5, 6, 7), Qt::OffsetFromUTC, 2 * 3600));
+        QTest::newRow("ods statistics without pages give no page count") << "sheet.ods" << Ods << Property::PageCount << QVariant();
+        QTest::newRow("ods statistics without words give no word count") << "sheet.ods" << Ods << Property::WordCount << QVariant();
+        QTest::newRow("odp date in UTC") << "slides.odp" << Odp << Property::CreationDate
+                                         << QVariant(QDateTime(QDate(2020, 2, 29), QTime(23, 59, 59), Qt::UTC));
+        QTest::newRow("odg title") << "drawing.odg" << Odg << Property::Title << QVariant(QStringLiteral("Floor Plan"));
+
+        QTest::newRow("flat odt title") << "text.fodt" << Fodt << Property::Title << QVariant(QStringLiteral("Flat Letter"));
+        QTest::newRow("flat odt author") << "text.fodt" << Fodt << Property::Author << QVariant(QStringLiteral("Mary Shelley"));
+        QTest::newRow("flat odt language") << "text.fodt" << Fodt << Property::Language << QVariant(QStringLiteral("fr"));
+        QTest::newRow("flat odt word count") << "text.fodt" << Fodt << Property::WordCount << QVariant(3);
+
+        QTest::newRow("docx title") << "report.docx" << Docx << Property::Title << QVariant(QStringLiteral("Annual Report"));
+        QTest::newRow("docx subject") << "report.docx" << Docx << Property::Subject << QVariant(QStringLiteral("Reports"));
+        QTest::newRow("docx author") << "report.docx" << Docx << Property::Author << QVariant(QStringLiteral("Alice Example"));
+        QTest::newRow("docx keywords as written") << "report.docx" << Docx << Property::Keywords << QVariant(QStringLiteral("alpha, beta"));
+        QTest::newRow("docx description") << "report.docx" << Docx << Property::Description << QVariant(QStringLiteral("Written for the tests."));
+        QTest::newRow("docx language") << "report.docx" << Docx << Property::Language << QVariant(QStringLiteral("de-DE"));
+        QTest::newRow("docx date in UTC") << "report.docx" << Docx << Property::CreationDate
+                                          << QVariant(QDateTime(QDate(2021, 6, 7), QTime(8, 9, 10), Qt::UTC));
+        QTest::newRow("docx generator") << "report.docx" << Docx << Property::Generator << QVariant(QStringLiteral("Microsoft Office Word"));
+        QTest::newRow("docx page count") << "report.docx" << Docx << Property::PageCount << QVariant(3);
+        QTest::newRow("docx word count") << "report.docx" << Docx << Property::WordCount << QVariant(42);
+        QTest::newRow("xlsx generator") << "book.xlsx" << Xlsx << Property::Generator << QVariant(QStringLiteral("Microsoft Excel"));
+        QTest::newRow("xlsx without page statistics") << "book.xlsx" << Xlsx << Property::PageCount << QVariant();
+        QTest::newRow("pptx title") << "deck.pptx" << Pptx << Property::Title << QVariant(QStringLiteral("Launch Deck"));
+
+        const QVariant libreOffice(QStringLiteral("LibreOffice/7.4.7.2$Linux_X86_64 LibreOffice_project/40$Build-2"));
+        QTest::newRow("LibreOffice odt title") << "libreoffice.odt" << Odt << Property::Title << QVariant(QStringLiteral("Flat Letter"));
+        QTest::newRow("LibreOffice odt author") << "libreoffice.odt" << Odt << Property::Author << QVariant(QStringLiteral("Mary Shelley"));
+        QTest::newRow("LibreOffice odt generator") << "libreoffice.odt" << Odt << Property::Generator << libreOffice;
+        QTest::newRow("LibreOffice odt word count") << "libreoffice.odt" << Odt << Property::WordCount << QVariant(5);
+        QTest::newRow("LibreOffice docx title") << "libreoffice.docx" << Docx << Property::Title << QVariant(QStringLiteral("Notes on the Analytical Engine"));
+        QTest::newRow("LibreOffice docx author") << "libreoffice.docx" << Docx << Property::Author << QVariant(QStringLiteral("Ada Lovelace"));
+        QTest::newRow("LibreOffice docx generator") << "libreoffice.docx" << Docx << Property::Generator << libreOffice;
+        QTest::newRow("LibreOffice docx date") << "libreoffice.docx" << Docx << Property::CreationDate
+                                               << QVariant(QDateTime(QDate(2023, 11, 15), QTime(10, 30), Qt::UTC));
+        QTest::newRow("LibreOffice docx pages") << "libreoffice.docx" << Docx << Property::PageCount << QVariant(2);
+    }
+
+    void testProperties()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, mimeType);
+        QFETCH(Property::Property, property);
+        QFETCH(QVariant, expected);
+        const RecordingResult result = extract(fixture(file), mimeType);
+        QString message;
+        QVERIFY2(checkProperty(result.properties(), property, expected, &message), qPrintable(message));
+    }
+
+    void testTypesAndText_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("mimeType");
+        QTest::addColumn<Type::Type>("type");
+        QTest::addColumn<QStringList>("paragraphs");
+
+        QTest::newRow("odt: a note on its own, no deleted change, comment or empty paragraph")
+            << "text.odt" << Odt << Type::Document
+            << QStringList{QStringLiteral("The Engine"), QStringLiteral("Like a loom."), QStringLiteral("It weaves algebraic patterns."),
+                           QStringLiteral("Two  spaces\tand a tab.")};
+        QTest::newRow("ods: one paragraph per cell") << "sheet.ods" << Ods << Type::Spreadsheet
+                                                     << QStringList{QStringLiteral("Item"), QStringLiteral("Cost"), QStringLiteral("Paper"), QStringLiteral("12.5")};
+        QTest::newRow("odp: pages in order") << "slides.odp" << Odp << Type::Presentation
+                                             << QStringList{QStringLiteral("Welcome"), QStringLiteral("Results"), QStringLiteral("Outlook")};
+        QTest::newRow("odg is a document") << "drawing.odg" << Odg << Type::Document << QStringList{QStringLiteral("Kitchen")};
+        QTest::newRow("flat odt: no page header from the styles") << "text.fodt" << Fodt << Type::Document
+                                                                  << QStringList{QStringLiteral("Dear reader,"), QStringLiteral("Goodbye.")};
+        QTest::newRow("docx: runs joined, no deleted text, text box read once")
+            << "report.docx" << Docx << Type::Document
+            << QStringList{QStringLiteral("First paragraph"), QStringLiteral("Boxed"), QStringLiteral("Left\tright\nbelow"), QStringLiteral("Last")};
+        QTest::newRow("xlsx: sheets in workbook order, text and number cells")
+            << "book.xlsx" << Xlsx << Type::Spreadsheet
+            << QStringList{QStringLiteral("Total"), QStringLiteral("Inline note"), QStringLiteral("3"), QStringLiteral("Apples"), QStringLiteral("3"),
+                           QStringLiteral("Pears")};
+        QTest::newRow("pptx: slides in presentation order") << "deck.pptx" << Pptx << Type::Presentation
+                                                            << QStringList{QStringLiteral("Opening"), QStringLiteral("Agenda\ntoday"), QStringLiteral("Closing")};
+        QTest::newRow("LibreOffice odt") << "libreoffice.odt" << Odt << Type::Document
+                                         << QStringList{QStringLiteral("Dear reader,"), QStringLiteral("Goodbye.")};
+        QTest::newRow("LibreOffice docx") << "libreoffice.docx" << Docx << Type::Document
+                                          << QStringList{QStringLiteral("Deleted words"), QStringLiteral("The Engine"), QStringLiteral("It weaves algebraic patterns."),
+                                                         QStringLiteral("Two  spaces\tand a tab.")};
+        QTest::newRow("kind told by content, not by the MIME type given") << "report.docx" << Odt << Type::Document
+                                                                          << QStringList{QStringLiteral("First paragraph"), QStringLiteral("Boxed"),
+                                                                                         QStringLiteral("Left\tright\nbelow"), QStringLiteral("Last")};
+    }
+
+    void testTypesAndText()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, mimeType);
+        QFETCH(Type::Type, type);
+        QFETCH(QStringList, paragraphs);
+        const RecordingResult result = extract(fixture(file), mimeType);
+        QCOMPARE(result.types(), QList<Type::Type>{type});
+        QCOMPARE(result.pieces, paragraphs);
+    }
+
+    void testFlagsHonoured_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("mimeType");
+        QTest::addColumn<ExtractionResult::Flags>("flags");
+
+        const QList<QPair<QString, QString>> files = {{QStringLiteral("text.odt"), Odt}, {QStringLiteral("text.fodt"), Fodt}, {QStringLiteral("report.docx"), Docx},
+                                                      {QStringLiteral("book.xlsx"), Xlsx}, {QStringLiteral("deck.pptx"), Pptx}};
+        for (const auto &file : files) {
+            QTest::addRow("%s, metadata only", qPrintable(file.first)) << file.first << file.second << ExtractionResult::Flags(ExtractionResult::ExtractMetaData);
+            QTest::addRow("%s, text only", qPrintable(file.first)) << file.first << file.second << ExtractionResult::Flags(ExtractionResult::ExtractPlainText);
+            QTest::addRow("%s, nothing", qPrintable(file.first)) << file.first << file.second << ExtractionResult::Flags(ExtractionResult::ExtractNothing);
+        }
+    }
+
+    void testFlagsHonoured()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, mimeType);
+        QFETCH(ExtractionResult::Flags, flags);
+        const RecordingResult result = extract(fixture(file), mimeType, flags);
+        QCOMPARE(!result.properties().isEmpty(), bool(flags & ExtractionResult::ExtractMetaData));
+        QCOMPARE(!result.pieces.isEmpty(), bool(flags & ExtractionResult::ExtractPlainText));
+        QCOMPARE(result.types().size(), 1);
+    }
+
+    // Damaged and foreign input: nothing is reported, and nothing crashes or hangs.
+    void testUnreadableInput_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        const QByteArray odt = readFile(fixture(QStringLiteral("text.odt")));
+        const QByteArray docx = readFile(fixture(QStringLiteral("report.docx")));
+        QTest::newRow("empty file") << QByteArray();
+        QTest::newRow("garbage") << garbage(4096, 1);
+        QTest::newRow("odt cut in half") << odt.left(odt.size() / 2);
+        QTest::newRow("docx without its last byte") << docx.left(docx.size() - 1);
+        QTest::newRow("plain XML that is no document") << QByteArray("<?xml version=\"1.0\"?><html><body><p>Hi</p></body></html>");
+        QTest::newRow("flat document root cut short") << QByteArray("<?xml version=\"1.0\"?><office:document xmlns:office=\"urn:oasis:names:tc:opendocument");
+    }
+
+    void testUnreadableInput()
+    {
+        QFETCH(QByteArray, data);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("input"));
+        QVERIFY(writeFile(path, data));
+        const RecordingResult result = extract(path, Odt);
+        QVERIFY(result.properties().isEmpty());
+        QVERIFY(result.pieces.isEmpty());
+        QVERIFY(result.types().isEmpty());
+    }
+
+    void testMissingFileAndDirectory()
+    {
+        QTemporaryDir dir;
+        for (const QString &path : {dir.filePath(QStringLiteral("missing.odt")), dir.path()}) {
+            const RecordingResult result = extract(path, Odt);
+            QVERIFY(result.properties().isEmpty() && result.pieces.isEmpty() && result.types().isEmpty());
+        }
+    }
+
+    // What precedes the damage in a part is still reported.
+    void testPartCutShortKeepsWhatWasRead()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("cut.odt"));
+        const QByteArray meta = "<?xml version=\"1.0\"?><office:document-meta " + OdfNamespaces + "><office:meta><dc:title>Kept</dc:title><dc:subj";
+        const QByteArray content = "<?xml version=\"1.0\"?><office:document-content " + OdfNamespaces
+            + "><office:body><office:text><text:p>Whole</text:p><text:p>Cut off";
+        QVERIFY(writeZip(path, odtEntries(meta, content)));
+        const RecordingResult result = extract(path, Odt);
+        QString message;
+        QVERIFY2(checkProperty(result.properties(), Property::Title, QStringLiteral("Kept"), &message), qPrintable(message));
+        QCOMPARE(result.pieces, QStringList{QStringLiteral("Whole")});
+    }
+
+    // A few mutated copies of every fixture: whatever comes out, the plug-in returns.
+    void testMutatedFixtures()
+    {
+        QTemporaryDir dir;
+        const QStringList files = QDir(QStringLiteral(FIXTURE_DIR)).entryList({QStringLiteral("*.od?"), QStringLiteral("*.fodt"), QStringLiteral("*.???x")});
+        QVERIFY(files.size() >= 8);
+        for (const QString &file : files) {
+            const QByteArray original = readFile(fixture(file));
+            for (quint32 seed = 1; seed <= 40; ++seed) {
+                const QString path = dir.filePath(QStringLiteral("mutated"));
+                QVERIFY(writeFile(path, mutated(original, seed, 1 + int(seed % 8))));
+                extract(path, Odt);
+            }
+        }
+    }
+
+    // Parts far larger than any real metadata or text: read up to a bound, then stopped.
+    void testZipBombIsBounded()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("bomb.odt"));
+        const int size = 96 * 1024 * 1024;
+        const QByteArray meta = bombEntry("<?xml version=\"1.0\"?><office:document-meta " + OdfNamespaces + "><office:meta><dc:title>Bomb</dc:title>",
+                                          "<meta:template/>", "<dc:subject>Never reached</dc:subject></office:meta></office:document-meta>", size / 4);
+        const QByteArray content = bombEntry("<?xml version=\"1.0\"?><office:document-content " + OdfNamespaces + "><office:body><office:text>",
+                                             "<text:p>All work and no play</text:p>", "</office:text></office:body></office:document-content>", size);
+        QVERIFY(writeZip(path, odtEntries(meta, content)));
+        const RecordingResult result = extract(path, Odt);
+        QString message;
+        QVERIFY2(checkProperty(result.properties(), Property::Title, QStringLiteral("Bomb"), &message), qPrintable(message));
+        QVERIFY2(checkProperty(result.properties(), Property::Subject, QVariant(), &message), qPrintable(message));
+        QVERIFY(!result.pieces.isEmpty());
+        QCOMPARE(result.pieces.first(), QStringLiteral("All work and no play"));
+        QVERIFY2(result.text().size() < content.size() / 4, qPrintable(QString::number(result.text().size())));
+    }
+};
+
+QTEST_GUILESS_MAIN(OfficeExtractorTest)
+#include "officeextractortest.moc"

@@ -1,0 +1,232 @@
+#include "extractorplugintest.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Velmora;
+using namespace VelmoraTest;
+
+namespace
+{
+QString fixture(const QString &name)
+{
+    return QStringLiteral(PO_FIXTURE_DIR "/") + name;
+}
+
+QString mimeTypeOf(const QString &name)
+{
+    return name.endsWith(QLatin1String(".pot")) ? QStringLiteral("text/x-gettext-translation-template")
+                                                : QStringLiteral("text/x-gettext-translation");
+}
+
+const QStringList &allFixtures()
+{
+    static const QStringList names = {QStringLiteral("de.po"), QStringLiteral("fr.po"), QStringLiteral("hello.pot"),
+                                      QStringLiteral("latin1.po"), QStringLiteral("broken.po")};
+    return names;
+}
+}
+
+class PoExtractorTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    ExtractorPlugin *m_plugin = nullptr;
+
+    SimpleExtractionResult extract(const QString &path, const QString &mimetype,
+                                   ExtractionResult::Flags flags = ExtractionResult::ExtractMetaData)
+    {
+        SimpleExtractionResult result(path, mimetype, flags);
+        m_plugin->extract(&result);
+        return result;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QString error;
+        m_plugin = loadExtractor(QStringLiteral(PO_EXTRACTOR_PATH), &error);
+        QVERIFY2(m_plugin, qPrintable(error));
+    }
+
+    void testMimeTypesMatchMetaData()
+    {
+        QStringList served = m_plugin->mimetypes();
+        served.sort();
+        QCOMPARE(metaDataMimeTypes(QStringLiteral(PO_EXTRACTOR_PATH)), served);
+    }
+
+    void testProperties_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("property");
+        QTest::addColumn<QVariant>("expected");
+        const auto row = [](const char *name, const char *file, Property::Property property, const QVariant &value) {
+            QTest::newRow(name) << QString::fromLatin1(file) << int(property) << value;
+        };
+        row("merged: live entries, obsolete one left out", "de.po", Property::TranslationUnitsTotal, 5);
+        row("merged: translated entries", "de.po", Property::TranslationUnitsWithTranslation, 3);
+        row("merged: changed source string turned fuzzy", "de.po", Property::TranslationUnitsWithDraftTranslation, 1);
+        row("merged: UTF-8 translator", "de.po", Property::TranslationLastAuthor,
+            QStringLiteral("Jürgen Übersetzer <juergen@example.org>"));
+        row("merged: revision date as ISO text with its zone", "de.po", Property::TranslationLastUpDate,
+            QStringLiteral("2024-03-10T14:15:00+02:00"));
+        row("merged: template date from the template", "de.po", Property::TranslationTemplateDate,
+            QStringLiteral("2024-01-15T09:30:00+01:00"));
+
+        row("msginit: all entries counted", "fr.po", Property::TranslationUnitsTotal, 5);
+        row("msginit: nothing translated", "fr.po", Property::TranslationUnitsWithTranslation, 0);
+        row("msginit: no translator placeholder", "fr.po", Property::TranslationLastAuthor, QVariant());
+        row("msginit: zone west of UTC", "fr.po", Property::TranslationLastUpDate,
+            QStringLiteral("2024-02-01T08:00:00-05:30"));
+
+        row("template: entries", "hello.pot", Property::TranslationUnitsTotal, 5);
+        row("template: none translated", "hello.pot", Property::TranslationUnitsWithTranslation, 0);
+        row("template: the fuzzy header is no draft", "hello.pot", Property::TranslationUnitsWithDraftTranslation, 0);
+        row("template: no translator placeholder", "hello.pot", Property::TranslationLastAuthor, QVariant());
+        row("template: no revision date placeholder", "hello.pot", Property::TranslationLastUpDate, QVariant());
+        row("template: creation date", "hello.pot", Property::TranslationTemplateDate,
+            QStringLiteral("2024-01-15T09:30:00+01:00"));
+
+        row("Latin-1: both domains and both contexts count", "latin1.po", Property::TranslationUnitsTotal, 6);
+        row("Latin-1: first plural form decides, as for msgfmt", "latin1.po",
+            Property::TranslationUnitsWithTranslation, 3);
+        row("Latin-1: fuzzy entry with text is a draft, without text nothing", "latin1.po",
+            Property::TranslationUnitsWithDraftTranslation, 1);
+        row("Latin-1: translator decoded from the declared charset", "latin1.po", Property::TranslationLastAuthor,
+            QStringLiteral("René Müller <rene@example.org>"));
+        row("Latin-1: date without zone stays local clock time", "latin1.po", Property::TranslationLastUpDate,
+            QStringLiteral("2022-11-05T17:45:00"));
+        row("Latin-1: no template date", "latin1.po", Property::TranslationTemplateDate, QVariant());
+
+        row("syntax errors: the sound entries still count", "broken.po", Property::TranslationUnitsTotal, 2);
+        row("syntax errors: header still read", "broken.po", Property::TranslationLastAuthor,
+            QStringLiteral("Someone <s@example.org>"));
+    }
+
+    void testProperties()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, property);
+        QFETCH(QVariant, expected);
+        const SimpleExtractionResult result = extract(fixture(file), mimeTypeOf(file));
+        const QString failure = checkValue(result.properties(), Property::Property(property), expected);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+
+    void testEveryFixture_data()
+    {
+        QTest::addColumn<QString>("file");
+        for (const QString &name : allFixtures()) {
+            QTest::newRow(qPrintable(name)) << name;
+        }
+    }
+
+    void testEveryFixture()
+    {
+        QFETCH(QString, file);
+        const SimpleExtractionResult result = extract(fixture(file), mimeTypeOf(file));
+        QCOMPARE(result.types(), QList<Type::Type>{Type::Text});
+        const QString failure = checkValueTypes(result.properties());
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QVERIFY(result.text().isEmpty());
+    }
+
+    void testFlags_data()
+    {
+        QTest::addColumn<int>("flags");
+        QTest::newRow("nothing asked") << int(ExtractionResult::ExtractNothing);
+        QTest::newRow("text only") << int(ExtractionResult::ExtractPlainText);
+        QTest::newRow("images only") << int(ExtractionResult::RequestImages);
+    }
+
+    void testFlags()
+    {
+        QFETCH(int, flags);
+        const SimpleExtractionResult result =
+            extract(fixture(QStringLiteral("de.po")), QStringLiteral("text/x-gettext-translation"),
+                    ExtractionResult::Flags(flags));
+        QVERIFY(result.properties().isEmpty());
+        QVERIFY(result.types().isEmpty());
+        QVERIFY(result.text().isEmpty());
+    }
+
+    void testDamagedFiles_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<bool>("nothing");
+        for (const QString &name : allFixtures()) {
+            QTest::newRow(qPrintable(name + QLatin1String(" cut in half"))) << name << QStringLiteral("half") << false;
+            QTest::newRow(qPrintable(name + QLatin1String(" cut inside a string")))
+                << name << QStringLiteral("quote") << false;
+        }
+        QTest::newRow("binary noise") << QStringLiteral("de.po") << QStringLiteral("noise") << true;
+        QTest::newRow("missing file") << QStringLiteral("de.po") << QStringLiteral("missing") << true;
+        QTest::newRow("link to an endless device") << QStringLiteral("de.po") << QStringLiteral("device") << true;
+        QTest::newRow("named pipe nobody writes to") << QStringLiteral("de.po") << QStringLiteral("pipe") << true;
+    }
+
+    // The parser's errors never end the process; what it could read is reported
+    // with the right types, and input that is no catalogue gives nothing.
+    void testDamagedFiles()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, damage);
+        QFETCH(bool, nothing);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString copy = dir.filePath(QStringLiteral("damaged.po"));
+        const QByteArray original = readFile(fixture(file));
+        if (damage == QLatin1String("half")) {
+            QVERIFY(writeFile(copy, original.left(original.size() / 2)));
+        } else if (damage == QLatin1String("quote")) {
+            QVERIFY(writeFile(copy, original.left(original.lastIndexOf('"'))));
+        } else if (damage == QLatin1String("noise")) {
+            QVERIFY(writeFile(copy, garbage(8192)));
+        } else if (damage == QLatin1String("device")) {
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), copy));
+        } else if (damage == QLatin1String("pipe")) {
+            QVERIFY(makeFifo(copy));
+        }
+        const SimpleExtractionResult result = extract(copy, mimeTypeOf(file));
+        const QString failure = checkValueTypes(result.properties());
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        if (nothing) {
+            QVERIFY(result.properties().isEmpty());
+            QVERIFY(result.types().isEmpty());
+        }
+    }
+
+    void testEmptyFileIsAnEmptyCatalogue()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("empty.po"));
+        QVERIFY(writeFile(path, QByteArray()));
+        const SimpleExtractionResult result = extract(path, mimeTypeOf(path));
+        QCOMPARE(result.types(), QList<Type::Type>{Type::Text});
+        QVERIFY(checkValue(result.properties(), Property::TranslationUnitsTotal, 0).isEmpty());
+        QVERIFY(checkValue(result.properties(), Property::TranslationLastAuthor, QVariant()).isEmpty());
+    }
+
+    void testFilesUntouched()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        for (const QString &name : allFixtures()) {
+            const QString copy = dir.filePath(name);
+            QVERIFY(QFile::copy(fixture(name), copy));
+            const QDateTime modified = QFileInfo(copy).lastModified();
+            extract(copy, mimeTypeOf(name), ExtractionResult::ExtractEverything);
+            QCOMPARE(readFile(copy), readFile(fixture(name)));
+            QCOMPARE(QFileInfo(copy).lastModified(), modified);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(PoExtractorTest)
+
+#include "poextractortest.moc"

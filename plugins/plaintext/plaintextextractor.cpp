@@ -1,0 +1,164 @@
+// Plain text: line and word counts taken while streaming the file, and the
+// text itself, decoded and capped, when it is asked for.
+
+#include <velmora/extraction.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTextCodec>
+#include <QTextDecoder>
+
+#include <limits>
+#include <memory>
+
+namespace Velmora
+{
+namespace
+{
+// Enough text for an indexer to work with; longer files give their first MiB.
+constexpr qint64 MaxTextBytes = 1024 * 1024;
+// Read in blocks so that a file of any size costs the same memory.
+constexpr qint64 BlockSize = 64 * 1024;
+
+// A byte-order mark decides; without one the file is UTF-8 when its first
+// block is valid UTF-8 (a sequence cut at the block's end is fine), else Latin-1.
+QTextCodec *detectCodec(const QByteArray &head)
+{
+    QTextCodec *latin1 = QTextCodec::codecForMib(4);
+    QTextCodec *byMark = QTextCodec::codecForUtfText(head, nullptr);
+    if (byMark) {
+        return byMark;
+    }
+    QTextCodec *utf8 = QTextCodec::codecForMib(106);
+    QTextCodec::ConverterState state;
+    utf8->toUnicode(head.constData(), head.size(), &state);
+    return state.invalidChars == 0 ? utf8 : latin1;
+}
+
+// Counts lines (a last line without its newline counts too) and words (runs of
+// non-blank characters) over text handed in piece by piece.
+class TextCounter
+{
+public:
+    void feed(const QString &text)
+    {
+        for (const QChar c : text) {
+            if (c == QLatin1Char('\n')) {
+                ++m_newlines;
+            }
+            const bool blank = c.isSpace();
+            if (!blank && !m_inWord) {
+                ++m_words;
+            }
+            m_inWord = !blank;
+        }
+        if (!text.isEmpty()) {
+            m_last = text.back();
+        }
+    }
+
+    int lines() const
+    {
+        const bool openLastLine = !m_last.isNull() && m_last != QLatin1Char('\n');
+        return clamp(m_newlines + (openLastLine ? 1 : 0));
+    }
+
+    int words() const
+    {
+        return clamp(m_words);
+    }
+
+private:
+    static int clamp(qint64 count)
+    {
+        return int(qMin<qint64>(count, std::numeric_limits<int>::max()));
+    }
+
+    qint64 m_newlines = 0;
+    qint64 m_words = 0;
+    bool m_inWord = false;
+    QChar m_last;
+};
+
+// Streams the file once through one decoder: the first MiB of bytes becomes
+// the text, all of it feeds the counts. Stops at the size the file had when
+// opened, so a file that keeps growing cannot keep the reader busy.
+void readText(QFile &file, bool wantCounts, bool wantText, ExtractionResult *result)
+{
+    const qint64 size = file.size();
+    QByteArray block = file.read(qMin(size, BlockSize));
+    std::unique_ptr<QTextDecoder> decoder(detectCodec(block)->makeDecoder());
+    TextCounter counter;
+    QString text;
+    qint64 consumed = 0;
+    while (!block.isEmpty()) {
+        const int take = wantText ? int(qBound<qint64>(0, MaxTextBytes - consumed, block.size())) : 0;
+        if (take > 0) {
+            const QString head = decoder->toUnicode(block.constData(), take);
+            text += head;
+            if (wantCounts) {
+                counter.feed(head);
+            }
+        }
+        if (wantCounts && take < block.size()) {
+            counter.feed(decoder->toUnicode(block.constData() + take, block.size() - take));
+        }
+        consumed += block.size();
+        if (!wantCounts && consumed >= MaxTextBytes) {
+            break;
+        }
+        block = consumed < size ? file.read(qMin(size - consumed, BlockSize)) : QByteArray();
+    }
+    if (wantCounts) {
+        result->add(Property::LineCount, counter.lines());
+        result->add(Property::WordCount, counter.words());
+    }
+    if (!text.isEmpty()) {
+        result->append(text);
+    }
+}
+}
+
+class PlainTextExtractor : public ExtractorPlugin
+{
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID "org.ox.velmora.ExtractorPlugin" FILE "plaintextextractor.json")
+    Q_INTERFACES(Velmora::ExtractorPlugin)
+
+public:
+    explicit PlainTextExtractor(QObject *parent = nullptr)
+        : ExtractorPlugin(parent)
+    {
+    }
+
+    QStringList mimetypes() const override
+    {
+        return {QStringLiteral("text/plain")};
+    }
+
+    void extract(ExtractionResult *result) override
+    {
+        const bool wantCounts = result->inputFlags() & ExtractionResult::ExtractMetaData;
+        const bool wantText = result->inputFlags() & ExtractionResult::ExtractPlainText;
+        if (!wantCounts && !wantText) {
+            return;
+        }
+        // Only regular files: a device (a link to /dev/zero, say) may never end,
+        // and opening a pipe waits for a writer that may never come.
+        const QString path = result->inputUrl();
+        if (!QFileInfo(path).isFile()) {
+            return;
+        }
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            return;
+        }
+        if (wantCounts) {
+            result->addType(Type::Text);
+        }
+        readText(file, wantCounts, wantText, result);
+    }
+};
+}
+
+#include "plaintextextractor.moc"

@@ -1,0 +1,239 @@
+// Translation statistics and header fields of gettext catalogues (PO and POT
+// files), read with gettext's own parser.
+
+#include <velmora/extraction.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QTextCodec>
+
+#include <gettext-po.h>
+
+#include <csetjmp>
+#include <cstdlib>
+#include <memory>
+
+namespace Velmora
+{
+namespace
+{
+// The parser holds a whole catalogue in memory and exits the process when
+// memory runs out; no real catalogue comes near this size.
+constexpr qint64 MaxCatalogueSize = 128 * 1024 * 1024;
+
+struct Statistics {
+    int total = 0;
+    int translated = 0;
+    int fuzzy = 0;
+};
+
+// libgettextpo keeps its parser state in globals, and its error handler may
+// not return from a fatal error: parsing is serialised, and a fatal error
+// jumps back to the one place that can give up.
+QMutex parserMutex;
+std::jmp_buf fatalErrorJump;
+int parseErrors = 0;
+
+void onError(int severity, po_message_t, const char *, size_t, size_t, int, const char *)
+{
+    if (severity >= PO_SEVERITY_ERROR) {
+        ++parseErrors;
+    }
+    if (severity == PO_SEVERITY_FATAL_ERROR) {
+        std::longjmp(fatalErrorJump, 1);
+    }
+}
+
+void onError2(int severity, po_message_t, const char *, size_t, size_t, int, const char *, po_message_t,
+              const char *, size_t, size_t, int, const char *)
+{
+    if (severity >= PO_SEVERITY_ERROR) {
+        ++parseErrors;
+    }
+    if (severity == PO_SEVERITY_FATAL_ERROR) {
+        std::longjmp(fatalErrorJump, 1);
+    }
+}
+
+const po_xerror_handler errorHandler = {onError, onError2};
+
+// Only plain C objects live in this frame, so leaving it by longjmp skips no
+// destructor (what the parser had allocated is lost). Null when the file
+// cannot be parsed at all.
+po_file_t readCatalogue(const char *path)
+{
+    parseErrors = 0;
+    if (setjmp(fatalErrorJump) != 0) {
+        return nullptr;
+    }
+    return po_file_read(path, &errorHandler);
+}
+
+using Catalogue = std::unique_ptr<std::remove_pointer_t<po_file_t>, decltype(&po_file_free)>;
+
+// As msgfmt --statistics counts: an entry has a translation when its (first)
+// translation is not empty, so a plural entry with later forms still empty
+// counts as translated, and a fuzzy entry without any text as untranslated.
+bool isTranslated(po_message_t message)
+{
+    const char *msgstr = po_message_msgid_plural(message) ? po_message_msgstr_plural(message, 0)
+                                                          : po_message_msgstr(message);
+    return msgstr && *msgstr;
+}
+
+bool isHeader(po_message_t message)
+{
+    const char *msgid = po_message_msgid(message);
+    return msgid && !*msgid && !po_message_msgctxt(message);
+}
+
+// Every live message of every domain; the header entry and obsolete ("#~")
+// entries are no translation units.
+Statistics countMessages(po_file_t file)
+{
+    Statistics statistics;
+    for (const char *const *domain = po_file_domains(file); domain && *domain; ++domain) {
+        po_message_iterator_t iterator = po_message_iterator(file, *domain);
+        while (po_message_t message = po_next_message(iterator)) {
+            if (po_message_is_obsolete(message) || isHeader(message)) {
+                continue;
+            }
+            ++statistics.total;
+            if (!isTranslated(message)) {
+                continue;
+            }
+            if (po_message_is_fuzzy(message)) {
+                ++statistics.fuzzy;
+            } else {
+                ++statistics.translated;
+            }
+        }
+        po_message_iterator_free(iterator);
+    }
+    return statistics;
+}
+
+QByteArray headerField(const char *header, const char *name)
+{
+    char *value = header ? po_header_field(header, name) : nullptr;
+    const QByteArray field(value);
+    std::free(value);
+    return field.trimmed();
+}
+
+// Header texts are in the catalogue's declared charset, UTF-8 when it names none Qt knows.
+QString decodeField(const QByteArray &value, const char *header)
+{
+    static const QRegularExpression charsetPattern(QStringLiteral("charset=([A-Za-z0-9_.:-]+)"));
+    const QString contentType = QString::fromLatin1(headerField(header, "Content-Type"));
+    const QRegularExpressionMatch match = charsetPattern.match(contentType);
+    QTextCodec *codec = match.hasMatch() ? QTextCodec::codecForName(match.captured(1).toLatin1()) : nullptr;
+    return codec ? codec->toUnicode(value) : QString::fromUtf8(value);
+}
+
+// PO dates look like "2024-03-10 14:15+0200"; they are reported as ISO 8601
+// text that keeps the zone, or local clock time when there is none. xgettext's
+// placeholder "YEAR-MO-DA HO:MI+ZONE" gives nothing.
+QString isoDate(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral(
+        "^(\\d{4})-(\\d\\d)-(\\d\\d)[ T](\\d\\d):(\\d\\d)(?::(\\d\\d))?\\s*(?:([+-])(\\d\\d):?(\\d\\d))?$"));
+    const QRegularExpressionMatch match = pattern.match(text);
+    if (!match.hasMatch()) {
+        const QDateTime parsed = ExtractorPlugin::dateTimeFromString(text);
+        return parsed.isValid() ? parsed.toString(Qt::ISODate) : QString();
+    }
+    const auto number = [&match](int group) { return match.capturedRef(group).toInt(); };
+    const QDate date(number(1), number(2), number(3));
+    const QTime time(number(4), number(5), number(6));
+    if (!date.isValid() || !time.isValid()) {
+        return QString();
+    }
+    if (match.capturedRef(7).isEmpty()) {
+        return QDateTime(date, time, Qt::LocalTime).toString(Qt::ISODate);
+    }
+    if (number(8) > 14 || number(9) >= 60) {
+        return QString();
+    }
+    const int offset = (number(8) * 60 + number(9)) * 60 * (match.capturedRef(7) == QLatin1String("-") ? -1 : 1);
+    return QDateTime(date, time, Qt::OffsetFromUTC, offset).toString(Qt::ISODate);
+}
+
+void addText(ExtractionResult *result, Property::Property property, const QString &value)
+{
+    if (!value.isEmpty()) {
+        result->add(property, value);
+    }
+}
+
+void reportHeader(ExtractionResult *result, const char *header)
+{
+    const QString translator = decodeField(headerField(header, "Last-Translator"), header);
+    // xgettext and msginit leave these placeholders where no translator is known.
+    if (translator != QLatin1String("FULL NAME <EMAIL@ADDRESS>")
+        && translator != QLatin1String("Automatically generated")) {
+        addText(result, Property::TranslationLastAuthor, translator);
+    }
+    addText(result, Property::TranslationLastUpDate,
+            isoDate(QString::fromLatin1(headerField(header, "PO-Revision-Date"))));
+    addText(result, Property::TranslationTemplateDate,
+            isoDate(QString::fromLatin1(headerField(header, "POT-Creation-Date"))));
+}
+
+void readCatalogueInto(const QString &path, ExtractionResult *result)
+{
+    const QByteArray localPath = QFile::encodeName(path);
+    QMutexLocker lock(&parserMutex);
+    Catalogue catalogue(readCatalogue(localPath.constData()), po_file_free);
+    if (!catalogue) {
+        return;
+    }
+    const Statistics statistics = countMessages(catalogue.get());
+    const char *header = po_file_domain_header(catalogue.get(), nullptr);
+    // Text in which the parser found errors and nothing else is no catalogue.
+    if (parseErrors > 0 && statistics.total == 0 && !header) {
+        return;
+    }
+    result->addType(Type::Text);
+    result->add(Property::TranslationUnitsTotal, statistics.total);
+    result->add(Property::TranslationUnitsWithTranslation, statistics.translated);
+    result->add(Property::TranslationUnitsWithDraftTranslation, statistics.fuzzy);
+    reportHeader(result, header);
+}
+}
+
+class PoExtractor : public ExtractorPlugin
+{
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID "org.ox.velmora.ExtractorPlugin" FILE "poextractor.json")
+    Q_INTERFACES(Velmora::ExtractorPlugin)
+
+public:
+    explicit PoExtractor(QObject *parent = nullptr)
+        : ExtractorPlugin(parent)
+    {
+    }
+
+    QStringList mimetypes() const override
+    {
+        return {QStringLiteral("text/x-gettext-translation"), QStringLiteral("text/x-gettext-translation-template")};
+    }
+
+    void extract(ExtractionResult *result) override
+    {
+        if (!(result->inputFlags() & ExtractionResult::ExtractMetaData)) {
+            return;
+        }
+        // Only regular files of sane size: a FIFO or device may never end.
+        const QFileInfo info(result->inputUrl());
+        if (!info.isFile() || info.size() > MaxCatalogueSize) {
+            return;
+        }
+        readCatalogueInto(result->inputUrl(), result);
+    }
+};
+}
+
+#include "poextractor.moc"

@@ -1,0 +1,77 @@
+#include "documentreport.h"
+
+#include "isodatetime.h"
+
+namespace Velmora
+{
+DocumentReport::DocumentReport(ExtractionResult *result)
+    : m_result(result)
+    , m_metaData(result->inputFlags() & ExtractionResult::ExtractMetaData)
+    , m_text(result->inputFlags() & ExtractionResult::ExtractPlainText)
+{
+}
+
+bool DocumentReport::wantsMetaData() const
+{
+    return m_metaData;
+}
+
+bool DocumentReport::wantsText() const
+{
+    return m_text && m_textLeft > 0 && m_inputLeft > 0;
+}
+
+void DocumentReport::addString(Property::Property property, const QString &value)
+{
+    const QString trimmed = value.trimmed();
+    if (!trimmed.isEmpty()) {
+        m_result->add(property, trimmed);
+    }
+}
+
+void DocumentReport::addCount(Property::Property property, const QString &value)
+{
+    bool ok = false;
+    const int count = value.trimmed().toInt(&ok);
+    if (ok && count >= 0) {
+        m_result->add(property, count);
+    }
+}
+
+void DocumentReport::addDate(Property::Property property, const QString &value)
+{
+    const QString trimmed = value.trimmed();
+    QDateTime date = parseIsoDateTime(trimmed);
+    if (!date.isValid() && !trimmed.isEmpty()) {
+        date = ExtractorPlugin::dateTimeFromString(trimmed);
+    }
+    if (date.isValid()) {
+        m_result->add(property, date);
+    }
+}
+
+void DocumentReport::addType(Type::Type type)
+{
+    m_result->addType(type);
+}
+
+void DocumentReport::paragraph(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty() || !wantsText()) {
+        return;
+    }
+    m_result->append(trimmed.left(m_textLeft));
+    m_textLeft -= qMin(m_textLeft, int(trimmed.size()));
+}
+
+qint64 DocumentReport::inputLeft() const
+{
+    return qMax<qint64>(0, m_inputLeft);
+}
+
+void DocumentReport::consumed(qint64 bytes)
+{
+    m_inputLeft -= bytes;
+}
+}

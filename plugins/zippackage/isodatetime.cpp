@@ -1,0 +1,23 @@
+#include "isodatetime.h"
+
+#include <QRegularExpression>
+
+namespace Velmora
+{
+QDateTime parseIsoDateTime(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    // Qt reads full dates and date-times; the reduced forms are matched here.
+    static const QRegularExpression reduced(QStringLiteral("^(\\d{4})(?:-(\\d{2}))?$"));
+    const QRegularExpressionMatch match = reduced.match(trimmed);
+    if (match.hasMatch()) {
+        const int month = match.capturedRef(2).isEmpty() ? 1 : match.capturedRef(2).toInt();
+        const QDate date(match.capturedRef(1).toInt(), month, 1);
+        return date.isValid() ? QDateTime(date, QTime(0, 0), Qt::LocalTime) : QDateTime();
+    }
+    if (trimmed.size() < 10) {
+        return QDateTime();
+    }
+    return QDateTime::fromString(trimmed, Qt::ISODate);
+}
+}

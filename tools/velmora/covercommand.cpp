@@ -1,0 +1,116 @@
+#include "commands.h"
+#include "console.h"
+#include "filewalk.h"
+#include "imageroles.h"
+#include "parsing.h"
+
+#include "common/translation_p.h"
+
+#include <velmora/embeddedimagedata.h>
+
+#include <QFile>
+
+#include <cstdio>
+
+using namespace Velmora;
+
+namespace
+{
+constexpr EmbeddedImageData::ImageTypes allRoles = EmbeddedImageData::ImageTypes(0x1FFFFF);
+
+// The front cover when there is one, else the picture of the lowest role.
+bool pickCover(const QMap<EmbeddedImageData::ImageType, QByteArray> &images, QByteArray *bytes)
+{
+    if (images.contains(EmbeddedImageData::FrontCover)) {
+        *bytes = images.value(EmbeddedImageData::FrontCover);
+        return true;
+    }
+    if (images.isEmpty()) {
+        return false;
+    }
+    *bytes = images.first();
+    return true;
+}
+
+bool writeOut(const QString &out, const QByteArray &bytes)
+{
+    QFile file;
+    const bool opened = out.isEmpty() ? file.open(stdout, QIODevice::WriteOnly) : (file.setFileName(out), file.open(QIODevice::WriteOnly));
+    if (!opened || file.write(bytes) != bytes.size() || !file.flush()) {
+        reportFileError(out.isEmpty() ? QStringLiteral("-") : out, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+int getCover(const QString &path, const QString &out)
+{
+    if (out.isEmpty() && standardOutputIsTerminal()) {
+        reportError(i18n("Refusing to write picture bytes to a terminal; give an output file.").toString());
+        return ExitUsage;
+    }
+    if (!checkReadableFile(path)) {
+        return ExitSomeFileFailed;
+    }
+    QByteArray bytes;
+    if (!pickCover(EmbeddedImageData().imageData(path, allRoles), &bytes)) {
+        reportFileError(path, i18n("No embedded picture").toString());
+        return ExitSomeFileFailed;
+    }
+    return writeOut(out, bytes) ? ExitSuccess : ExitSomeFileFailed;
+}
+
+int setCover(const QString &path, const QString &imagePath, EmbeddedImageData::ImageType role)
+{
+    if (!checkReadableFile(path) || !checkReadableFile(imagePath)) {
+        return ExitSomeFileFailed;
+    }
+    QFile image(imagePath);
+    if (!image.open(QIODevice::ReadOnly)) {
+        reportFileError(imagePath, image.errorString());
+        return ExitSomeFileFailed;
+    }
+    const QByteArray bytes = image.readAll();
+    QMap<EmbeddedImageData::ImageType, QByteArray> images{{role, bytes}};
+    const EmbeddedImageData embedded;
+    embedded.writeImageData(path, images);
+    // Nothing reports back from the writers: read the picture again to know.
+    if (embedded.imageData(path, role).value(role) != bytes) {
+        reportFileError(path, i18n("The picture could not be written").toString());
+        return ExitSomeFileFailed;
+    }
+    return ExitSuccess;
+}
+}
+
+int runCover(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(i18n("Reads or replaces the embedded cover picture of a file.\n"
+                                          "  velmora cover get FILE [OUT]    (OUT omitted: standard output)\n"
+                                          "  velmora cover set FILE IMAGE [--role ROLE]")
+                                         .toString());
+    const QCommandLineOption roleOption(QStringLiteral("role"),
+                                        i18n("Role of the picture to set: %1.").subs(imageRoleNames().join(QStringLiteral(", "))).toString(),
+                                        QStringLiteral("ROLE"), QStringLiteral("front-cover"));
+    parser.addOption(roleOption);
+    parser.addPositionalArgument(QStringLiteral("get|set"), i18n("What to do.").toString());
+    if (!parseSubcommand(parser, arguments, 2, 3)) {
+        return ExitUsage;
+    }
+    const QStringList positional = parser.positionalArguments();
+    const QString action = positional.first();
+    if (action == QLatin1String("get")) {
+        return getCover(positional.at(1), positional.value(2));
+    }
+    EmbeddedImageData::ImageType role;
+    if (action != QLatin1String("set") || positional.size() != 3) {
+        reportError(i18n("Use \"velmora cover get FILE [OUT]\" or \"velmora cover set FILE IMAGE\".").toString());
+        return ExitUsage;
+    }
+    if (!imageRoleFromName(parser.value(roleOption), &role)) {
+        reportError(i18n("Unknown picture role \"%1\".").subs(parser.value(roleOption)).toString());
+        return ExitUsage;
+    }
+    return setCover(positional.at(1), positional.at(2), role);
+}
