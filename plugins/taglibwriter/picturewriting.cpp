@@ -77,27 +77,27 @@ TagLib::FLAC::Picture *newPictureBlock(const Picture &picture)
     return block;
 }
 
-void writeFlac(TagLib::FLAC::File *file, const QList<Picture> &pictures)
+// The first picture block of @p type in @p owner (a FLAC file or a Xiph comment), or null.
+// The list a Xiph comment hands out shares its auto-deleting storage: a copy still alive
+// when the comment changes its list would delete every picture, so none outlives the search.
+template<typename Owner>
+TagLib::FLAC::Picture *pictureBlockOfType(Owner *owner, int type)
 {
-    for (const Picture &picture : pictures) {
-        const TagLib::List<TagLib::FLAC::Picture *> blocks = file->pictureList();
-        for (TagLib::FLAC::Picture *block : blocks) {
-            if (block->type() == picture.type)
-                file->removePicture(block, true);
-        }
-        file->addPicture(newPictureBlock(picture));
+    const TagLib::List<TagLib::FLAC::Picture *> blocks = owner->pictureList();
+    for (TagLib::FLAC::Picture *block : blocks) {
+        if (block->type() == type)
+            return block;
     }
+    return nullptr;
 }
 
-void writeXiph(TagLib::Ogg::XiphComment *comment, const QList<Picture> &pictures)
+template<typename Owner>
+void writePictureBlocks(Owner *owner, const QList<Picture> &pictures)
 {
     for (const Picture &picture : pictures) {
-        const TagLib::List<TagLib::FLAC::Picture *> blocks = comment->pictureList();
-        for (TagLib::FLAC::Picture *block : blocks) {
-            if (block->type() == picture.type)
-                comment->removePicture(block, true);
-        }
-        comment->addPicture(newPictureBlock(picture));
+        while (TagLib::FLAC::Picture *old = pictureBlockOfType(owner, picture.type))
+            owner->removePicture(old, true);
+        owner->addPicture(newPictureBlock(picture));
     }
 }
 
@@ -187,10 +187,10 @@ void writePictures(TagLib::File *file, const QMap<EmbeddedImageData::ImageType, 
     if (pictures.isEmpty())
         return;
     if (auto *flac = dynamic_cast<TagLib::FLAC::File *>(file))
-        writeFlac(flac, pictures);
+        writePictureBlocks(flac, pictures);
     else if (auto *ogg = dynamic_cast<TagLib::Ogg::File *>(file)) {
         if (auto *comment = dynamic_cast<TagLib::Ogg::XiphComment *>(ogg->tag()))
-            writeXiph(comment, pictures);
+            writePictureBlocks(comment, pictures);
     } else if (auto *mp4 = dynamic_cast<TagLib::MP4::File *>(file))
         writeMp4(mp4, pictures);
     else if (auto *asf = dynamic_cast<TagLib::ASF::File *>(file))

@@ -191,13 +191,20 @@ bool hasWritableProperties(const PropertyValueMap &values)
 
 TagLib::ID3v2::Tag *primaryId3v2Tag(TagLib::File *file)
 {
-    if (auto *mpeg = dynamic_cast<TagLib::MPEG::File *>(file))
-        return mpeg->ID3v2Tag(true);
-    if (auto *wav = dynamic_cast<TagLib::RIFF::WAV::File *>(file))
-        return wav->ID3v2Tag();
+    auto *mpeg = dynamic_cast<TagLib::MPEG::File *>(file);
+    auto *wav = dynamic_cast<TagLib::RIFF::WAV::File *>(file);
     if (auto *aiff = dynamic_cast<TagLib::RIFF::AIFF::File *>(file))
         return aiff->tag();
-    return nullptr;
+    if (!mpeg && !wav)
+        return nullptr;
+    // A new ID3v2 tag is read before the RIFF INFO, ID3v1 or APEv2 tag the file had:
+    // it starts with their fields, or they would drop out of sight.
+    const bool isNew = mpeg ? !mpeg->hasID3v2Tag() : !wav->hasID3v2Tag();
+    const TagLib::PropertyMap fields = isNew ? file->properties() : TagLib::PropertyMap();
+    TagLib::ID3v2::Tag *tag = mpeg ? mpeg->ID3v2Tag(true) : wav->ID3v2Tag();
+    if (isNew && tag->frameList().isEmpty() && !fields.isEmpty())
+        tag->setProperties(fields);
+    return tag;
 }
 
 void writeTags(TagLib::File *file, const PropertyValueMap &values)

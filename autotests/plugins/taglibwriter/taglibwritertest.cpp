@@ -3,9 +3,14 @@
 #include <velmora/writing.h>
 
 #include <taglib/fileref.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/mpegfile.h>
+#include <taglib/popularimeterframe.h>
 #include <taglib/tpropertymap.h>
 
+#include <QDir>
 #include <QFile>
+#include <QJsonObject>
 #include <QMimeDatabase>
 #include <QPluginLoader>
 #include <QRandomGenerator>
@@ -157,11 +162,15 @@ private Q_SLOTS:
     void roundTrip();
     void ratingScale_data();
     void ratingScale();
+    void numberKeepsItsTotal_data();
     void numberKeepsItsTotal();
+    void mp3KeepsItsKindsOfTag();
     void picturesReplaceTheirRole_data();
     void picturesReplaceTheirRole();
     void unwritableFilesStayUnchanged_data();
     void unwritableFilesStayUnchanged();
+    void otherThanRegularFilesAreLeftAlone_data();
+    void otherThanRegularFilesAreLeftAlone();
     void embeddedImageDataRoundTrip_data();
     void embeddedImageDataRoundTrip();
 };
@@ -261,30 +270,254 @@ void TagLibWriterTest::roundTrip()
 
 void TagLibWriterTest::ratingScale_data()
 {
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<int>("rating");
+    QTest::addColumn<QVariant>("readBack"); // invalid: no rating reported
+
+    // ID3v2 keeps stars in its popularimeter: a half star becomes the next whole one.
+    QTest::newRow("MP3 popularimeter, half a star") << QStringLiteral("tagged.mp3") << 1 << QVariant(2);
+    QTest::newRow("MP3 popularimeter, one star") << QStringLiteral("tagged.mp3") << 2 << QVariant(2);
+    QTest::newRow("MP3 popularimeter, two and a half stars") << QStringLiteral("tagged.mp3") << 5 << QVariant(6);
+    QTest::newRow("MP3 popularimeter, four stars") << QStringLiteral("tagged.mp3") << 8 << QVariant(8);
+    QTest::newRow("MP3 popularimeter, five stars") << QStringLiteral("tagged.mp3") << 10 << QVariant(10);
+    QTest::newRow("MP3 popularimeter, beyond five stars") << QStringLiteral("tagged.mp3") << 12 << QVariant(10);
+    QTest::newRow("MP3 popularimeter, no rating clears it") << QStringLiteral("tagged.mp3") << 0 << QVariant();
+    QTest::newRow("MP3 without tag gets a popularimeter") << QStringLiteral("untagged.mp3") << 6 << QVariant(6);
+    QTest::newRow("AIFF popularimeter") << QStringLiteral("tagged.aiff") << 4 << QVariant(4);
+    // The other formats keep a percentage, which holds every step.
+    QTest::newRow("FLAC percentage, odd step") << QStringLiteral("tagged.flac") << 3 << QVariant(3);
+    QTest::newRow("FLAC percentage, no rating clears it") << QStringLiteral("tagged.flac") << 0 << QVariant();
+    QTest::newRow("Ogg Vorbis percentage") << QStringLiteral("tagged.ogg") << 7 << QVariant(7);
+    QTest::newRow("MP4 freeform percentage") << QStringLiteral("tagged.m4a") << 9 << QVariant(9);
+    QTest::newRow("WavPack percentage") << QStringLiteral("tagged.wv") << 10 << QVariant(10);
 }
+
 void TagLibWriterTest::ratingScale()
 {
+    QFETCH(QString, fixture);
+    QFETCH(int, rating);
+    QFETCH(QVariant, readBack);
+
+    const QString path = copyOf(fixture);
+    QVERIFY(!path.isEmpty());
+    write(path, {{Property::EmbeddedRating, rating}});
+    const QVariantList found = valuesOf(readProperties(path), Property::EmbeddedRating);
+    QCOMPARE(found, readBack.isValid() ? QVariantList{readBack} : QVariantList());
 }
+
+void TagLibWriterTest::numberKeepsItsTotal_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("trackField");
+    QTest::addColumn<QString>("discField");
+
+    QTest::newRow("ID3v2 frames of a total") << QStringLiteral("tagged.mp3") << QStringLiteral("5/12") << QStringLiteral("2/2");
+    QTest::newRow("MP4 number pairs") << QStringLiteral("tagged.m4a") << QStringLiteral("5/9") << QStringLiteral("2/3");
+    QTest::newRow("Vorbis comments with the total apart") << QStringLiteral("tagged.flac") << QStringLiteral("5") << QStringLiteral("2");
+}
+
 void TagLibWriterTest::numberKeepsItsTotal()
 {
+    QFETCH(QString, fixture);
+    QFETCH(QString, trackField);
+    QFETCH(QString, discField);
+
+    const QString path = copyOf(fixture);
+    QVERIFY(!path.isEmpty());
+    write(path, {{Property::TrackNumber, 5}, {Property::DiscNumber, 2}});
+    const TagLib::FileRef file(QFile::encodeName(path).constData());
+    QVERIFY(!file.isNull());
+    const TagLib::PropertyMap fields = file.file()->properties();
+    QCOMPARE(QString::fromStdString(fields["TRACKNUMBER"].toString().to8Bit(true)), trackField);
+    QCOMPARE(QString::fromStdString(fields["DISCNUMBER"].toString().to8Bit(true)), discField);
 }
+
+void TagLibWriterTest::mp3KeepsItsKindsOfTag()
+{
+    // ID3v2.4 stays 2.4, no ID3v1 tag appears, and the popularimeter keeps its owner.
+    const QString tagged = copyOf(QStringLiteral("tagged.mp3"));
+    const QString untagged = copyOf(QStringLiteral("untagged.mp3"));
+    QVERIFY(!tagged.isEmpty() && !untagged.isEmpty());
+    for (const QString &path : {tagged, untagged})
+        write(path, {{Property::Title, QStringLiteral("Kinds")}, {Property::EmbeddedRating, 4}});
+    for (const QString &path : {tagged, untagged}) {
+        TagLib::MPEG::File file(QFile::encodeName(path).constData());
+        QVERIFY(file.isValid());
+        QVERIFY(file.hasID3v2Tag());
+        QCOMPARE(int(file.ID3v2Tag()->header()->majorVersion()), 4);
+        QVERIFY(!file.hasID3v1Tag());
+        QVERIFY(!file.hasAPETag());
+        const TagLib::ID3v2::FrameList frames = file.ID3v2Tag()->frameList("POPM");
+        QCOMPARE(int(frames.size()), 1);
+        auto *popm = dynamic_cast<TagLib::ID3v2::PopularimeterFrame *>(frames.front());
+        QVERIFY(popm);
+        QCOMPARE(popm->rating(), 64);
+        if (path == tagged)
+            QCOMPARE(QString::fromStdString(popm->email().to8Bit(true)), QStringLiteral("fixture@example.org"));
+    }
+}
+
 void TagLibWriterTest::picturesReplaceTheirRole_data()
 {
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<bool>("rolesHeld");
+
+    for (const auto &fixture : fixtures) {
+        // MP4 cover art has no roles: only the front cover is written, as the first cover.
+        const bool rolesHeld = qstrcmp(fixture.second, "tagged.m4a") != 0;
+        QTest::newRow(fixture.first) << QString::fromLatin1(fixture.second) << rolesHeld;
+    }
 }
+
 void TagLibWriterTest::picturesReplaceTheirRole()
 {
+    QFETCH(QString, fixture);
+    QFETCH(bool, rolesHeld);
+
+    const QString path = copyOf(fixture);
+    QVERIFY(!path.isEmpty());
+    const PropertyValueMap propertiesBefore = readProperties(path);
+    ImageMap expected = readImages(path);
+    const ImageMap written = {
+        {EmbeddedImageData::FrontCover, fileBytes(dataDir + QStringLiteral("/cover-back.jpg"))},
+        {EmbeddedImageData::Artist, fileBytes(dataDir + QStringLiteral("/cover-front.png"))},
+    };
+    write(path, {}, written);
+
+    expected.insert(EmbeddedImageData::FrontCover, written.value(EmbeddedImageData::FrontCover));
+    if (rolesHeld)
+        expected.insert(EmbeddedImageData::Artist, written.value(EmbeddedImageData::Artist));
+    QCOMPARE(readImages(path), expected);
+    QCOMPARE(readProperties(path), propertiesBefore);
 }
+
 void TagLibWriterTest::unwritableFilesStayUnchanged_data()
 {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("mimeType");
+
+    QTest::newRow("a read-only MP3") << QStringLiteral("read-only") << QStringLiteral("audio/mpeg");
+    QTest::newRow("a missing file") << QStringLiteral("missing") << QStringLiteral("audio/mpeg");
+    QTest::newRow("an empty file") << QStringLiteral("empty") << QStringLiteral("audio/mpeg");
+    QTest::newRow("FLAC content under the MP3 type") << QStringLiteral("tagged.flac") << QStringLiteral("audio/mpeg");
+    QTest::newRow("MP3 content under the FLAC type") << QStringLiteral("tagged.mp3") << QStringLiteral("audio/flac");
+    QTest::newRow("WAV content under the MP4 type") << QStringLiteral("tagged.wav") << QStringLiteral("audio/mp4");
+    QTest::newRow("Musepack content under the MP3 type") << QStringLiteral("tagged.mpc") << QStringLiteral("audio/mpeg");
+    // TagLib's Musepack reader takes nearly anything for a stream of its own.
+    for (const auto &fixture : fixtures) {
+        if (qstrcmp(fixture.second, "tagged.mpc") != 0)
+            QTest::addRow("%s content under the Musepack type", fixture.first) << QString::fromLatin1(fixture.second) << QStringLiteral("audio/x-musepack");
+    }
+    QTest::newRow("an MP3 under a type the writer does not serve") << QStringLiteral("tagged.mp3") << QStringLiteral("text/plain");
+    const QStringList served = m_writer ? m_writer->mimetypes() : QStringList();
+    for (const QString &type : served)
+        QTest::addRow("garbage as %s", qPrintable(type)) << QStringLiteral("garbage") << type;
 }
+
 void TagLibWriterTest::unwritableFilesStayUnchanged()
 {
+    QFETCH(QString, kind);
+    QFETCH(QString, mimeType);
+
+    QString path = m_dir.filePath(QStringLiteral("%1-unwritable").arg(++m_copies));
+    if (kind.startsWith(QLatin1String("tagged."))) {
+        path = copyOf(kind);
+    } else if (kind != QLatin1String("missing")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        if (kind == QLatin1String("garbage")) {
+            // The same bytes on every run, different for every row.
+            QRandomGenerator random(qHash(QByteArray(QTest::currentDataTag())));
+            QByteArray bytes(8192, '\0');
+            random.fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+            file.write(bytes);
+        } else if (kind == QLatin1String("read-only")) {
+            file.write(fileBytes(dataDir + QStringLiteral("/tagged.mp3")));
+            file.setPermissions(QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+        }
+    }
+    const bool existed = QFile::exists(path);
+    const QByteArray before = fileBytes(path);
+
+    const PropertyValueMap values{{Property::Title, QStringLiteral("Never Written")}, {Property::EmbeddedRating, 10}};
+    const ImageMap images{{EmbeddedImageData::FrontCover, fileBytes(dataDir + QStringLiteral("/cover-front.png"))}};
+    if (kind == QLatin1String("read-only")) {
+        const WithoutFileSystemPrivileges unprivileged;
+        write(path, values, images, mimeType);
+    } else {
+        write(path, values, images, mimeType);
+    }
+    QCOMPARE(QFile::exists(path), existed);
+    QCOMPARE(fileBytes(path), before);
 }
+
+void TagLibWriterTest::otherThanRegularFilesAreLeftAlone_data()
+{
+    QTest::addColumn<QString>("kind");
+
+    QTest::newRow("a named pipe") << QStringLiteral("fifo");
+    QTest::newRow("a directory") << QStringLiteral("directory");
+}
+
+void TagLibWriterTest::otherThanRegularFilesAreLeftAlone()
+{
+    QFETCH(QString, kind);
+
+    // Opening a pipe would block until someone writes to it: the test would hang.
+    const QString path = m_dir.filePath(QStringLiteral("%1-special.mp3").arg(++m_copies));
+    if (kind == QLatin1String("fifo"))
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else
+        QVERIFY(QDir().mkdir(path));
+    write(path, {{Property::Title, QStringLiteral("Never Written")}}, {}, QStringLiteral("audio/mpeg"));
+    struct stat info;
+    QCOMPARE(stat(QFile::encodeName(path).constData(), &info), 0);
+    QVERIFY(kind == QLatin1String("fifo") ? S_ISFIFO(info.st_mode) : S_ISDIR(info.st_mode));
+}
+
 void TagLibWriterTest::embeddedImageDataRoundTrip_data()
 {
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<ImageMap>("written");
+
+    const QByteArray png = fileBytes(dataDir + QStringLiteral("/cover-front.png"));
+    const QByteArray jpeg = fileBytes(dataDir + QStringLiteral("/cover-back.jpg"));
+    const ImageMap roles = {
+        {EmbeddedImageData::FrontCover, jpeg},
+        {EmbeddedImageData::BackCover, png},
+        {EmbeddedImageData::BandLogo, jpeg},
+    };
+    QTest::newRow("MP3") << QStringLiteral("tagged.mp3") << roles;
+    QTest::newRow("MP3 without tag") << QStringLiteral("untagged.mp3") << roles;
+    QTest::newRow("FLAC") << QStringLiteral("tagged.flac") << roles;
+    QTest::newRow("Ogg Opus") << QStringLiteral("tagged.opus") << roles;
+    QTest::newRow("Ogg Vorbis") << QStringLiteral("tagged.ogg") << roles;
+    QTest::newRow("MP4, front cover only") << QStringLiteral("tagged.m4a") << ImageMap{{EmbeddedImageData::FrontCover, jpeg}};
+    QTest::newRow("WavPack") << QStringLiteral("tagged.wv") << roles;
+    QTest::newRow("WMA") << QStringLiteral("tagged.wma") << roles;
 }
+
 void TagLibWriterTest::embeddedImageDataRoundTrip()
 {
+    QFETCH(QString, fixture);
+    QFETCH(ImageMap, written);
+
+    const QString path = copyOf(fixture);
+    QVERIFY(!path.isEmpty());
+    const PropertyValueMap propertiesBefore = readProperties(path);
+    ImageMap expected = readImages(path);
+    for (auto it = written.cbegin(); it != written.cend(); ++it)
+        expected.insert(it.key(), it.value());
+
+    EmbeddedImageData images;
+    ImageMap given = written;
+    images.writeImageData(path, given);
+    QCOMPARE(given, written);
+    const ImageMap found = images.imageData(path, EmbeddedImageData::FrontCover | EmbeddedImageData::BackCover);
+    for (auto it = written.cbegin(); it != written.cend(); ++it)
+        QVERIFY2(found.value(it.key()) == it.value(), qPrintable(QString::number(it.key())));
+    QCOMPARE(found, expected);
+    QCOMPARE(readProperties(path), propertiesBefore);
 }
 
 QTEST_GUILESS_MAIN(TagLibWriterTest)
