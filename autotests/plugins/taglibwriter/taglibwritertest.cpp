@@ -160,6 +160,8 @@ private Q_SLOTS:
     void servesWhatTheExtractorReads();
     void roundTrip_data();
     void roundTrip();
+    void emptyValueClearsTheProperty_data();
+    void emptyValueClearsTheProperty();
     void ratingScale_data();
     void ratingScale();
     void numberKeepsItsTotal_data();
@@ -266,6 +268,32 @@ void TagLibWriterTest::roundTrip()
     }
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
     QCOMPARE(readImages(path), imagesBefore);
+}
+
+void TagLibWriterTest::emptyValueClearsTheProperty_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<Property::Property>("property");
+
+    QTest::newRow("ID3v2 title frame") << QStringLiteral("tagged.mp3") << Property::Title;
+    QTest::newRow("ID3v2 musician credit") << QStringLiteral("tagged.mp3") << Property::Performer;
+    QTest::newRow("two Vorbis comment fields") << QStringLiteral("tagged.flac") << Property::Artist;
+    QTest::newRow("MP4 lyrics atom") << QStringLiteral("tagged.m4a") << Property::Lyrics;
+    QTest::newRow("APEv2 year item") << QStringLiteral("tagged.wv") << Property::ReleaseYear;
+}
+
+void TagLibWriterTest::emptyValueClearsTheProperty()
+{
+    QFETCH(QString, fixture);
+    QFETCH(Property::Property, property);
+
+    const QString path = copyOf(fixture);
+    QVERIFY(!path.isEmpty());
+    PropertyValueMap expected = readProperties(path);
+    QVERIFY(expected.contains(property));
+    write(path, {{property, QString()}});
+    expected.remove(property);
+    QCOMPARE(readProperties(path), expected);
 }
 
 void TagLibWriterTest::ratingScale_data()
