@@ -27,7 +27,7 @@ const Subcommand subcommands[] = {
     {"user", runUser, "user [--add-tag T] [--remove-tag T] [--rating N] [--comment TEXT] [--origin-url URL] FILE...",
      I18N_NOOP("show or change tags, rating, comment and origin")},
     {"write", runWrite, "write FILE name=value...", I18N_NOOP("write properties into a file")},
-    // {"cover", runCover, "cover get FILE [OUT] | cover set FILE IMAGE [--role ROLE]", I18N_NOOP("read or replace the cover picture")},
+    {"cover", runCover, "cover get FILE [OUT] | cover set FILE IMAGE [--role ROLE]", I18N_NOOP("read or replace the cover picture")},
     {"plugins", runPlugins, "plugins", I18N_NOOP("list every extractor and writer found")},
     {"properties", runProperties, "properties", I18N_NOOP("list the property vocabulary")},
 };
