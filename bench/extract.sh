@@ -125,5 +125,17 @@ printf '  one process per file: %s faster than ExifTool [>= 10x], %s faster than
     "$(ratio "${single_ms[exiftool]}" "${single_ms[velmora]}")" "$(ratio "${single_ms[mediainfo]}" "${single_ms[velmora]}")" \
     "$(ratio "${single_ms[velmora]}" "${single_ms[floor]}")"
 printf '  batch peak memory: %s of MediaInfo'"'"'s [< 1x]\n' "$(ratio "${peak[velmora]}" "${peak[mediainfo]}")"
-# The outputs of the last round, for a look at what each tool found.
 printf '\nvelmora reported %s files in its last batch run\n' "$(grep -c '^{' "$work/out.velmora" || true)"
+
+# Where velmora's batch time goes: one run per top-level directory of the corpus
+# (a process each, so each row includes one start-up of a few milliseconds).
+echo
+echo "velmora batch by directory (one run each):"
+for sub in "$dir"/*/; do
+    files=$(find "$sub" -type f | wc -l)
+    start=$(now)
+    "$velmora" extract --json -r "$sub" > /dev/null 2>&1 || true
+    end=$(now)
+    awk -v name="$(basename "$sub")" -v n="$files" -v ns="$((end - start))" \
+        'BEGIN { printf "  %-12s %4d files %8.1f ms %7.2f ms/file\n", name, n, ns / 1e6, ns / 1e6 / n }'
+done
