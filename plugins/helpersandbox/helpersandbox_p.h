@@ -29,8 +29,9 @@ struct SandboxOptions {
     unsigned long long cpuTimeLimit = 10; // seconds, hard
     unsigned long long cpuTimeSoftLimit = 0; // seconds; 0 for the hard limit
     // System calls allowed on top of the common set (see confineProcess()), by
-    // name; names unknown on this architecture are skipped. Must not name calls
-    // that write, create or remove files, open sockets or start programs.
+    // name; names unknown on this architecture are skipped. Naming a call that
+    // writes, opens files, makes sockets or starts programs makes
+    // confineProcess() fail.
     std::vector<const char *> extraSystemCalls;
 };
 

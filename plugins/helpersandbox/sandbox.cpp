@@ -57,6 +57,28 @@ const char *const commonAllowed[] = {
     "exit", "exit_group",
 };
 
+// Calls the filter restricts or refuses, which no helper may add back: writing
+// beyond the standard streams, opening for writing, sockets, new processes and
+// program execution.
+const char *const neverAllowed[] = {
+    "write", "writev", "pwrite64", "pwritev", "pwritev2", "open", "openat", "openat2", "creat",
+    "socket", "socketpair", "connect", "bind", "accept", "accept4", "sendto", "sendmsg",
+    "fork", "vfork", "clone", "clone3", "execve", "execveat", "ptrace",
+};
+
+// The first of @p names that may not be added, or null.
+const char *refusedAddition(const std::vector<const char *> &names)
+{
+    for (const char *name : names) {
+        for (const char *refused : neverAllowed) {
+            if (std::strcmp(name, refused) == 0) {
+                return name;
+            }
+        }
+    }
+    return nullptr;
+}
+
 bool allow(scmp_filter_ctx ctx, const char *name, unsigned count = 0,
            const scmp_arg_cmp *args = nullptr)
 {
@@ -128,6 +150,11 @@ bool confineProcess(const SandboxOptions &options, std::string *error)
 {
     const rlim_t cpuHard = options.cpuTimeLimit;
     const rlim_t cpuSoft = options.cpuTimeSoftLimit ? options.cpuTimeSoftLimit : cpuHard;
+    // Checked first, so that a refused addition changes nothing.
+    if (const char *refused = refusedAddition(options.extraSystemCalls)) {
+        setError(error, std::string("the system call ") + refused + " may not be allowed", EINVAL);
+        return false;
+    }
     return (!AddressSpaceLimited
             || lowerLimit(RLIMIT_AS, options.addressSpaceLimit, options.addressSpaceLimit, "address-space", error))
         && lowerLimit(RLIMIT_CPU, cpuSoft, cpuHard, "CPU-time", error)

@@ -121,6 +121,37 @@ private Q_SLOTS:
         QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
                  (QStringList{QStringLiteral("existing"), QStringLiteral("inherited")}));
     }
+
+    // A helper's additions cannot open what the common filter keeps closed.
+    void testRefusedAdditions_data()
+    {
+        QTest::addColumn<QByteArray>("call");
+        QTest::newRow("writing anywhere") << QByteArray("write");
+        QTest::newRow("opening files for writing") << QByteArray("openat");
+        QTest::newRow("sockets") << QByteArray("socket");
+        QTest::newRow("program execution") << QByteArray("execve");
+    }
+
+    void testRefusedAdditions()
+    {
+        QFETCH(QByteArray, call);
+        std::fflush(nullptr);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            VelmoraHelper::SandboxOptions options;
+            options.extraSystemCalls = {"getdents64", call.constData()};
+            std::string error;
+            const bool refused = !VelmoraHelper::confineProcess(options, &error) && error.find(call.constData()) != std::string::npos;
+            // Refused before anything was changed: writing a file still works.
+            QTemporaryDir dir;
+            QFile file(dir.filePath(QStringLiteral("written")));
+            ::_exit(refused && file.open(QIODevice::WriteOnly) && file.write("x") == 1 ? 0 : 1);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(pid, &status, 0), pid);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(PdfSandboxTest)
