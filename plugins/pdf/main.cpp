@@ -58,6 +58,14 @@ void ignorePopplerMessage(const QString &, const QVariant &)
 }
 }
 
+#ifdef VELMORA_PDF_UBSAN_SUPPRESSIONS
+// Sanitized builds only: see the file.
+extern "C" __attribute__((visibility("default"))) const char *__ubsan_default_options()
+{
+    return "suppressions=" VELMORA_PDF_UBSAN_SUPPRESSIONS;
+}
+#endif
+
 int main()
 {
     // Lives until the process ends: the SIGXCPU handler prints it.
