@@ -92,10 +92,7 @@ int main()
     VelmoraPdf::readPageTexts(
         *document,
         [&withinBudget] { return withinBudget = cpuSeconds() < VelmoraPdf::TextCpuBudget; },
-        [](const QString &text) {
-            answer.appendText(text);
-            return true;
-        });
+        [](const QString &text) { answer.appendText(text); });
     if (!withinBudget) {
         std::fprintf(stderr, "velmora_pdf: text cut short: the pages took too long to read\n");
     }

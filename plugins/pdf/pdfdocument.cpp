@@ -99,7 +99,7 @@ QJsonObject documentProperties(const Poppler::Document &document)
 }
 
 void readPageTexts(const Poppler::Document &document, const std::function<bool()> &goOn,
-                   const std::function<bool(const QString &)> &page)
+                   const std::function<void(const QString &)> &page)
 {
     if (document.isLocked()) {
         return;
@@ -115,9 +115,7 @@ void readPageTexts(const Poppler::Document &document, const std::function<bool()
         if (text.isEmpty()) {
             continue;
         }
-        if (!page(text.left(left))) {
-            return;
-        }
+        page(text.left(left));
         left -= qMin(left, int(text.size()));
     }
 }

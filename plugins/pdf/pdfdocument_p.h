@@ -37,12 +37,12 @@ QJsonObject documentProperties(const Poppler::Document &document);
 
 /*
  * Hands the trimmed text of each page that has any to @p page, pages in order,
- * lines in poppler's reading order, until TextLimit characters were handed over,
- * @p page returns false, or @p goOn (asked before every page) returns false.
- * Gives nothing for a locked document.
+ * lines in poppler's reading order, until TextLimit characters were handed over
+ * or @p goOn (asked before every page) returns false. Gives nothing for a locked
+ * document.
  */
 void readPageTexts(const Poppler::Document &document, const std::function<bool()> &goOn,
-                   const std::function<bool(const QString &)> &page);
+                   const std::function<void(const QString &)> &page);
 }
 
 #endif
