@@ -9,12 +9,41 @@ install_packages() {
     for package in "${wanted[@]}"; do
         dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
     done
-    [ ${#missing[@]} -eq 0 ] && return 0
-    echo "Installing: ${missing[*]}"
-    local sudo=()
-    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-    "${sudo[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    if [ ${#missing[@]} -gt 0 ]; then
+        echo "Installing: ${missing[*]}"
+        local sudo=()
+        [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+        "${sudo[@]}" apt-get update -qq
+        DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    fi
+    generate_locales
+}
+
+# The translation tests run in these locales; without them they skip.
+test_locales=(de_DE.UTF-8 fr_FR.UTF-8)
+
+# generate_locales: enables the test locales in /etc/locale.gen and generates them,
+# as root and only when "locale -a" lacks one of them.
+generate_locales() {
+    local wanted=() name
+    for name in "${test_locales[@]}"; do
+        # "locale -a" spells them de_DE.utf8.
+        locale -a 2>/dev/null | grep -qix "${name%.UTF-8}.utf-\?8" || wanted+=("$name")
+    done
+    [ ${#wanted[@]} -eq 0 ] && return 0
+    if [ "$(id -u)" -ne 0 ] || ! command -v locale-gen >/dev/null; then
+        echo "Locales ${wanted[*]} are missing (generated as root with locale-gen); the translation tests will skip." >&2
+        return 0
+    fi
+    echo "Generating locales: ${wanted[*]}"
+    for name in "${wanted[@]}"; do
+        if grep -q "^# *$name UTF-8\$" /etc/locale.gen; then
+            sed -i "s/^# *$name UTF-8\$/$name UTF-8/" /etc/locale.gen
+        elif ! grep -q "^$name UTF-8\$" /etc/locale.gen; then
+            echo "$name UTF-8" >>/etc/locale.gen
+        fi
+    done
+    locale-gen >/dev/null
 }
 
 # configure_and_build DIR [cmake options...]: builds into DIR and installs into DIR/stage,

@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -65,6 +66,8 @@ private Q_SLOTS:
     void pluginsAreFoundWithoutEnvironment();
     void userMetaDataRoundTrip();
     void writeRefusesBadInputBeforeWriting();
+    void retagAndRecover_data();
+    void retagAndRecover();
 
 private:
     QTemporaryDir m_dir;
@@ -245,6 +248,41 @@ void ToolTest::writeRefusesBadInputBeforeWriting()
     QFile copy(path);
     QVERIFY(copy.open(QIODevice::ReadOnly));
     QCOMPARE(copy.readAll(), bytes);
+}
+
+void ToolTest::retagAndRecover_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::newRow("MP3") << fixture("audio/tagged.mp3");
+    QTest::newRow("FLAC") << fixture("audio/tagged.flac");
+}
+
+void ToolTest::retagAndRecover()
+{
+    QFETCH(QString, source);
+    const QString path = m_dir.filePath(QStringLiteral("retag.") + QFileInfo(source).suffix());
+    QFile::remove(path);
+    QVERIFY(QFile::copy(source, path));
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+
+    QCOMPARE(velmora({QStringLiteral("write"), path, QStringLiteral("title=Nocturne"), QStringLiteral("trackNumber=9"),
+                      QStringLiteral("embeddedRating=6")}).exitCode, 0);
+    const QString cover = fixture("audio/cover-back.jpg");
+    QCOMPARE(velmora({QStringLiteral("cover"), QStringLiteral("set"), path, cover}).exitCode, 0);
+
+    const Run extracted = velmora({QStringLiteral("extract"), path});
+    QCOMPARE(extracted.exitCode, 0);
+    QVERIFY2(extracted.out.contains(QStringLiteral("\n  Title: Nocturne\n")), qPrintable(extracted.out));
+    QVERIFY(extracted.out.contains(QStringLiteral("\n  Track Number: 9\n")));
+    QVERIFY(extracted.out.contains(QStringLiteral("\n  Rating: 6\n")));
+    QVERIFY2(extracted.out.contains(QStringLiteral("\n  Album: Fixtures\n")), "a property not written is kept");
+
+    const QString saved = m_dir.filePath(QStringLiteral("cover.jpg"));
+    QCOMPARE(velmora({QStringLiteral("cover"), QStringLiteral("get"), path, saved}).exitCode, 0);
+    QFile expected(cover);
+    QFile actual(saved);
+    QVERIFY(expected.open(QIODevice::ReadOnly) && actual.open(QIODevice::ReadOnly));
+    QCOMPARE(actual.readAll(), expected.readAll());
 }
 
 QTEST_GUILESS_MAIN(ToolTest)

@@ -3,11 +3,27 @@
 
 #include <velmora/velmora_export.h>
 
+#include <QByteArray>
 #include <QFlags>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
 
 namespace Velmora
 {
-/// Embedded pictures of a file, such as cover art, by role.
+struct EmbeddedImageDataPrivate;
+
+/**
+ * Embedded pictures of a file, such as cover art, by role, read and written
+ * through whatever extractors and writers serve the file's MIME type.
+ *
+ * Every call builds its own extractor or writer collection, so it repeats the
+ * whole plug-in discovery and keeps nothing between calls. The object owns only
+ * a MIME database. Not thread-safe: one thread at a time per object; distinct
+ * objects may be used from different threads as far as the plug-ins allow.
+ */
 class VELMORA_EXPORT EmbeddedImageData
 {
 public:
@@ -36,6 +52,41 @@ public:
         PublisherLogo = 0x00100000,
     };
     Q_DECLARE_FLAGS(ImageTypes, ImageType)
+
+    EmbeddedImageData();
+    /// A new object of its own: there is no state worth sharing.
+    EmbeddedImageData(const EmbeddedImageData &other);
+    EmbeddedImageData &operator=(const EmbeddedImageData &other);
+    virtual ~EmbeddedImageData();
+
+    /**
+     * The MIME types for which embedded images are offered, the same list for
+     * every object. Informative only: imageData() and writeImageData() hand a
+     * file of any type to whatever serves it.
+     */
+    QStringList mimeTypes() const;
+
+    /**
+     * The pictures found in the file at @p filePath, by role. The file's MIME type
+     * comes from its name and content; every extractor of that type runs, asked
+     * for images only, and the pictures of the last one that reported any are
+     * returned whole. @p types is not used to narrow the answer: every role
+     * found comes back. Empty when no extractor serves the type, the file is
+     * missing, or no picture is found.
+     */
+    QMap<ImageType, QByteArray> imageData(const QString &filePath, ImageTypes types) const;
+
+    /**
+     * Writes @p images into the file at @p filePath through every writer of its
+     * MIME type, handing them write data that carries the images and no
+     * properties. @p images is left unchanged. Nothing is reported: a type that
+     * no writer serves leaves the file untouched, and writers report their own
+     * failures.
+     */
+    void writeImageData(const QString &filePath, QMap<ImageType, QByteArray> &images);
+
+private:
+    std::unique_ptr<EmbeddedImageDataPrivate> d;
 };
 }
 

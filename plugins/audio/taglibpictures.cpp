@@ -79,8 +79,7 @@ void readApe(TagLib::APE::Tag *tag, ImageMap &images)
 {
     const TagLib::APE::ItemListMap items = tag->itemListMap();
     for (int type = 0; type < int(std::size(apeCoverNames)); ++type) {
-        const TagLib::String key = TagLib::String("COVER ART (") + TagLib::String(apeCoverNames[type]).upper() + ")";
-        const auto item = items.find(key);
+        const auto item = items.find(apeCoverKey(type));
         if (item == items.end() || item->second.type() != TagLib::APE::Item::Binary)
             continue;
         const TagLib::ByteVector value = item->second.binaryData();
@@ -96,6 +95,22 @@ EmbeddedImageData::ImageType imageTypeForPictureType(int pictureType)
     if (pictureType < 0 || pictureType > 20)
         return EmbeddedImageData::Other;
     return EmbeddedImageData::ImageType(1u << pictureType);
+}
+
+int pictureTypeForImageType(EmbeddedImageData::ImageType imageType)
+{
+    for (int pictureType = 0; pictureType <= 20; ++pictureType) {
+        if (quint32(imageType) == (1u << pictureType))
+            return pictureType;
+    }
+    return -1;
+}
+
+TagLib::String apeCoverKey(int pictureType)
+{
+    if (pictureType < 0 || pictureType >= int(std::size(apeCoverNames)))
+        return TagLib::String();
+    return TagLib::String("COVER ART (") + TagLib::String(apeCoverNames[pictureType]).upper() + ")";
 }
 
 QMap<EmbeddedImageData::ImageType, QByteArray> readPictures(TagLib::File *file)

@@ -4,6 +4,12 @@
 #include <QString>
 #include <QStringList>
 
+// Mark a text for xgettext (--keyword=I18NC_NOOP:1c,2 --keyword=I18N_NOOP:1)
+// without translating it, for tables translated each time they are shown.
+// Both expand to two initialisers: the context (null without one), then the text.
+#define I18NC_NOOP(context, text) context, text
+#define I18N_NOOP(text) nullptr, text
+
 namespace Velmora
 {
 /**

@@ -1,12 +1,10 @@
 #ifndef VELMORA_PROPERTYTABLE_P_H
 #define VELMORA_PROPERTYTABLE_P_H
 
+#include "common/translation_p.h"
+
 #include <velmora/vocabulary.h>
 
-// Marks a label for xgettext (--keyword=I18NC_NOOP:1c,2 --keyword=I18N_NOOP:1)
-// without translating it: labels are translated each time they are shown.
-#define I18NC_NOOP(context, text) context, text
-#define I18N_NOOP(text) nullptr, text
 
 namespace Velmora
 {

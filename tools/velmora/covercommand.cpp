@@ -72,7 +72,7 @@ int setCover(const QString &path, const QString &imagePath, EmbeddedImageData::I
     }
     const QByteArray bytes = image.readAll();
     QMap<EmbeddedImageData::ImageType, QByteArray> images{{role, bytes}};
-    const EmbeddedImageData embedded;
+    EmbeddedImageData embedded;
     embedded.writeImageData(path, images);
     // Nothing reports back from the writers: read the picture again to know.
     if (embedded.imageData(path, role).value(role) != bytes) {

@@ -9,31 +9,35 @@
 #include <functional>
 
 using Velmora::i18n;
+using Velmora::i18nc;
 
 namespace
 {
 struct Subcommand {
     const char *name;
     std::function<int(const QStringList &)> run;
+    const char *synopsis;
+    const char *summaryContext;
     const char *summary;
 };
 
 const Subcommand subcommands[] = {
-    {"extract", runExtract, "extract [--json] [--text] [--images DIR] [-r] PATH...   print the metadata of files"},
-    {"mime", runMime, "mime FILE...                                            print the MIME type of files"},
-    {"user", runUser, "user [--add-tag T] [--remove-tag T] [--rating N] [--comment TEXT] [--origin-url URL] FILE...\n"
-                      "                                                          show or change tags, rating, comment, origin"},
-    {"write", runWrite, "write FILE name=value...                                write properties into a file"},
-    // {"cover", runCover, "cover get FILE [OUT] | cover set FILE IMAGE [--role ROLE]  read or replace the cover picture"},
-    {"plugins", runPlugins, "plugins                                                 list every extractor and writer found"},
-    {"properties", runProperties, "properties                                              list the property vocabulary"},
+    {"extract", runExtract, "extract [--json] [--text] [--images DIR] [-r] PATH...", I18N_NOOP("print the metadata of files")},
+    {"mime", runMime, "mime FILE...", I18N_NOOP("print the MIME type of files")},
+    {"user", runUser, "user [--add-tag T] [--remove-tag T] [--rating N] [--comment TEXT] [--origin-url URL] FILE...",
+     I18N_NOOP("show or change tags, rating, comment and origin")},
+    {"write", runWrite, "write FILE name=value...", I18N_NOOP("write properties into a file")},
+    {"cover", runCover, "cover get FILE [OUT] | cover set FILE IMAGE [--role ROLE]", I18N_NOOP("read or replace the cover picture")},
+    {"plugins", runPlugins, "plugins", I18N_NOOP("list every extractor and writer found")},
+    {"properties", runProperties, "properties", I18N_NOOP("list the property vocabulary")},
 };
 
 void printUsage(QTextStream &stream)
 {
     stream << i18n("Usage: velmora COMMAND [OPTIONS] [ARGUMENTS]").toString() << "\n\n" << i18n("Commands:").toString() << '\n';
     for (const Subcommand &command : subcommands) {
-        stream << "  velmora " << command.summary << '\n';
+        stream << "  velmora " << command.synopsis << "\n      "
+               << i18nc(command.summaryContext, command.summary).toString() << '\n';
     }
     stream << '\n' << i18n("Run \"velmora COMMAND --help\" for the options of a command.").toString() << '\n';
 }

@@ -1,0 +1,234 @@
+#include <velmora/embeddedimagedata.h>
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMimeDatabase>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Velmora;
+
+using ImageMap = QMap<EmbeddedImageData::ImageType, QByteArray>;
+Q_DECLARE_METATYPE(Velmora::EmbeddedImageData::ImageTypes)
+Q_DECLARE_METATYPE(ImageMap)
+
+namespace
+{
+// The roles each test extractor reports (see CMakeLists.txt); empty for none.
+const QMap<QString, QList<EmbeddedImageData::ImageType>> extractorRoles = {
+    {QStringLiteral("frontandback"), {EmbeddedImageData::FrontCover, EmbeddedImageData::BackCover}},
+    {QStringLiteral("leadartist"), {EmbeddedImageData::LeadArtist}},
+    {QStringLiteral("nopictures"), {}},
+};
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList loggedNames(const QString &path)
+{
+    return QString::fromUtf8(fileBytes(path + QStringLiteral(".log"))).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// What an extractor that received a request for images only reports for the file.
+ImageMap picturesOf(const QString &extractor, const QString &mimeType)
+{
+    ImageMap images;
+    for (EmbeddedImageData::ImageType role : extractorRoles.value(extractor)) {
+        images.insert(role, extractor.toLatin1() + ':' + QByteArray::number(uint(role)) + ":4:" + mimeType.toLatin1());
+    }
+    return images;
+}
+
+QJsonObject recorded(const QString &path, const char *writer)
+{
+    return QJsonDocument::fromJson(fileBytes(path + QLatin1Char('.') + QLatin1String(writer) + QStringLiteral(".recorded"))).object();
+}
+}
+
+class EmbeddedImageDataTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QMimeDatabase m_mimeDatabase;
+
+    // A file with contents and a name that the MIME database reads as @p mimeType.
+    QString makeFile(const QString &name, const QString &mimeType)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write("int answer = 42;\n") < 0)
+            return QString();
+        file.close();
+        if (m_mimeDatabase.mimeTypeForFile(path).name() != mimeType)
+            return QString();
+        return path;
+    }
+
+private Q_SLOTS:
+    void initTestCase();
+    void mimeTypesAreTheFixedList();
+    void imageDataComesFromTheLastExtractorWithPictures_data();
+    void imageDataComesFromTheLastExtractorWithPictures();
+    void imageDataIsEmptyWithoutPictures_data();
+    void imageDataIsEmptyWithoutPictures();
+    void writeImageDataHandsOnlyTheImagesToEveryWriter_data();
+    void writeImageDataHandsOnlyTheImagesToEveryWriter();
+    void writeImageDataWithoutWriterDoesNothing();
+};
+
+void EmbeddedImageDataTest::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QVERIFY2(qEnvironmentVariableIsSet("QT_PLUGIN_PATH"), "run through ctest, which points QT_PLUGIN_PATH at the test plug-ins");
+}
+
+void EmbeddedImageDataTest::mimeTypesAreTheFixedList()
+{
+    const QStringList expected = {
+        QStringLiteral("audio/flac"),       QStringLiteral("audio/mp4"),          QStringLiteral("audio/mpeg"),
+        QStringLiteral("audio/mpeg3"),      QStringLiteral("audio/ogg"),          QStringLiteral("audio/opus"),
+        QStringLiteral("audio/wav"),        QStringLiteral("audio/x-aiff"),       QStringLiteral("audio/x-ape"),
+        QStringLiteral("audio/x-mpeg"),     QStringLiteral("audio/x-ms-wma"),     QStringLiteral("audio/x-musepack"),
+        QStringLiteral("audio/x-opus+ogg"), QStringLiteral("audio/x-speex+ogg"),  QStringLiteral("audio/x-vorbis+ogg"),
+        QStringLiteral("audio/x-wav"),      QStringLiteral("audio/x-wavpack"),
+    };
+    QCOMPARE(EmbeddedImageData().mimeTypes(), expected);
+    // A copy, the same for every object.
+    EmbeddedImageData first;
+    QStringList changed = first.mimeTypes();
+    changed.clear();
+    QCOMPARE(EmbeddedImageData().mimeTypes(), expected);
+}
+
+void EmbeddedImageDataTest::imageDataComesFromTheLastExtractorWithPictures_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("mimeType");
+    QTest::addColumn<EmbeddedImageData::ImageTypes>("wanted");
+    QTest::addColumn<QStringList>("extractors");
+
+    const EmbeddedImageData::ImageTypes all(0x1fffff);
+    QTest::newRow("three extractors of a C source, every role wanted")
+        << QStringLiteral("all.c") << QStringLiteral("text/x-csrc") << all
+        << QStringList{QStringLiteral("frontandback"), QStringLiteral("leadartist"), QStringLiteral("nopictures")};
+    // The wanted roles narrow nothing: the extractors' whole map comes back.
+    QTest::newRow("three extractors of a C source, only a role nobody reports wanted")
+        << QStringLiteral("fish.c") << QStringLiteral("text/x-csrc") << EmbeddedImageData::ImageTypes(EmbeddedImageData::ColouredFish)
+        << QStringList{QStringLiteral("frontandback"), QStringLiteral("leadartist"), QStringLiteral("nopictures")};
+    QTest::newRow("one extractor of a C header, no role wanted")
+        << QStringLiteral("header.h") << QStringLiteral("text/x-chdr") << EmbeddedImageData::ImageTypes()
+        << QStringList{QStringLiteral("frontandback")};
+}
+
+void EmbeddedImageDataTest::imageDataComesFromTheLastExtractorWithPictures()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, mimeType);
+    QFETCH(EmbeddedImageData::ImageTypes, wanted);
+    QFETCH(QStringList, extractors);
+
+    const QString path = makeFile(name, mimeType);
+    QVERIFY2(!path.isEmpty(), qPrintable(name));
+    const ImageMap images = EmbeddedImageData().imageData(path, wanted);
+
+    // Every extractor of the type ran once; the map is that of the last one with
+    // pictures, whole and not merged with earlier ones.
+    QStringList ran = loggedNames(path);
+    QString last;
+    for (const QString &extractor : qAsConst(ran)) {
+        if (!extractorRoles.value(extractor).isEmpty())
+            last = extractor;
+    }
+    std::sort(ran.begin(), ran.end());
+    QCOMPARE(ran, extractors);
+    QCOMPARE(images, picturesOf(last, mimeType));
+}
+
+void EmbeddedImageDataTest::imageDataIsEmptyWithoutPictures_data()
+{
+    QTest::addColumn<QString>("path");
+
+    QTest::newRow("a type no extractor serves") << QStringLiteral("plain.txt");
+    QTest::newRow("a missing file whose name no extractor serves") << QStringLiteral("missing.txt");
+}
+
+void EmbeddedImageDataTest::imageDataIsEmptyWithoutPictures()
+{
+    QFETCH(QString, path);
+    const QString full = m_dir.filePath(path);
+    if (!path.startsWith(QLatin1String("missing")))
+        QVERIFY(!makeFile(path, QStringLiteral("text/plain")).isEmpty());
+    QVERIFY(EmbeddedImageData().imageData(full, EmbeddedImageData::FrontCover).isEmpty());
+    QVERIFY(loggedNames(full).isEmpty());
+}
+
+void EmbeddedImageDataTest::writeImageDataHandsOnlyTheImagesToEveryWriter_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("mimeType");
+    QTest::addColumn<ImageMap>("images");
+    QTest::addColumn<QStringList>("writers");
+
+    const ImageMap two = {{EmbeddedImageData::FrontCover, QByteArray("front\0bytes", 11)}, {EmbeddedImageData::Media, QByteArray("media")}};
+    QTest::newRow("two pictures to both writers of a C source")
+        << QStringLiteral("two.c") << QStringLiteral("text/x-csrc") << two
+        << QStringList{QStringLiteral("csourcewriter"), QStringLiteral("sourcewriter")};
+    QTest::newRow("no pictures still reach every writer")
+        << QStringLiteral("none.c") << QStringLiteral("text/x-csrc") << ImageMap()
+        << QStringList{QStringLiteral("csourcewriter"), QStringLiteral("sourcewriter")};
+    QTest::newRow("one picture to the one writer of a C header")
+        << QStringLiteral("one.h") << QStringLiteral("text/x-chdr") << ImageMap{{EmbeddedImageData::BandLogo, QByteArray("logo")}}
+        << QStringList{QStringLiteral("sourcewriter")};
+}
+
+void EmbeddedImageDataTest::writeImageDataHandsOnlyTheImagesToEveryWriter()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, mimeType);
+    QFETCH(ImageMap, images);
+    QFETCH(QStringList, writers);
+
+    const QString path = makeFile(name, mimeType);
+    QVERIFY2(!path.isEmpty(), qPrintable(name));
+    ImageMap given = images;
+    EmbeddedImageData().writeImageData(path, given);
+    QCOMPARE(given, images);
+
+    QStringList ran = loggedNames(path);
+    std::sort(ran.begin(), ran.end());
+    QCOMPARE(ran, writers);
+    QJsonObject expectedImages;
+    for (auto it = images.cbegin(); it != images.cend(); ++it)
+        expectedImages.insert(QString::number(it.key()), QString::fromLatin1(it.value().toBase64()));
+    for (const QString &writer : qAsConst(writers)) {
+        const QJsonObject record = recorded(path, qPrintable(writer));
+        QCOMPARE(record.value(QStringLiteral("url")).toString(), path);
+        QCOMPARE(record.value(QStringLiteral("mimetype")).toString(), mimeType);
+        QCOMPARE(record.value(QStringLiteral("properties")).toArray(), QJsonArray());
+        QCOMPARE(record.value(QStringLiteral("images")).toObject(), expectedImages);
+    }
+}
+
+void EmbeddedImageDataTest::writeImageDataWithoutWriterDoesNothing()
+{
+    const QString path = makeFile(QStringLiteral("untouched.txt"), QStringLiteral("text/plain"));
+    QVERIFY(!path.isEmpty());
+    const QByteArray before = fileBytes(path);
+    ImageMap images{{EmbeddedImageData::FrontCover, QByteArray("front")}};
+    EmbeddedImageData().writeImageData(path, images);
+    QCOMPARE(fileBytes(path), before);
+    QVERIFY(loggedNames(path).isEmpty());
+    QVERIFY(!QFile::exists(path + QStringLiteral(".csourcewriter.recorded")));
+    QVERIFY(!QFile::exists(path + QStringLiteral(".sourcewriter.recorded")));
+}
+
+QTEST_GUILESS_MAIN(EmbeddedImageDataTest)
+
+#include "embeddedimagedatatest.moc"

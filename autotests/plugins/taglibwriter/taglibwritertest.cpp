@@ -1,0 +1,553 @@
+#include <velmora/embeddedimagedata.h>
+#include <velmora/extraction.h>
+#include <velmora/writing.h>
+
+#include <taglib/fileref.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/mpegfile.h>
+#include <taglib/popularimeterframe.h>
+#include <taglib/tpropertymap.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonObject>
+#include <QMimeDatabase>
+#include <QPluginLoader>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/fsuid.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Velmora;
+
+using ImageMap = QMap<EmbeddedImageData::ImageType, QByteArray>;
+using PropertyList = QList<Property::Property>;
+Q_DECLARE_METATYPE(Velmora::Property::Property)
+Q_DECLARE_METATYPE(ImageMap)
+Q_DECLARE_METATYPE(PropertyList)
+Q_DECLARE_METATYPE(Velmora::PropertyValueMap)
+
+namespace
+{
+const QString dataDir = QStringLiteral(AUDIO_DATA_DIR);
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The values of one property in the order they were added or found.
+QVariantList valuesOf(const PropertyValueMap &map, Property::Property property)
+{
+    QVariantList values = map.values(property);
+    std::reverse(values.begin(), values.end());
+    return values;
+}
+
+// Every property that any of the maps holds.
+PropertyList propertiesOf(std::initializer_list<PropertyValueMap> maps)
+{
+    PropertyList keys;
+    for (const PropertyValueMap &map : maps) {
+        for (Property::Property key : map.uniqueKeys()) {
+            if (!keys.contains(key))
+                keys.append(key);
+        }
+    }
+    return keys;
+}
+
+QString describe(Property::Property property, const QVariantList &values)
+{
+    QStringList texts;
+    for (const QVariant &value : values)
+        texts.append(QStringLiteral("%1 (%2)").arg(value.toString(), QLatin1String(value.typeName())));
+    return PropertyInfo(property).name() + QStringLiteral(": ") + texts.join(QStringLiteral(", "));
+}
+
+// Root writes files whatever their permissions; for the calling thread this takes
+// root's file-system identity away, so that a read-only file is read-only here too.
+class WithoutFileSystemPrivileges
+{
+public:
+    WithoutFileSystemPrivileges()
+        : m_wasRoot(geteuid() == 0)
+    {
+        if (m_wasRoot)
+            setfsuid(65534);
+    }
+    ~WithoutFileSystemPrivileges()
+    {
+        if (m_wasRoot)
+            setfsuid(0);
+    }
+    WithoutFileSystemPrivileges(const WithoutFileSystemPrivileges &) = delete;
+    WithoutFileSystemPrivileges &operator=(const WithoutFileSystemPrivileges &) = delete;
+
+private:
+    bool m_wasRoot;
+};
+
+// Every fixture, by the name of its format.
+const QList<QPair<const char *, const char *>> fixtures = {
+    {"MP3 with ID3v2.4", "tagged.mp3"}, {"MP3 without tag", "untagged.mp3"}, {"FLAC", "tagged.flac"},
+    {"Ogg Vorbis", "tagged.ogg"},       {"Ogg Opus", "tagged.opus"},        {"Ogg Speex", "tagged.spx"},
+    {"MP4", "tagged.m4a"},              {"WAV", "tagged.wav"},              {"AIFF", "tagged.aiff"},
+    {"WavPack", "tagged.wv"},           {"Musepack", "tagged.mpc"},         {"WMA", "tagged.wma"},
+};
+}
+
+class TagLibWriterTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QPluginLoader m_extractorLoader{QStringLiteral(AUDIO_PLUGIN_FILE)};
+    QPluginLoader m_writerLoader{QStringLiteral(WRITER_PLUGIN_FILE)};
+    ExtractorPlugin *m_extractor = nullptr;
+    WriterPlugin *m_writer = nullptr;
+    QTemporaryDir m_dir;
+    QMimeDatabase m_mimeDatabase;
+    int m_copies = 0;
+
+    // A writable copy of a fixture, under a name of its own.
+    QString copyOf(const QString &fixture)
+    {
+        const QString path = m_dir.filePath(QStringLiteral("%1-%2").arg(++m_copies).arg(fixture));
+        if (!QFile::copy(dataDir + QLatin1Char('/') + fixture, path))
+            return QString();
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+        return path;
+    }
+
+    QString mimeTypeOf(const QString &path) const
+    {
+        return m_mimeDatabase.mimeTypeForFile(path).name();
+    }
+
+    PropertyValueMap readProperties(const QString &path) const
+    {
+        SimpleExtractionResult result(path, mimeTypeOf(path), ExtractionResult::ExtractMetaData);
+        m_extractor->extract(&result);
+        return result.properties();
+    }
+
+    ImageMap readImages(const QString &path) const
+    {
+        SimpleExtractionResult result(path, mimeTypeOf(path), ExtractionResult::RequestImages);
+        m_extractor->extract(&result);
+        return result.imageData();
+    }
+
+    void write(const QString &path, const PropertyValueMap &values, const ImageMap &images = ImageMap(), QString mimeType = QString())
+    {
+        WriteData data(path, mimeType.isEmpty() ? mimeTypeOf(path) : mimeType);
+        // Added oldest first, as a caller fills write data.
+        for (auto it = values.cend(); it != values.cbegin();) {
+            --it;
+            data.add(it.key(), it.value());
+        }
+        data.addImageData(images);
+        m_writer->write(data);
+    }
+
+private Q_SLOTS:
+    void initTestCase();
+    void servesWhatTheExtractorReads();
+    void roundTrip_data();
+    void roundTrip();
+    void emptyValueClearsTheProperty_data();
+    void emptyValueClearsTheProperty();
+    void ratingScale_data();
+    void ratingScale();
+    void numberKeepsItsTotal_data();
+    void numberKeepsItsTotal();
+    void mp3KeepsItsKindsOfTag();
+    void picturesReplaceTheirRole_data();
+    void picturesReplaceTheirRole();
+    void unwritableFilesStayUnchanged_data();
+    void unwritableFilesStayUnchanged();
+    void otherThanRegularFilesAreLeftAlone_data();
+    void otherThanRegularFilesAreLeftAlone();
+    void embeddedImageDataRoundTrip_data();
+    void embeddedImageDataRoundTrip();
+};
+
+void TagLibWriterTest::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QVERIFY2(m_extractorLoader.load(), qPrintable(m_extractorLoader.errorString()));
+    QVERIFY2(m_writerLoader.load(), qPrintable(m_writerLoader.errorString()));
+    m_extractor = qobject_cast<ExtractorPlugin *>(m_extractorLoader.instance());
+    m_writer = qobject_cast<WriterPlugin *>(m_writerLoader.instance());
+    QVERIFY(m_extractor);
+    QVERIFY(m_writer);
+}
+
+void TagLibWriterTest::servesWhatTheExtractorReads()
+{
+    const QJsonObject mimeTypes = m_writerLoader.metaData().value(QStringLiteral("MetaData")).toObject().value(QStringLiteral("MimeTypes")).toObject();
+    QStringList fromJson = mimeTypes.keys();
+    QStringList fromPlugin = m_writer->mimetypes();
+    QStringList extracted = m_extractor->mimetypes();
+    fromJson.sort();
+    fromPlugin.sort();
+    extracted.sort();
+    QCOMPARE(fromJson, fromPlugin);
+    QCOMPARE(fromPlugin, extracted);
+}
+
+void TagLibWriterTest::roundTrip_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<PropertyValueMap>("written");
+    QTest::addColumn<PropertyList>("notHeld");
+
+    using namespace Property;
+    PropertyValueMap everything;
+    const QList<QPair<Property::Property, QVariant>> values = {
+        {Title, QStringLiteral("Written Title")},
+        {Artist, QStringLiteral("Nina Newman")},
+        {Artist, QStringLiteral("Otto Other")},
+        {Album, QStringLiteral("Written Album")},
+        {AlbumArtist, QStringLiteral("Wanda Albumartist")},
+        {Composer, QStringLiteral("Cleo Composer")},
+        {Lyricist, QStringLiteral("Lara Lyricist")},
+        {Genre, QStringLiteral("Jazz")},
+        {ReleaseYear, 1999},
+        {TrackNumber, 9},
+        {DiscNumber, 4},
+        {Comment, QStringLiteral("A written comment")},
+        {Performer, QStringLiteral("Pete Performer")},
+        {Conductor, QStringLiteral("Cyd Conductor")},
+        {Publisher, QStringLiteral("Written Publishing")},
+        {Copyright, QStringLiteral("1999 Written Records")},
+        {Lyrics, QStringLiteral("Do re mi")},
+        {EmbeddedRating, 6},
+    };
+    for (const auto &value : values)
+        everything.insert(value.first, value.second);
+    const PropertyValueMap titleOnly{{Title, QStringLiteral("Only The Title")}};
+
+    // What each format has no field for (TagLib drops it), so the old value stays.
+    const QMap<QString, PropertyList> notHeld = {
+        {QStringLiteral("tagged.wma"), {Publisher, Performer, EmbeddedRating}},
+    };
+    for (const auto &fixture : fixtures) {
+        const QString name = QLatin1String(fixture.second);
+        QTest::addRow("%s, every text and number", fixture.first) << name << everything << notHeld.value(name);
+        QTest::addRow("%s, the title alone", fixture.first) << name << titleOnly << PropertyList();
+    }
+}
+
+void TagLibWriterTest::roundTrip()
+{
+    QFETCH(QString, fixture);
+    QFETCH(PropertyValueMap, written);
+    QFETCH(PropertyList, notHeld);
+
+    const QString path = copyOf(fixture);
+    QVERIFY(!path.isEmpty());
+    const PropertyValueMap before = readProperties(path);
+    const ImageMap imagesBefore = readImages(path);
+    write(path, written);
+    const PropertyValueMap after = readProperties(path);
+
+    QStringList wrong;
+    const PropertyList keys = propertiesOf({before, after, written});
+    for (Property::Property property : keys) {
+        const bool given = written.contains(property) && !notHeld.contains(property);
+        const QVariantList expected = valuesOf(given ? written : before, property);
+        const QVariantList found = valuesOf(after, property);
+        if (found != expected || (!found.isEmpty() && found.first().type() != expected.first().type()))
+            wrong.append(describe(property, found) + QStringLiteral(" instead of ") + describe(property, expected));
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
+    QCOMPARE(readImages(path), imagesBefore);
+}
+
+void TagLibWriterTest::emptyValueClearsTheProperty_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<Property::Property>("property");
+
+    QTest::newRow("ID3v2 title frame") << QStringLiteral("tagged.mp3") << Property::Title;
+    QTest::newRow("ID3v2 musician credit") << QStringLiteral("tagged.mp3") << Property::Performer;
+    QTest::newRow("two Vorbis comment fields") << QStringLiteral("tagged.flac") << Property::Artist;
+    QTest::newRow("MP4 lyrics atom") << QStringLiteral("tagged.m4a") << Property::Lyrics;
+    QTest::newRow("APEv2 year item") << QStringLiteral("tagged.wv") << Property::ReleaseYear;
+}
+
+void TagLibWriterTest::emptyValueClearsTheProperty()
+{
+    QFETCH(QString, fixture);
+    QFETCH(Property::Property, property);
+
+    const QString path = copyOf(fixture);
+    QVERIFY(!path.isEmpty());
+    PropertyValueMap expected = readProperties(path);
+    QVERIFY(expected.contains(property));
+    write(path, {{property, QString()}});
+    expected.remove(property);
+    QCOMPARE(readProperties(path), expected);
+}
+
+void TagLibWriterTest::ratingScale_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<int>("rating");
+    QTest::addColumn<QVariant>("readBack"); // invalid: no rating reported
+
+    // ID3v2 keeps stars in its popularimeter: a half star becomes the next whole one.
+    QTest::newRow("MP3 popularimeter, half a star") << QStringLiteral("tagged.mp3") << 1 << QVariant(2);
+    QTest::newRow("MP3 popularimeter, one star") << QStringLiteral("tagged.mp3") << 2 << QVariant(2);
+    QTest::newRow("MP3 popularimeter, two and a half stars") << QStringLiteral("tagged.mp3") << 5 << QVariant(6);
+    QTest::newRow("MP3 popularimeter, four stars") << QStringLiteral("tagged.mp3") << 8 << QVariant(8);
+    QTest::newRow("MP3 popularimeter, five stars") << QStringLiteral("tagged.mp3") << 10 << QVariant(10);
+    QTest::newRow("MP3 popularimeter, beyond five stars") << QStringLiteral("tagged.mp3") << 12 << QVariant(10);
+    QTest::newRow("MP3 popularimeter, no rating clears it") << QStringLiteral("tagged.mp3") << 0 << QVariant();
+    QTest::newRow("MP3 without tag gets a popularimeter") << QStringLiteral("untagged.mp3") << 6 << QVariant(6);
+    QTest::newRow("AIFF popularimeter") << QStringLiteral("tagged.aiff") << 4 << QVariant(4);
+    // The other formats keep a percentage, which holds every step.
+    QTest::newRow("FLAC percentage, odd step") << QStringLiteral("tagged.flac") << 3 << QVariant(3);
+    QTest::newRow("FLAC percentage, no rating clears it") << QStringLiteral("tagged.flac") << 0 << QVariant();
+    QTest::newRow("Ogg Vorbis percentage") << QStringLiteral("tagged.ogg") << 7 << QVariant(7);
+    QTest::newRow("MP4 freeform percentage") << QStringLiteral("tagged.m4a") << 9 << QVariant(9);
+    QTest::newRow("WavPack percentage") << QStringLiteral("tagged.wv") << 10 << QVariant(10);
+}
+
+void TagLibWriterTest::ratingScale()
+{
+    QFETCH(QString, fixture);
+    QFETCH(int, rating);
+    QFETCH(QVariant, readBack);
+
+    const QString path = copyOf(fixture);
+    QVERIFY(!path.isEmpty());
+    write(path, {{Property::EmbeddedRating, rating}});
+    const QVariantList found = valuesOf(readProperties(path), Property::EmbeddedRating);
+    QCOMPARE(found, readBack.isValid() ? QVariantList{readBack} : QVariantList());
+}
+
+void TagLibWriterTest::numberKeepsItsTotal_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("trackField");
+    QTest::addColumn<QString>("discField");
+
+    QTest::newRow("ID3v2 frames of a total") << QStringLiteral("tagged.mp3") << QStringLiteral("5/12") << QStringLiteral("2/2");
+    QTest::newRow("MP4 number pairs") << QStringLiteral("tagged.m4a") << QStringLiteral("5/9") << QStringLiteral("2/3");
+    QTest::newRow("Vorbis comments with the total apart") << QStringLiteral("tagged.flac") << QStringLiteral("5") << QStringLiteral("2");
+}
+
+void TagLibWriterTest::numberKeepsItsTotal()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QString, trackField);
+    QFETCH(QString, discField);
+
+    const QString path = copyOf(fixture);
+    QVERIFY(!path.isEmpty());
+    write(path, {{Property::TrackNumber, 5}, {Property::DiscNumber, 2}});
+    const TagLib::FileRef file(QFile::encodeName(path).constData());
+    QVERIFY(!file.isNull());
+    const TagLib::PropertyMap fields = file.file()->properties();
+    QCOMPARE(QString::fromStdString(fields["TRACKNUMBER"].toString().to8Bit(true)), trackField);
+    QCOMPARE(QString::fromStdString(fields["DISCNUMBER"].toString().to8Bit(true)), discField);
+}
+
+void TagLibWriterTest::mp3KeepsItsKindsOfTag()
+{
+    // ID3v2.4 stays 2.4, no ID3v1 tag appears, and the popularimeter keeps its owner.
+    const QString tagged = copyOf(QStringLiteral("tagged.mp3"));
+    const QString untagged = copyOf(QStringLiteral("untagged.mp3"));
+    QVERIFY(!tagged.isEmpty() && !untagged.isEmpty());
+    for (const QString &path : {tagged, untagged})
+        write(path, {{Property::Title, QStringLiteral("Kinds")}, {Property::EmbeddedRating, 4}});
+    for (const QString &path : {tagged, untagged}) {
+        TagLib::MPEG::File file(QFile::encodeName(path).constData());
+        QVERIFY(file.isValid());
+        QVERIFY(file.hasID3v2Tag());
+        QCOMPARE(int(file.ID3v2Tag()->header()->majorVersion()), 4);
+        QVERIFY(!file.hasID3v1Tag());
+        QVERIFY(!file.hasAPETag());
+        const TagLib::ID3v2::FrameList frames = file.ID3v2Tag()->frameList("POPM");
+        QCOMPARE(int(frames.size()), 1);
+        auto *popm = dynamic_cast<TagLib::ID3v2::PopularimeterFrame *>(frames.front());
+        QVERIFY(popm);
+        QCOMPARE(popm->rating(), 64);
+        if (path == tagged)
+            QCOMPARE(QString::fromStdString(popm->email().to8Bit(true)), QStringLiteral("fixture@example.org"));
+    }
+}
+
+void TagLibWriterTest::picturesReplaceTheirRole_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<bool>("rolesHeld");
+
+    for (const auto &fixture : fixtures) {
+        // MP4 cover art has no roles: only the front cover is written, as the first cover.
+        const bool rolesHeld = qstrcmp(fixture.second, "tagged.m4a") != 0;
+        QTest::newRow(fixture.first) << QString::fromLatin1(fixture.second) << rolesHeld;
+    }
+}
+
+void TagLibWriterTest::picturesReplaceTheirRole()
+{
+    QFETCH(QString, fixture);
+    QFETCH(bool, rolesHeld);
+
+    const QString path = copyOf(fixture);
+    QVERIFY(!path.isEmpty());
+    const PropertyValueMap propertiesBefore = readProperties(path);
+    ImageMap expected = readImages(path);
+    const ImageMap written = {
+        {EmbeddedImageData::FrontCover, fileBytes(dataDir + QStringLiteral("/cover-back.jpg"))},
+        {EmbeddedImageData::Artist, fileBytes(dataDir + QStringLiteral("/cover-front.png"))},
+    };
+    write(path, {}, written);
+
+    expected.insert(EmbeddedImageData::FrontCover, written.value(EmbeddedImageData::FrontCover));
+    if (rolesHeld)
+        expected.insert(EmbeddedImageData::Artist, written.value(EmbeddedImageData::Artist));
+    QCOMPARE(readImages(path), expected);
+    QCOMPARE(readProperties(path), propertiesBefore);
+}
+
+void TagLibWriterTest::unwritableFilesStayUnchanged_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("mimeType");
+
+    QTest::newRow("a read-only MP3") << QStringLiteral("read-only") << QStringLiteral("audio/mpeg");
+    QTest::newRow("a missing file") << QStringLiteral("missing") << QStringLiteral("audio/mpeg");
+    QTest::newRow("an empty file") << QStringLiteral("empty") << QStringLiteral("audio/mpeg");
+    QTest::newRow("FLAC content under the MP3 type") << QStringLiteral("tagged.flac") << QStringLiteral("audio/mpeg");
+    QTest::newRow("MP3 content under the FLAC type") << QStringLiteral("tagged.mp3") << QStringLiteral("audio/flac");
+    QTest::newRow("WAV content under the MP4 type") << QStringLiteral("tagged.wav") << QStringLiteral("audio/mp4");
+    QTest::newRow("Musepack content under the MP3 type") << QStringLiteral("tagged.mpc") << QStringLiteral("audio/mpeg");
+    // TagLib's Musepack reader takes nearly anything for a stream of its own.
+    for (const auto &fixture : fixtures) {
+        if (qstrcmp(fixture.second, "tagged.mpc") != 0)
+            QTest::addRow("%s content under the Musepack type", fixture.first) << QString::fromLatin1(fixture.second) << QStringLiteral("audio/x-musepack");
+    }
+    QTest::newRow("an MP3 under a type the writer does not serve") << QStringLiteral("tagged.mp3") << QStringLiteral("text/plain");
+    const QStringList served = m_writer ? m_writer->mimetypes() : QStringList();
+    for (const QString &type : served)
+        QTest::addRow("garbage as %s", qPrintable(type)) << QStringLiteral("garbage") << type;
+}
+
+void TagLibWriterTest::unwritableFilesStayUnchanged()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, mimeType);
+
+    QString path = m_dir.filePath(QStringLiteral("%1-unwritable").arg(++m_copies));
+    if (kind.startsWith(QLatin1String("tagged."))) {
+        path = copyOf(kind);
+    } else if (kind != QLatin1String("missing")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        if (kind == QLatin1String("garbage")) {
+            // The same bytes on every run, different for every row.
+            QRandomGenerator random(qHash(QByteArray(QTest::currentDataTag())));
+            QByteArray bytes(8192, '\0');
+            random.fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+            file.write(bytes);
+        } else if (kind == QLatin1String("read-only")) {
+            file.write(fileBytes(dataDir + QStringLiteral("/tagged.mp3")));
+            file.setPermissions(QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+        }
+    }
+    const bool existed = QFile::exists(path);
+    const QByteArray before = fileBytes(path);
+
+    const PropertyValueMap values{{Property::Title, QStringLiteral("Never Written")}, {Property::EmbeddedRating, 10}};
+    const ImageMap images{{EmbeddedImageData::FrontCover, fileBytes(dataDir + QStringLiteral("/cover-front.png"))}};
+    if (kind == QLatin1String("read-only")) {
+        const WithoutFileSystemPrivileges unprivileged;
+        write(path, values, images, mimeType);
+    } else {
+        write(path, values, images, mimeType);
+    }
+    QCOMPARE(QFile::exists(path), existed);
+    QCOMPARE(fileBytes(path), before);
+}
+
+void TagLibWriterTest::otherThanRegularFilesAreLeftAlone_data()
+{
+    QTest::addColumn<QString>("kind");
+
+    QTest::newRow("a named pipe") << QStringLiteral("fifo");
+    QTest::newRow("a directory") << QStringLiteral("directory");
+}
+
+void TagLibWriterTest::otherThanRegularFilesAreLeftAlone()
+{
+    QFETCH(QString, kind);
+
+    // Opening a pipe would block until someone writes to it: the test would hang.
+    const QString path = m_dir.filePath(QStringLiteral("%1-special.mp3").arg(++m_copies));
+    if (kind == QLatin1String("fifo"))
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else
+        QVERIFY(QDir().mkdir(path));
+    write(path, {{Property::Title, QStringLiteral("Never Written")}}, {}, QStringLiteral("audio/mpeg"));
+    struct stat info;
+    QCOMPARE(stat(QFile::encodeName(path).constData(), &info), 0);
+    QVERIFY(kind == QLatin1String("fifo") ? S_ISFIFO(info.st_mode) : S_ISDIR(info.st_mode));
+}
+
+void TagLibWriterTest::embeddedImageDataRoundTrip_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<ImageMap>("written");
+
+    const QByteArray png = fileBytes(dataDir + QStringLiteral("/cover-front.png"));
+    const QByteArray jpeg = fileBytes(dataDir + QStringLiteral("/cover-back.jpg"));
+    const ImageMap roles = {
+        {EmbeddedImageData::FrontCover, jpeg},
+        {EmbeddedImageData::BackCover, png},
+        {EmbeddedImageData::BandLogo, jpeg},
+    };
+    QTest::newRow("MP3") << QStringLiteral("tagged.mp3") << roles;
+    QTest::newRow("MP3 without tag") << QStringLiteral("untagged.mp3") << roles;
+    QTest::newRow("FLAC") << QStringLiteral("tagged.flac") << roles;
+    QTest::newRow("Ogg Opus") << QStringLiteral("tagged.opus") << roles;
+    QTest::newRow("Ogg Vorbis") << QStringLiteral("tagged.ogg") << roles;
+    QTest::newRow("MP4, front cover only") << QStringLiteral("tagged.m4a") << ImageMap{{EmbeddedImageData::FrontCover, jpeg}};
+    QTest::newRow("WavPack") << QStringLiteral("tagged.wv") << roles;
+    QTest::newRow("WMA") << QStringLiteral("tagged.wma") << roles;
+}
+
+void TagLibWriterTest::embeddedImageDataRoundTrip()
+{
+    QFETCH(QString, fixture);
+    QFETCH(ImageMap, written);
+
+    const QString path = copyOf(fixture);
+    QVERIFY(!path.isEmpty());
+    const PropertyValueMap propertiesBefore = readProperties(path);
+    ImageMap expected = readImages(path);
+    for (auto it = written.cbegin(); it != written.cend(); ++it)
+        expected.insert(it.key(), it.value());
+
+    EmbeddedImageData images;
+    ImageMap given = written;
+    images.writeImageData(path, given);
+    QCOMPARE(given, written);
+    const ImageMap found = images.imageData(path, EmbeddedImageData::FrontCover | EmbeddedImageData::BackCover);
+    for (auto it = written.cbegin(); it != written.cend(); ++it)
+        QVERIFY2(found.value(it.key()) == it.value(), qPrintable(QString::number(it.key())));
+    QCOMPARE(found, expected);
+    QCOMPARE(readProperties(path), propertiesBefore);
+}
+
+QTEST_GUILESS_MAIN(TagLibWriterTest)
+
+#include "taglibwritertest.moc"

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# check-catalogues.sh SOURCE_DIR: fails when the message template and the sources
+# or the shipped catalogues have drifted apart:
+#  - a message of the sources that po/velmora5.pot lacks, or one the sources no
+#    longer have (the template is extracted afresh exactly as
+#    scripts/update-translations does, and the (msgctxt, msgid) sets compared);
+#  - a template message that a po/<lang>.po lacks, leaves untranslated or fuzzy,
+#    or a catalogue message that the template no longer has.
+set -uo pipefail
+top=$(cd "${1:?usage: $0 SOURCE_DIR}" && pwd)
+template="$top/po/velmora5.pot"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failed=0
+
+# fail MESSAGE [DETAILS-FILE]
+fail() {
+    echo "FAIL: $1"
+    [ $# -lt 2 ] || sed 's/^/    /' "$2"
+    failed=1
+}
+
+if ! "$top/scripts/update-translations" --output "$work/extracted.pot"; then
+    echo "FAIL: extracting the messages failed"
+    exit 1
+fi
+# msgcmp DEF REF reports every message of REF that DEF lacks; contexts count.
+msgcmp --use-untranslated "$template" "$work/extracted.pot" >"$work/out" 2>&1 ||
+    fail "po/velmora5.pot lacks messages of the sources" "$work/out"
+msgcmp --use-untranslated "$work/extracted.pot" "$template" >"$work/out" 2>&1 ||
+    fail "po/velmora5.pot has messages the sources no longer have" "$work/out"
+
+catalogues=("$top"/po/*.po)
+[ -e "${catalogues[0]}" ] || fail "no catalogue in po/"
+for po in "${catalogues[@]}"; do
+    [ -e "$po" ] || continue
+    name=po/$(basename "$po")
+    # Without --use-fuzzy and --use-untranslated, such entries count as missing.
+    msgcmp "$po" "$template" >"$work/out" 2>&1 ||
+        fail "$name lacks translations of template messages" "$work/out"
+    msgcmp --use-untranslated --use-fuzzy "$template" "$po" >"$work/out" 2>&1 ||
+        fail "$name has messages the template no longer has" "$work/out"
+    if ! msgfmt --check --statistics -o /dev/null "$po" >"$work/out" 2>&1; then
+        fail "msgfmt --check rejects $name" "$work/out"
+    elif grep -q -e fuzzy -e untranslated "$work/out"; then
+        fail "$name: $(cat "$work/out")"
+    else
+        echo "$name: $(cat "$work/out")"
+    fi
+done
+
+if [ $failed -ne 0 ]; then
+    echo "Run scripts/update-translations, then translate what it marks in po/*.po."
+fi
+exit $failed

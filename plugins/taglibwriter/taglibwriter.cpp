@@ -1,0 +1,200 @@
+#include "picturewriting_p.h"
+#include "taglibformats_p.h"
+#include "tagwriting_p.h"
+
+#include <velmora/writing.h>
+
+#include <taglib/aifffile.h>
+#include <taglib/apefile.h>
+#include <taglib/asffile.h>
+#include <taglib/audioproperties.h>
+#include <taglib/flacfile.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/mp4file.h>
+#include <taglib/mpcfile.h>
+#include <taglib/mpegfile.h>
+#include <taglib/oggflacfile.h>
+#include <taglib/opusfile.h>
+#include <taglib/speexfile.h>
+#include <taglib/tfilestream.h>
+#include <taglib/vorbisfile.h>
+#include <taglib/wavfile.h>
+#include <taglib/wavpackfile.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QMimeDatabase>
+
+namespace Velmora
+{
+namespace
+{
+Q_LOGGING_CATEGORY(TAGLIBWRITER_LOG, "ox.velmora.taglibwriter", QtInfoMsg)
+}
+
+/// Writes tags and pictures into audio files through TagLib.
+class TagLibWriter : public WriterPlugin
+{
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID "org.ox.velmora.WriterPlugin" FILE "taglibwriter.json")
+    Q_INTERFACES(Velmora::WriterPlugin)
+
+public:
+    explicit TagLibWriter(QObject *parent = nullptr);
+
+    QStringList mimetypes() const override;
+    void write(const WriteData &data) override;
+
+private:
+    void writeFile(const WriteData &data) const;
+};
+
+namespace
+{
+// The format of a MIME type or, for a type the collection reached through an
+// ancestor, of its nearest listed ancestor.
+AudioTags::AudioFormat formatFor(const QString &mimeType)
+{
+    AudioTags::AudioFormat format = AudioTags::formatForMimeType(mimeType);
+    if (format != AudioTags::AudioFormat::Unknown)
+        return format;
+    const QStringList ancestors = QMimeDatabase().mimeTypeForName(mimeType).allAncestors();
+    for (const QString &ancestor : ancestors) {
+        format = AudioTags::formatForMimeType(ancestor);
+        if (format != AudioTags::AudioFormat::Unknown)
+            return format;
+    }
+    return AudioTags::AudioFormat::Unknown;
+}
+
+// TagLib's readers can take a file of another format for their own (an MPEG reader
+// finds frame syncs in almost anything), and saving would then graft a tag onto it:
+// the content must show the format first.
+bool contentMatches(AudioTags::AudioFormat format, TagLib::IOStream *stream)
+{
+    using F = AudioTags::AudioFormat;
+    switch (format) {
+    case F::Mpeg:
+        return TagLib::MPEG::File::isSupported(stream);
+    case F::Flac:
+        return TagLib::FLAC::File::isSupported(stream);
+    case F::OggVorbis:
+        return TagLib::Ogg::Vorbis::File::isSupported(stream);
+    case F::OggOpus:
+        return TagLib::Ogg::Opus::File::isSupported(stream);
+    case F::OggSpeex:
+        return TagLib::Ogg::Speex::File::isSupported(stream);
+    case F::OggFlac:
+        return TagLib::Ogg::FLAC::File::isSupported(stream);
+    case F::Ogg:
+        return true; // openAudioFile picks the kind by content
+    case F::Mp4:
+        return TagLib::MP4::File::isSupported(stream);
+    case F::Wav:
+        return TagLib::RIFF::WAV::File::isSupported(stream);
+    case F::Aiff:
+        return TagLib::RIFF::AIFF::File::isSupported(stream);
+    case F::Ape:
+        return TagLib::APE::File::isSupported(stream);
+    case F::WavPack:
+        return TagLib::WavPack::File::isSupported(stream);
+    case F::Musepack:
+        return TagLib::MPC::File::isSupported(stream);
+    case F::Asf:
+        return TagLib::ASF::File::isSupported(stream);
+    case F::Unknown:
+        break;
+    }
+    return false;
+}
+
+// A file whose stream TagLib cannot make sense of is no audio file to write into.
+bool hasAudio(TagLib::File *file)
+{
+    const TagLib::AudioProperties *properties = file->audioProperties();
+    return properties && properties->sampleRate() > 0 && properties->channels() > 0;
+}
+
+// Only the tags the file already has are saved, in their own ID3v2 version; the
+// defaults would add an ID3v1 tag to an MP3 and turn ID3v2.3 into 2.4.
+bool save(TagLib::File *file, TagLib::ID3v2::Version version)
+{
+    if (auto *mpeg = dynamic_cast<TagLib::MPEG::File *>(file)) {
+        int tags = TagLib::MPEG::File::ID3v2;
+        if (mpeg->hasID3v1Tag())
+            tags |= TagLib::MPEG::File::ID3v1;
+        if (mpeg->hasAPETag())
+            tags |= TagLib::MPEG::File::APE;
+        return mpeg->save(tags, TagLib::File::StripNone, version, TagLib::File::DoNotDuplicate);
+    }
+    if (auto *wav = dynamic_cast<TagLib::RIFF::WAV::File *>(file))
+        return wav->save(TagLib::RIFF::WAV::File::AllTags, TagLib::File::StripNone, version);
+    if (auto *aiff = dynamic_cast<TagLib::RIFF::AIFF::File *>(file))
+        return aiff->save(version);
+    return file->save();
+}
+
+TagLib::ID3v2::Version id3v2VersionOf(TagLib::File *file)
+{
+    const TagLib::ID3v2::Tag *tag = AudioTags::id3v2TagOf(file);
+    return tag && tag->header()->majorVersion() == 3 ? TagLib::ID3v2::v3 : TagLib::ID3v2::v4;
+}
+}
+
+TagLibWriter::TagLibWriter(QObject *parent)
+    : WriterPlugin(parent)
+{
+}
+
+QStringList TagLibWriter::mimetypes() const
+{
+    return AudioTags::supportedMimeTypes();
+}
+
+void TagLibWriter::write(const WriteData &data)
+{
+    // Hostile files may make TagLib allocate beyond what is available; nothing may leave the plug-in.
+    try {
+        writeFile(data);
+    } catch (...) {
+        qCWarning(TAGLIBWRITER_LOG) << "Writing failed" << data.inputUrl();
+    }
+}
+
+void TagLibWriter::writeFile(const WriteData &data) const
+{
+    const PropertyValueMap properties = data.properties();
+    const QMap<EmbeddedImageData::ImageType, QByteArray> images = data.imageData();
+    if (!AudioTags::hasWritableProperties(properties) && images.isEmpty())
+        return;
+    // Only regular files: a FIFO or a device would block or never end.
+    const QString path = data.inputUrl();
+    const QFileInfo info(path);
+    const AudioTags::AudioFormat format = formatFor(data.inputMimetype());
+    if (format == AudioTags::AudioFormat::Unknown || !info.isFile() || info.size() == 0) {
+        qCDebug(TAGLIBWRITER_LOG) << "Not a writable audio file" << path << data.inputMimetype();
+        return;
+    }
+    TagLib::FileStream stream(QFile::encodeName(path).constData(), false);
+    if (!stream.isOpen() || stream.readOnly()) {
+        qCDebug(TAGLIBWRITER_LOG) << "File cannot be opened for writing" << path;
+        return;
+    }
+    const std::unique_ptr<TagLib::File> file =
+        contentMatches(format, &stream) ? AudioTags::openAudioFile(format, &stream, true) : nullptr;
+    if (!file || !hasAudio(file.get())) {
+        qCDebug(TAGLIBWRITER_LOG) << "File cannot be parsed" << path << data.inputMimetype();
+        return;
+    }
+    const TagLib::ID3v2::Version version = id3v2VersionOf(file.get());
+    // Tags are only rewritten when asked to: TagLib's property map does not carry every frame kind.
+    if (AudioTags::hasWritableProperties(properties))
+        AudioTags::writeTags(file.get(), properties);
+    AudioTags::writePictures(file.get(), images);
+    if (!save(file.get(), version))
+        qCWarning(TAGLIBWRITER_LOG) << "Saving failed" << path;
+}
+}
+
+#include "taglibwriter.moc"
