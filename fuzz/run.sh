@@ -18,12 +18,35 @@ binary=$(find "$build/fuzz" -type f -name "$target" -perm -u+x | head -n 1)
 corpus="$build/corpus/$target"
 findings="$top/fuzz/findings/$target"
 mkdir -p "$corpus" "$findings"
-# Seeds: the fixture directories named in the target's .corpus file.
+# Seeds: the fixture directories named in the target's .corpus file. A typed target
+# takes a type byte in front of the file: each fixture is seeded once per type.
+list=$(dirname "$binary")/$target.corpus
+types=0
+if grep -qx '#typed' "$list"; then
+    types=$(VELMORA_FUZZ_LIST_TYPES=1 "$binary" 2>/dev/null | tail -n 1)
+fi
+seed() {
+    local file=$1 name type
+    name=$(basename "$file")
+    if [ "$types" -eq 0 ]; then
+        cp -n "$file" "$corpus/"
+        return
+    fi
+    for ((type = 0; type < types; type++)); do
+        [ -e "$corpus/$type-$name" ] || { printf "\\$(printf '%03o' "$type")"; cat "$file"; } > "$corpus/$type-$name"
+    done
+}
 while IFS= read -r dir; do
-    [ -n "$dir" ] && [ -d "$top/$dir" ] && find "$top/$dir" -maxdepth 1 -type f ! -name '*.sh' -exec cp -n {} "$corpus/" \;
-done < "$(dirname "$binary")/$target.corpus"
+    case $dir in '' | '#'*) continue ;; esac
+    [ -d "$top/$dir" ] || continue
+    while IFS= read -r file; do
+        seed "$file"
+    done < <(find "$top/$dir" -maxdepth 1 -type f ! -name '*.sh' ! -name '*.cpp')
+done < "$list"
 
 export ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1
+# Undefined behaviour stops the run and leaves the input behind, like a crash.
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 "$binary" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$findings/" \
     -print_final_stats=1 "$corpus" > "$build/$target.log" 2>&1 || true
 grep -E 'stat::number_of_executed_units|==[0-9]+==ERROR|^SUMMARY|crash-|timeout-|oom-' "$build/$target.log" || true

@@ -128,6 +128,10 @@ private Q_SLOTS:
         QTest::newRow("missing relative main") << QStringLiteral("no-such-helper") << QStringLiteral("%1/no-such-helper");
         QTest::newRow("missing absolute main") << QStringLiteral("/nonexistent/velmora-helper")
                                                << QStringLiteral("/nonexistent/velmora-helper");
+        QTest::newRow("relative main starting with a colon, below the helper directory")
+            << QStringLiteral(":velmora-helper") << QString();
+        QTest::newRow("missing relative main starting with a colon") << QStringLiteral(":no-such-helper")
+                                                                     << QStringLiteral("%1/:no-such-helper");
         QTest::newRow("no main: the directory itself") << QString() << QStringLiteral("%1");
     }
 
@@ -138,8 +142,9 @@ private Q_SLOTS:
 
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("bin")));
-        for (const char *copy : {"velmora-helper", "bin/velmora-helper"}) {
-            QVERIFY(QFile::copy(helperProgram(QStringLiteral("ok")), dir.filePath(QLatin1String(copy))));
+        for (const char *copy : {"velmora-helper", "bin/velmora-helper", ":velmora-helper"}) {
+            // Joined by hand: QDir::filePath takes ":name" for an absolute resource path.
+            QVERIFY(QFile::copy(helperProgram(QStringLiteral("ok")), dir.path() + QLatin1Char('/') + QLatin1String(copy)));
         }
         QJsonObject manifest{{QStringLiteral("mimetypes"), QJsonArray{QStringLiteral("text/x-velmora-test")}}};
         if (!main.isNull()) {

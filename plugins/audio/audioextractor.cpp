@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <limits>
+
 namespace Velmora
 {
 /// Tags, stream properties and embedded pictures of audio files, read through TagLib.
@@ -54,12 +56,15 @@ void reportAudioProperties(const TagLib::AudioProperties *properties, Extraction
 {
     if (!properties)
         return;
+    // Damaged headers can give any value at all; the arithmetic must not overflow on them.
     const int milliseconds = properties->lengthInMilliseconds();
     if (milliseconds > 0)
-        result->add(Property::Duration, (milliseconds + 500) / 1000);
-    // TagLib counts kilobits (of 1000 bits) per second.
-    if (properties->bitrate() > 0)
-        result->add(Property::BitRate, properties->bitrate() * 1000);
+        result->add(Property::Duration, int((qint64(milliseconds) + 500) / 1000));
+    // TagLib counts kilobits (of 1000 bits) per second; a rate whose bits per second do not
+    // fit the property's type comes from a damaged header and is not reported.
+    const int kilobits = properties->bitrate();
+    if (kilobits > 0 && kilobits <= std::numeric_limits<int>::max() / 1000)
+        result->add(Property::BitRate, kilobits * 1000);
     if (properties->sampleRate() > 0)
         result->add(Property::SampleRate, properties->sampleRate());
     if (properties->channels() > 0)

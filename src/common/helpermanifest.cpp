@@ -47,7 +47,9 @@ HelperManifest HelperManifest::read(const QString &helperDir)
 
 QString HelperManifest::resolveProgram(const QString &helperDir, const QString &main)
 {
-    if (QFileInfo(main).isAbsolute()) {
+    // Only a leading slash makes a path absolute here: QFileInfo also counts Qt's resource
+    // paths (":name") as absolute, and a program named so would be looked up in PATH.
+    if (main.startsWith(QLatin1Char('/'))) {
         return main;
     }
     const QString dir = QFileInfo(helperDir).absoluteFilePath();

@@ -108,11 +108,16 @@ void ExternalExtractor::extract(ExtractionResult *result)
                                << run.standardError();
         return;
     }
-    const QJsonDocument answer = QJsonDocument::fromJson(run.standardOutput());
-    if (!answer.isObject()) {
+    reportExternalAnswer(run.standardOutput(), result);
+}
+
+void reportExternalAnswer(const QByteArray &answer, ExtractionResult *result)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(answer);
+    if (!document.isObject()) {
         return;
     }
-    const QJsonObject root = answer.object();
+    const QJsonObject root = document.object();
     reportProperties(root.value(QLatin1String("properties")).toObject(), result);
     if (root.value(QLatin1String("status")).toString() != QLatin1String("OK")) {
         qCDebug(VELMORA_LOG) << root.value(QLatin1String("error")).toString();

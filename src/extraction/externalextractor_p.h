@@ -31,6 +31,13 @@ public:
 private:
     std::unique_ptr<ExternalExtractorPrivate> d;
 };
+
+/**
+ * Turns a helper's JSON answer (its whole standard output) into calls on
+ * @p result, which must be non-null: the "properties" of an answer that is a
+ * JSON object are reported, anything else reports nothing.
+ */
+void reportExternalAnswer(const QByteArray &answer, ExtractionResult *result);
 }
 
 #endif

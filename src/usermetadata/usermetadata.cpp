@@ -31,13 +31,14 @@ public:
 
 namespace
 {
-constexpr QLatin1String tagsKey("user.xdg.tags");
-constexpr QLatin1String ratingKey("user.tirel.rating");
-constexpr QLatin1String commentKey("user.xdg.comment");
-constexpr QLatin1String originUrlKey("user.xdg.origin.url");
-constexpr QLatin1String emailSubjectKey("user.xdg.origin.email.subject");
-constexpr QLatin1String emailSenderKey("user.xdg.origin.email.sender");
-constexpr QLatin1String emailMessageIdKey("user.xdg.origin.email.message-id");
+// Not constexpr: clang does not take strlen in a constant expression.
+const QLatin1String tagsKey("user.xdg.tags");
+const QLatin1String ratingKey("user.tirel.rating");
+const QLatin1String commentKey("user.xdg.comment");
+const QLatin1String originUrlKey("user.xdg.origin.url");
+const QLatin1String emailSubjectKey("user.xdg.origin.email.subject");
+const QLatin1String emailSenderKey("user.xdg.origin.email.sender");
+const QLatin1String emailMessageIdKey("user.xdg.origin.email.message-id");
 
 QString userKey(const QString &key)
 {

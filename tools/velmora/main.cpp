@@ -45,6 +45,13 @@ void printUsage(QTextStream &stream)
 
 int main(int argc, char **argv)
 {
+    // The MIME database matches every file name against its glob patterns through
+    // regular expressions built anew each time; compiling them to machine code costs
+    // more than it saves (about a sixth of a whole run). A choice made in the
+    // environment stands.
+    if (!qEnvironmentVariableIsSet("QT_ENABLE_REGEXP_JIT")) {
+        qputenv("QT_ENABLE_REGEXP_JIT", "0");
+    }
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("velmora"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION_STRING));

@@ -110,3 +110,6 @@ mpcenc --silent --overwrite --quality 0 --title "Muse Tone" --artist "Ann Exampl
 sine 8000 1 -c:a wmav2 -b:a 24k -ac 1 -metadata title="Windows Tone" -metadata artist="Ann Example" \
     -metadata album="Fixtures" -metadata genre="Ambient" -metadata WM/Year=2014 \
     -metadata WM/TrackNumber=4 tagged.wma
+
+# fuzz/: inputs found by the fuzz target (fuzz/run.sh audio_fuzzer), kept as they were
+# found minus the leading type byte; no tool makes them.

@@ -109,6 +109,8 @@ private Q_SLOTS:
     void unreadablePathsGiveNothing_data();
     void unreadablePathsGiveNothing();
     void garbageOfEveryServedType();
+    void fuzzFindings_data();
+    void fuzzFindings();
     void fileIsLeftUntouched();
 };
 
@@ -480,6 +482,30 @@ void AudioExtractorTest::garbageOfEveryServedType()
             QFAIL(qPrintable(mimeType));
     }
     QCOMPARE(fileBytes(path), bytes);
+}
+
+void AudioExtractorTest::fuzzFindings_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("mimeType");
+    // Inputs the fuzz target found, kept as they were found; each once broke the plug-in.
+    QTest::newRow("ASF stream with a bit rate beyond what bits per second can hold")
+        << QStringLiteral("fuzz/huge-bitrate.wma") << QStringLiteral("audio/x-ms-wma");
+}
+
+void AudioExtractorTest::fuzzFindings()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, mimeType);
+    const SimpleExtractionResult result = extract(fixture(name), ExtractionResult::ExtractEverything, mimeType);
+    verifyValueTypes(result);
+    // A rate or length out of range is dropped, never wrapped round to a negative number.
+    const PropertyValueMap properties = result.properties();
+    for (const Property::Property property : {Property::BitRate, Property::Duration, Property::SampleRate, Property::Channels}) {
+        const QVariantList values = properties.values(property);
+        for (const QVariant &value : values)
+            QVERIFY2(value.toInt() > 0, qPrintable(PropertyInfo(property).name() + QLatin1String(" = ") + value.toString()));
+    }
 }
 
 void AudioExtractorTest::fileIsLeftUntouched()
