@@ -52,7 +52,7 @@ inline QString describe(const QVariant &value)
     }
     const QDateTime dateTime = value.toDateTime();
     QString text = value.userType() == QMetaType::QDateTime
-        ? dateTime.toString(Qt::ISODate) + QStringLiteral(" spec ") + QString::number(dateTime.timeSpec())
+        ? dateTime.toString(Qt::ISODate) + QStringLiteral(" timeSpec ") + QString::number(dateTime.timeSpec())
         : value.toString();
     return text + QStringLiteral(" [") + QLatin1String(value.typeName()) + QLatin1Char(']');
 }

@@ -55,6 +55,7 @@ void InstalledPluginsTest::everyKindIsServed_data()
     QTest::newRow("C source, reached through text/plain") << data + "text/utf8.txt" << "text/x-csrc" << int(Type::Text) << int(Property::LineCount) << QVariant(4);
     QTest::newRow("PO") << data + "po/de.po" << "text/x-gettext-translation" << int(Type::Text) << int(Property::TranslationUnitsTotal) << QVariant(5);
     QTest::newRow("MP4 through the helper") << data + "video/sample.mp4" << "video/mp4" << int(Type::Video) << int(Property::Width) << QVariant(64.0);
+    QTest::newRow("PDF through the helper") << data + "pdf/doc.pdf" << "application/pdf" << int(Type::Document) << int(Property::PageCount) << QVariant(4.0);
 }
 
 void InstalledPluginsTest::everyKindIsServed()

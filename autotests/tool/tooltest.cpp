@@ -114,6 +114,11 @@ void ToolTest::extractShowsFormattedValues_data()
                                    << QStringList{"  Exposure Time: 1/250 s", "  GPS Latitude: -33.8567°", "  Image Orientation: 90° rotated CCW "};
     QTest::newRow("text") << fixture("text/utf8.txt") << QStringList{"  Types: Text", "  Line Count: 4"};
     QTest::newRow("PO") << fixture("po/de.po") << QStringList{"  Translatable Units: 5", "  Draft Translations: 1"};
+    QTest::newRow("PDF through the sandboxed helper") << fixture("pdf/doc.pdf")
+                                                      << QStringList{"  Types: Document", "  Title: A Study in Pages", "  Page Count: 4"};
+    QTest::newRow("ODT") << fixture("office/text.odt") << QStringList{"  Title: Notes on the Analytical Engine", "  Page Count: 2"};
+    QTest::newRow("DOCX") << fixture("office/report.docx") << QStringList{"  Title: Annual Report", "  Page Count: 3"};
+    QTest::newRow("EPUB") << fixture("epub/book.epub") << QStringList{"  Title: The Clockwork Garden", "  Publisher: Engine Press"};
     QTest::newRow("video through the sandboxed helper") << fixture("video/sample.mp4")
                                                         << QStringList{"  Types: Video", "  Frame Rate: 25 fps", "  Width: 64"};
 }

@@ -1,40 +1,31 @@
 #ifndef VELMORA_VIDEO_SANDBOX_P_H
 #define VELMORA_VIDEO_SANDBOX_P_H
 
+#include <helpersandbox_p.h>
+
 #include <string>
 
 namespace VelmoraVideo
 {
 // Resource limits applied by confineProcess(); a limit already lower is kept.
 constexpr unsigned long long AddressSpaceLimit = 1024ULL * 1024 * 1024; // bytes
-
-// AddressSanitizer reserves terabytes of address space up front, so a
-// sanitized build (tests only) runs without the address-space limit.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool AddressSpaceLimited = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool AddressSpaceLimited = false;
-#else
-constexpr bool AddressSpaceLimited = true;
-#endif
-#else
-constexpr bool AddressSpaceLimited = true;
-#endif
+constexpr bool AddressSpaceLimited = VelmoraHelper::AddressSpaceLimited;
 constexpr unsigned long long CpuTimeLimit = 10; // seconds (the caller waits 30)
 
 /*
- * Confines the calling process before it parses an untrusted file: lowers the
- * address-space and CPU-time limits, then loads a seccomp filter under which the
- * process may read files, open them read-only, allocate memory and write to
- * standard output and standard error, and nothing else: opening for writing,
- * creating, renaming or removing files, sockets, new processes and program
- * execution all fail with EPERM. Irreversible; applies to every thread created
- * afterwards. Returns true on success; on failure returns false and, when
- * @p error is not null, sets it to a description of the step that failed (the
- * process may then be partly confined and should not go on with the file).
+ * Confines the calling process before it parses an untrusted file, with the
+ * limits above and the helpers' common system calls only (a demuxer reads files
+ * and allocates memory, nothing more): see VelmoraHelper::confineProcess().
+ * Irreversible. Returns false, with @p error (when not null) describing the
+ * failed step, when the sandbox cannot be set up.
  */
-bool confineProcess(std::string *error);
+inline bool confineProcess(std::string *error)
+{
+    VelmoraHelper::SandboxOptions options;
+    options.addressSpaceLimit = AddressSpaceLimit;
+    options.cpuTimeLimit = CpuTimeLimit;
+    return VelmoraHelper::confineProcess(options, error);
+}
 }
 
 #endif

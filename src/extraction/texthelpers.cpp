@@ -9,7 +9,7 @@ namespace
 {
 struct DateReading {
     const char *pattern;
-    Qt::TimeSpec spec;
+    Qt::TimeSpec timeSpec;
 };
 
 // Tried in this order; the first that reads the whole text wins.
@@ -32,11 +32,11 @@ const DateReading localPatternReadings[] = {
     {"yyyy:MM:dd hh:mm:ss", Qt::LocalTime},
 };
 
-// Declares the clock fields to be in @p spec without converting them.
-QDateTime declared(QDateTime dateTime, Qt::TimeSpec spec)
+// Declares the clock fields to be in @p timeSpec without converting them.
+QDateTime declared(QDateTime dateTime, Qt::TimeSpec timeSpec)
 {
     if (dateTime.isValid()) {
-        dateTime.setTimeSpec(spec);
+        dateTime.setTimeSpec(timeSpec);
     }
     return dateTime;
 }
@@ -46,7 +46,7 @@ QDateTime readPatterns(const QString &text, const DateReading *begin, const Date
     for (const DateReading *reading = begin; reading != end; ++reading) {
         const QDateTime dateTime = QDateTime::fromString(text, QLatin1String(reading->pattern));
         if (dateTime.isValid()) {
-            return declared(dateTime, reading->spec);
+            return declared(dateTime, reading->timeSpec);
         }
     }
     return QDateTime();

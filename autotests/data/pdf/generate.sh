@@ -48,3 +48,8 @@ gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -sOutputFile=utc.pdf "$work/ut
 qpdf --encrypt secret owner 256 -- doc.pdf locked.pdf
 # restricted.pdf opens without a password; its owner forbids copying text.
 qpdf --encrypt "" owner 256 --extract=n -- doc.pdf restricted.pdf
+
+# Crafted slow files (needs python3): each page's text costs inflating 256 MB of
+# spaces (about 2 s each, 40 pages), and one page of 16 GB (minutes).
+python3 craft-slow.py slow-pages.pdf 40 256 2 "Slow pages"
+python3 craft-slow.py endless-page.pdf 1 16384 2 "Endless page"

@@ -1,7 +1,20 @@
+// The PDF extractor helper, driven the way the library drives an external
+// extractor: the request JSON on standard input, the answer JSON on standard
+// output; and once through the library's own external extractor.
+
 #include "documenttestutils.h"
 
-#include <QLoggingCategory>
+#include "extraction/externalextractor_p.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
 #include <QTemporaryDir>
+
+#include <seccomp.h>
+
+#include <cerrno>
 
 using namespace Velmora;
 using namespace DocumentTest;
@@ -20,6 +33,106 @@ QString fixture(const QString &name)
 
 const QStringList DocPages = {QStringLiteral("Hello from page one"), QStringLiteral("drawn second but higher\ndrawn first but lower"),
                               QStringLiteral("Last page")};
+
+struct Run {
+    QProcess::ExitStatus exitStatus = QProcess::CrashExit;
+    bool finished = false;
+    QJsonObject answer;
+    QByteArray standardError;
+
+    QString status() const
+    {
+        return answer.value(QStringLiteral("status")).toString();
+    }
+    QJsonObject properties() const
+    {
+        return answer.value(QStringLiteral("properties")).toObject();
+    }
+};
+
+// Starts the helper with a request, as the library does, in @p process.
+Run runHelper(QProcess &process, const QByteArray &request)
+{
+    Run run;
+    process.start(QStringLiteral(PDF_HELPER), QStringList());
+    if (!process.waitForStarted(30000)) {
+        return run;
+    }
+    process.write(request);
+    process.closeWriteChannel();
+    run.finished = process.waitForFinished(30000);
+    run.exitStatus = process.exitStatus();
+    run.answer = QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+    run.standardError = process.readAllStandardError();
+    return run;
+}
+
+QByteArray requestFor(const QString &path)
+{
+    return QJsonDocument(QJsonObject{{QStringLiteral("path"), path}, {QStringLiteral("mimetype"), Pdf}}).toJson();
+}
+
+Run runHelper(const QString &path)
+{
+    QProcess process;
+    return runHelper(process, requestFor(path));
+}
+
+// The helper ended on its own and answered with one JSON object.
+bool answered(const Run &run, QString *message)
+{
+    if (!run.finished || run.exitStatus != QProcess::NormalExit || run.answer.isEmpty()) {
+        *message = QStringLiteral("no answer: %1").arg(QString::fromLocal8Bit(run.standardError));
+        return false;
+    }
+    return true;
+}
+
+/**
+ * Checks the JSON value the helper gave for @p property against what the
+ * in-process extractor reported: nothing for an invalid @p expected; an array of
+ * strings for several values; a number for an integer; an ISO 8601 string in the
+ * same zone for a date-time; else the same string.
+ */
+bool checkValue(const QJsonObject &properties, Property::Property property, const QVariant &expected, QString *message)
+{
+    const QString name = PropertyInfo(property).name();
+    const QJsonValue value = properties.value(name);
+    bool same = false;
+    if (!expected.isValid()) {
+        same = !properties.contains(name);
+    } else if (expected.userType() == QMetaType::QVariantList) {
+        same = value.toArray().toVariantList() == expected.toList();
+    } else if (expected.userType() == QMetaType::Int) {
+        same = value.isDouble() && value.toDouble() == expected.toInt();
+    } else if (expected.userType() == QMetaType::QDateTime) {
+        const QDateTime actual = QDateTime::fromString(value.toString(), Qt::ISODate);
+        const QDateTime wanted = expected.toDateTime();
+        same = actual.timeSpec() == wanted.timeSpec() && actual.offsetFromUtc() == wanted.offsetFromUtc()
+            && actual.date() == wanted.date() && actual.time() == wanted.time();
+    } else {
+        same = value.isString() && value.toString() == expected.toString();
+    }
+    if (!same) {
+        *message = QStringLiteral("%1: got %2").arg(name, QString::fromUtf8(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact)));
+    }
+    return same;
+}
+
+// Makes a process refuse the seccomp calls before it starts the helper, so that
+// the helper cannot load its filter.
+class UnconfinableProcess : public QProcess
+{
+protected:
+    void setupChildProcess() override
+    {
+        scmp_filter_ctx ctx = seccomp_init(SCMP_ACT_ALLOW);
+        seccomp_rule_add(ctx, SCMP_ACT_ERRNO(EPERM), SCMP_SYS(seccomp), 0);
+        seccomp_rule_add(ctx, SCMP_ACT_ERRNO(EPERM), SCMP_SYS(prctl), 0);
+        seccomp_load(ctx);
+        seccomp_release(ctx);
+    }
+};
 }
 
 class PdfExtractorTest : public QObject
@@ -27,30 +140,29 @@ class PdfExtractorTest : public QObject
     Q_OBJECT
 
 private:
-    QPluginLoader m_loader;
-    ExtractorPlugin *m_plugin = nullptr;
+    std::unique_ptr<ExternalExtractor> m_extractor;
 
+    // Through the library's external extractor, as the extractor collection runs the helper.
     RecordingResult extract(const QString &path, ExtractionResult::Flags flags = ExtractionResult::ExtractMetaData | ExtractionResult::ExtractPlainText)
     {
         RecordingResult result(path, Pdf, flags);
-        m_plugin->extract(&result);
+        m_extractor->extract(&result);
         return result;
     }
 
 private Q_SLOTS:
     void initTestCase()
     {
-        // Poppler reports every repair it makes to damaged files as a debug message.
-        QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
-        QString error;
-        m_plugin = loadPlugin(m_loader, QStringLiteral("pdfextractor"), &error);
-        QVERIFY2(m_plugin, qPrintable(error));
+        m_extractor = std::make_unique<ExternalExtractor>(QFileInfo(QStringLiteral(PDF_HELPER)).path());
     }
 
     void testMimeTypesAreDeclared()
     {
-        QCOMPARE(m_plugin->mimetypes(), QStringList{Pdf});
-        QCOMPARE(metaDataMimeTypes(m_loader), QStringList{Pdf});
+        QCOMPARE(m_extractor->mimetypes(), QStringList{Pdf});
+        QFile manifest(QFileInfo(QStringLiteral(PDF_HELPER)).dir().filePath(QStringLiteral("manifest.json")));
+        QVERIFY(manifest.open(QIODevice::ReadOnly));
+        const QString main = QJsonDocument::fromJson(manifest.readAll()).object().value(QStringLiteral("main")).toString();
+        QCOMPARE(QFileInfo(QFileInfo(QStringLiteral(PDF_HELPER)).dir(), main), QFileInfo(QStringLiteral(PDF_HELPER)));
     }
 
     void testProperties_data()
@@ -89,12 +201,15 @@ private Q_SLOTS:
         QFETCH(QString, file);
         QFETCH(Property::Property, property);
         QFETCH(QVariant, expected);
-        const RecordingResult result = extract(fixture(file));
+        const Run run = runHelper(fixture(file));
         QString message;
-        QVERIFY2(checkProperty(result.properties(), property, expected, &message), qPrintable(message));
-        QCOMPARE(result.types(), QList<Type::Type>{Type::Document});
+        QVERIFY2(answered(run, &message), qPrintable(message));
+        QCOMPARE(run.status(), QStringLiteral("OK"));
+        QVERIFY2(checkValue(run.properties(), property, expected, &message), qPrintable(message));
+        QCOMPARE(run.properties().value(QStringLiteral("typeInfo")).toString(), QStringLiteral("Document"));
     }
 
+    // The answer carries one text: the pages' texts, separated by a space.
     void testPageText_data()
     {
         QTest::addColumn<QString>("file");
@@ -109,10 +224,24 @@ private Q_SLOTS:
     {
         QFETCH(QString, file);
         QFETCH(QStringList, pages);
-        QCOMPARE(extract(fixture(file)).pieces, pages);
+        const Run run = runHelper(fixture(file));
+        QCOMPARE(run.properties().contains(QStringLiteral("text")), !pages.isEmpty());
+        QCOMPARE(run.properties().value(QStringLiteral("text")).toString(), pages.join(QLatin1Char(' ')));
     }
 
-    void testFlagsHonoured_data()
+    // The library adds a space after each appended text: its text of the file is
+    // the same as when each page was appended on its own.
+    void testLibraryText()
+    {
+        SimpleExtractionResult result(fixture(QStringLiteral("doc.pdf")), Pdf, ExtractionResult::ExtractPlainText);
+        m_extractor->extract(&result);
+        QCOMPARE(result.text(), DocPages.join(QLatin1Char(' ')) + QLatin1Char(' '));
+        QCOMPARE(result.types(), QList<Type::Type>{Type::Document});
+        QCOMPARE(result.properties().value(Property::PageCount), QVariant(4.0));
+    }
+
+    // The request carries no flags: the helper reports metadata and text for every caller.
+    void testFlagsDoNotReachTheHelper_data()
     {
         QTest::addColumn<ExtractionResult::Flags>("flags");
         QTest::newRow("metadata only") << ExtractionResult::Flags(ExtractionResult::ExtractMetaData);
@@ -120,12 +249,12 @@ private Q_SLOTS:
         QTest::newRow("nothing") << ExtractionResult::Flags(ExtractionResult::ExtractNothing);
     }
 
-    void testFlagsHonoured()
+    void testFlagsDoNotReachTheHelper()
     {
         QFETCH(ExtractionResult::Flags, flags);
         const RecordingResult result = extract(fixture(QStringLiteral("doc.pdf")), flags);
-        QCOMPARE(!result.properties().isEmpty(), bool(flags & ExtractionResult::ExtractMetaData));
-        QCOMPARE(!result.pieces.isEmpty(), bool(flags & ExtractionResult::ExtractPlainText));
+        QVERIFY(!result.properties().isEmpty());
+        QCOMPARE(result.pieces, QStringList{DocPages.join(QLatin1Char(' '))});
         QCOMPARE(result.types(), QList<Type::Type>{Type::Document});
     }
 
@@ -143,16 +272,20 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("input.pdf"));
         QVERIFY(writeFile(path, data));
+        const Run run = runHelper(path);
+        QString message;
+        QVERIFY2(answered(run, &message), qPrintable(message));
+        QCOMPARE(run.status(), QStringLiteral("Error"));
+        QVERIFY(!run.answer.contains(QStringLiteral("properties")));
         const RecordingResult result = extract(path);
-        QVERIFY(result.properties().isEmpty());
-        QVERIFY(result.pieces.isEmpty());
-        QVERIFY(result.types().isEmpty());
+        QVERIFY(result.properties().isEmpty() && result.pieces.isEmpty() && result.types().isEmpty());
     }
 
     void testMissingFile()
     {
-        const RecordingResult result = extract(fixture(QStringLiteral("missing.pdf")));
-        QVERIFY(result.properties().isEmpty() && result.pieces.isEmpty() && result.types().isEmpty());
+        const Run run = runHelper(fixture(QStringLiteral("missing.pdf")));
+        QCOMPARE(run.status(), QStringLiteral("Error"));
+        QVERIFY(!run.answer.contains(QStringLiteral("properties")));
     }
 
     // Poppler rebuilds a damaged cross-reference table; what it recovers is reported.
@@ -163,7 +296,8 @@ private Q_SLOTS:
         for (int length : {original.size() - 1, original.size() - 200, original.size() / 2, 64}) {
             const QString path = dir.filePath(QStringLiteral("cut.pdf"));
             QVERIFY(writeFile(path, original.left(length)));
-            extract(path);
+            QString message;
+            QVERIFY2(answered(runHelper(path), &message), qPrintable(message));
         }
     }
 
@@ -175,7 +309,9 @@ private Q_SLOTS:
             for (quint32 seed = 1; seed <= 60; ++seed) {
                 const QString path = dir.filePath(QStringLiteral("mutated.pdf"));
                 QVERIFY(writeFile(path, mutated(original, seed, 1 + int(seed % 8))));
-                extract(path);
+                const Run run = runHelper(path);
+                QString message;
+                QVERIFY2(answered(run, &message), qPrintable(QStringLiteral("seed %1: %2").arg(seed).arg(message)));
             }
         }
     }
@@ -185,9 +321,74 @@ private Q_SLOTS:
         const QString path = fixture(QStringLiteral("restricted.pdf"));
         const QByteArray before = readFile(path);
         const QDateTime modified = QFileInfo(path).lastModified();
-        extract(path);
+        runHelper(path);
         QCOMPARE(readFile(path), before);
         QCOMPARE(QFileInfo(path).lastModified(), modified);
+    }
+
+    // Files whose pages inflate to gigabytes of spaces took minutes in process. The
+    // helper answers long before the caller's 30 s wait ends, with the metadata and
+    // the pages read so far.
+    void testSlowDocument_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("pages");
+        QTest::newRow("forty slow pages: the text stops between pages") << "slow-pages.pdf" << "Slow pages" << 40;
+        QTest::newRow("one endless page: the CPU limit's answer keeps the metadata") << "endless-page.pdf" << "Endless page" << 1;
+    }
+
+    void testSlowDocument()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, title);
+        QFETCH(int, pages);
+        const Run run = runHelper(fixture(file));
+        QString message;
+        QVERIFY2(answered(run, &message), qPrintable(message));
+        QCOMPARE(run.status(), QStringLiteral("OK"));
+        const QJsonObject properties = run.properties();
+        QCOMPARE(properties.value(QStringLiteral("title")).toString(), title);
+        QCOMPARE(properties.value(QStringLiteral("author")).toString(), QStringLiteral("Jane Doe"));
+        QCOMPARE(properties.value(QStringLiteral("pageCount")).toInt(), pages);
+        // Whatever text there is holds whole pages, from the first on, and not all of them.
+        const QString text = properties.value(QStringLiteral("text")).toString();
+        QStringList expected;
+        for (int page = 1; expected.join(QLatin1Char(' ')).size() < text.size(); ++page) {
+            expected.append(QStringLiteral("Page %1").arg(page));
+        }
+        QCOMPARE(text, expected.join(QLatin1Char(' ')));
+        QVERIFY(expected.size() < pages);
+    }
+
+    void testSandboxFailure()
+    {
+        // Without its confinement the helper must not read the file at all.
+        UnconfinableProcess process;
+        const Run run = runHelper(process, requestFor(fixture(QStringLiteral("doc.pdf"))));
+        QCOMPARE(run.exitStatus, QProcess::NormalExit);
+        QCOMPARE(run.status(), QStringLiteral("Error"));
+        QVERIFY(run.answer.value(QStringLiteral("error")).toString().contains(QLatin1String("sandbox")));
+        QVERIFY(!run.answer.contains(QStringLiteral("properties")));
+        QVERIFY2(run.standardError.contains("cannot set up the sandbox"), run.standardError.constData());
+    }
+
+    void testRefusedRequests_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        QTest::newRow("a request without a path") << QByteArray("{\"mimetype\": \"application/pdf\"}");
+        QTest::newRow("a request that is not JSON") << QByteArray("path=/tmp/doc.pdf");
+        QTest::newRow("no request at all") << QByteArray();
+    }
+
+    void testRefusedRequests()
+    {
+        QFETCH(QByteArray, request);
+        QProcess process;
+        const Run run = runHelper(process, request);
+        QCOMPARE(run.exitStatus, QProcess::NormalExit);
+        QCOMPARE(run.status(), QStringLiteral("Error"));
+        QVERIFY(!run.answer.value(QStringLiteral("error")).toString().isEmpty());
     }
 };
 

@@ -1,7 +1,8 @@
 // The confinement of the video extractor helper, tested from the helper's own
-// sandbox source: each case runs in a forked child that confines itself and then
+// sandbox settings: each case runs in a forked child that confines itself and then
 // tries one thing, so the test process itself stays unconfined.
 
+#include "helpersandbox/sandboxattempts.h"
 #include "sandbox_p.h"
 
 #include <QFile>
@@ -9,166 +10,21 @@
 #include <QTest>
 
 #include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace
 {
-// Exit codes of a child: 0 when the attempt succeeded, the errno of the failure
-// otherwise, and this one when confining itself failed.
-constexpr int ConfinementFailed = 200;
+using namespace SandboxTest;
 
-const char ExistingContent[] = "existing content";
-
-// What a child tries once it is confined; returns 0 on success, else an errno.
-using Attempt = int (*)(const QByteArray &dir, int writableFd);
-
-int result(bool ok)
+bool confineVideo()
 {
-    return ok ? 0 : errno;
+    return VelmoraVideo::confineProcess(nullptr);
 }
 
-int openFile(const QByteArray &path, int flags)
+int runConfined(const QByteArray &dir, Attempt attempt)
 {
-    const int fd = ::open(path.constData(), flags, 0600);
-    if (fd < 0) {
-        return errno;
-    }
-    ::close(fd);
-    return 0;
-}
-
-int readExisting(const QByteArray &dir, int)
-{
-    const int fd = ::open((dir + "/existing").constData(), O_RDONLY);
-    if (fd < 0) {
-        return errno;
-    }
-    char buffer[64];
-    const ssize_t count = ::read(fd, buffer, sizeof buffer);
-    ::close(fd);
-    return count == ssize_t(sizeof ExistingContent - 1) ? 0 : EIO;
-}
-
-int writeStandardOutput(const QByteArray &, int)
-{
-    return result(::write(STDOUT_FILENO, "x", 1) == 1 && ::write(STDERR_FILENO, "x", 1) == 1);
-}
-
-int createFile(const QByteArray &dir, int)
-{
-    return openFile(dir + "/created", O_WRONLY | O_CREAT);
-}
-
-int createFileReadOnly(const QByteArray &dir, int)
-{
-    return openFile(dir + "/created", O_RDONLY | O_CREAT);
-}
-
-int createFileOldCall(const QByteArray &dir, int)
-{
-#ifdef SYS_open
-    const long fd = ::syscall(SYS_open, (dir + "/created").constData(), O_WRONLY | O_CREAT, 0600);
-    return fd < 0 ? errno : (::close(int(fd)), 0);
-#else
-    return createFile(dir, -1);
-#endif
-}
-
-int openExistingWriteOnly(const QByteArray &dir, int)
-{
-    return openFile(dir + "/existing", O_WRONLY);
-}
-
-int openExistingReadWrite(const QByteArray &dir, int)
-{
-    return openFile(dir + "/existing", O_RDWR);
-}
-
-int truncateOnOpen(const QByteArray &dir, int)
-{
-    return openFile(dir + "/existing", O_RDONLY | O_TRUNC);
-}
-
-int appendOnOpen(const QByteArray &dir, int)
-{
-    return openFile(dir + "/existing", O_RDONLY | O_APPEND);
-}
-
-int writeInheritedDescriptor(const QByteArray &, int writableFd)
-{
-    return result(::write(writableFd, "x", 1) == 1);
-}
-
-int truncateByPath(const QByteArray &dir, int)
-{
-    return result(::truncate((dir + "/existing").constData(), 0) == 0);
-}
-
-int removeFile(const QByteArray &dir, int)
-{
-    return result(::unlink((dir + "/existing").constData()) == 0);
-}
-
-int renameFile(const QByteArray &dir, int)
-{
-    return result(::rename((dir + "/existing").constData(), (dir + "/renamed").constData()) == 0);
-}
-
-int makeDirectory(const QByteArray &dir, int)
-{
-    return result(::mkdir((dir + "/created").constData(), 0700) == 0);
-}
-
-int openSocket(int domain, int type)
-{
-    const int fd = ::socket(domain, type, 0);
-    return fd < 0 ? errno : (::close(fd), 0);
-}
-
-int openInternetSocket(const QByteArray &, int)
-{
-    return openSocket(AF_INET, SOCK_STREAM);
-}
-
-int openDatagramSocket(const QByteArray &, int)
-{
-    return openSocket(AF_INET6, SOCK_DGRAM);
-}
-
-int openLocalSocket(const QByteArray &, int)
-{
-    return openSocket(AF_UNIX, SOCK_STREAM);
-}
-
-int openSocketPair(const QByteArray &, int)
-{
-    int fds[2];
-    return result(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) == 0);
-}
-
-int startProcess(const QByteArray &, int)
-{
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::_exit(0);
-    }
-    return result(pid > 0);
-}
-
-int executeProgram(const QByteArray &, int)
-{
-    // On success the child becomes "true" and exits with 0.
-    char *const argv[] = {const_cast<char *>("true"), nullptr};
-    ::execv("/bin/true", argv);
-    return errno;
+    return SandboxTest::runConfined(dir, confineVideo, attempt);
 }
 
 int allocateBeyondLimit(const QByteArray &, int)
@@ -183,36 +39,6 @@ int allocateWithinLimit(const QByteArray &, int)
     const size_t size = 16 * 1024 * 1024;
     void *memory = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     return memory == MAP_FAILED ? errno : (::munmap(memory, size), 0);
-}
-
-// Runs @p attempt in a confined child and returns its exit code.
-int runConfined(const QByteArray &dir, Attempt attempt)
-{
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        // Standard output and standard error go nowhere; one descriptor is open for writing before
-        // the filter is loaded.
-        const int devNull = ::open("/dev/null", O_WRONLY);
-        ::dup2(devNull, STDOUT_FILENO);
-        ::dup2(devNull, STDERR_FILENO);
-        const int writable = ::open((dir + "/inherited").constData(), O_WRONLY | O_CREAT, 0600);
-        if (!VelmoraVideo::confineProcess(nullptr)) {
-            ::_exit(ConfinementFailed);
-        }
-        ::_exit(attempt(dir, writable));
-    }
-    int status = 0;
-    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) {
-        return -1;
-    }
-    return WEXITSTATUS(status);
-}
-
-QByteArray fileContent(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 }
 

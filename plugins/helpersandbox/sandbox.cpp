@@ -1,4 +1,4 @@
-#include "sandbox_p.h"
+#include "helpersandbox_p.h"
 
 #include <seccomp.h>
 
@@ -7,7 +7,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 
-namespace VelmoraVideo
+namespace VelmoraHelper
 {
 namespace
 {
@@ -18,21 +18,22 @@ void setError(std::string *error, const std::string &step, int errnum)
     }
 }
 
-bool lowerLimit(int resource, rlim_t wanted, const char *name, std::string *error)
+// Sets the soft limit to @p soft and the hard one to @p hard (soft <= hard),
+// never raising either above what the parent already chose.
+bool lowerLimit(int resource, rlim_t soft, rlim_t hard, const char *name, std::string *error)
 {
     rlimit limit {};
     if (getrlimit(resource, &limit) != 0) {
         setError(error, std::string("cannot read the ") + name + " limit", errno);
         return false;
     }
-    // Never raise a limit the parent already chose lower.
     for (rlim_t current : {limit.rlim_cur, limit.rlim_max}) {
-        if (current != RLIM_INFINITY && current < wanted) {
-            wanted = current;
+        if (current != RLIM_INFINITY && current < hard) {
+            hard = current;
         }
     }
-    limit.rlim_cur = wanted;
-    limit.rlim_max = wanted;
+    limit.rlim_cur = soft < hard ? soft : hard;
+    limit.rlim_max = hard;
     if (setrlimit(resource, &limit) != 0) {
         setError(error, std::string("cannot set the ") + name + " limit", errno);
         return false;
@@ -40,10 +41,10 @@ bool lowerLimit(int resource, rlim_t wanted, const char *name, std::string *erro
     return true;
 }
 
-// System calls a demuxer needs to read a file and print an answer: reading,
+// System calls every helper needs to read a file and print an answer: reading,
 // seeking and inspecting open descriptors, memory management, time, signal
 // return and exit. Names unknown on this architecture are skipped.
-const char *const plainAllowed[] = {
+const char *const commonAllowed[] = {
     "read", "readv", "pread64", "preadv", "preadv2", "lseek", "_llseek",
     "close", "fstat", "fstat64", "newfstatat", "fstatat64", "stat", "stat64", "lstat",
     "lstat64", "statx", "fstatfs", "fstatfs64", "access", "faccessat", "faccessat2",
@@ -55,6 +56,28 @@ const char *const plainAllowed[] = {
     "rt_sigreturn", "rt_sigprocmask", "rt_sigaction", "sigaltstack",
     "exit", "exit_group",
 };
+
+// Calls the filter restricts or refuses, which no helper may add back: writing
+// beyond the standard streams, opening for writing, sockets, new processes and
+// program execution.
+const char *const neverAllowed[] = {
+    "write", "writev", "pwrite64", "pwritev", "pwritev2", "open", "openat", "openat2", "creat",
+    "socket", "socketpair", "connect", "bind", "accept", "accept4", "sendto", "sendmsg",
+    "fork", "vfork", "clone", "clone3", "execve", "execveat", "ptrace",
+};
+
+// The first of @p names that may not be added, or null.
+const char *refusedAddition(const std::vector<const char *> &names)
+{
+    for (const char *name : names) {
+        for (const char *refused : neverAllowed) {
+            if (std::strcmp(name, refused) == 0) {
+                return name;
+            }
+        }
+    }
+    return nullptr;
+}
 
 bool allow(scmp_filter_ctx ctx, const char *name, unsigned count = 0,
            const scmp_arg_cmp *args = nullptr)
@@ -92,7 +115,7 @@ bool allowReadOnlyOpen(scmp_filter_ctx ctx)
     return allow(ctx, "open", 1, &openFlags) && allow(ctx, "openat", 1, &openatFlags);
 }
 
-bool loadFilter(std::string *error)
+bool loadFilter(const std::vector<const char *> &extraAllowed, std::string *error)
 {
     // Everything not allowed below fails with EPERM rather than killing the process,
     // so that a library probing for an optional call carries on.
@@ -102,7 +125,10 @@ bool loadFilter(std::string *error)
         return false;
     }
     bool ok = allowWritesToStandardStreams(ctx) && allowReadOnlyOpen(ctx);
-    for (const char *name : plainAllowed) {
+    for (const char *name : commonAllowed) {
+        ok = ok && allow(ctx, name);
+    }
+    for (const char *name : extraAllowed) {
         ok = ok && allow(ctx, name);
     }
     if (!ok) {
@@ -120,24 +146,18 @@ bool loadFilter(std::string *error)
 }
 }
 
-// AddressSanitizer reserves terabytes of address space up front: a sanitized
-// build (tests only) cannot live under the address-space limit.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool addressSpaceLimitUsable = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool addressSpaceLimitUsable = false;
-#else
-constexpr bool addressSpaceLimitUsable = true;
-#endif
-#else
-constexpr bool addressSpaceLimitUsable = true;
-#endif
-
-bool confineProcess(std::string *error)
+bool confineProcess(const SandboxOptions &options, std::string *error)
 {
-    return (!AddressSpaceLimited || lowerLimit(RLIMIT_AS, AddressSpaceLimit, "address-space", error))
-        && lowerLimit(RLIMIT_CPU, CpuTimeLimit, "CPU-time", error)
-        && loadFilter(error);
+    const rlim_t cpuHard = options.cpuTimeLimit;
+    const rlim_t cpuSoft = options.cpuTimeSoftLimit ? options.cpuTimeSoftLimit : cpuHard;
+    // Checked first, so that a refused addition changes nothing.
+    if (const char *refused = refusedAddition(options.extraSystemCalls)) {
+        setError(error, std::string("the system call ") + refused + " may not be allowed", EINVAL);
+        return false;
+    }
+    return (!AddressSpaceLimited
+            || lowerLimit(RLIMIT_AS, options.addressSpaceLimit, options.addressSpaceLimit, "address-space", error))
+        && lowerLimit(RLIMIT_CPU, cpuSoft, cpuHard, "CPU-time", error)
+        && loadFilter(options.extraSystemCalls, error);
 }
 }

@@ -1,0 +1,207 @@
+#ifndef VELMORA_SANDBOXATTEMPTS_H
+#define VELMORA_SANDBOXATTEMPTS_H
+
+// Shared by the tests of the helper programs' confinement: each case runs in a
+// forked child that confines itself and then tries one thing, so the test process
+// itself stays unconfined.
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace SandboxTest
+{
+// Exit codes of a child: 0 when the attempt succeeded, the errno of the failure
+// otherwise, and this one when confining itself failed.
+constexpr int ConfinementFailed = 200;
+
+constexpr char ExistingContent[] = "existing content";
+
+// What a child tries once it is confined; returns 0 on success, else an errno.
+using Attempt = int (*)(const QByteArray &dir, int writableFd);
+
+inline int result(bool ok)
+{
+    return ok ? 0 : errno;
+}
+
+inline int openFile(const QByteArray &path, int flags)
+{
+    const int fd = ::open(path.constData(), flags, 0600);
+    if (fd < 0) {
+        return errno;
+    }
+    ::close(fd);
+    return 0;
+}
+
+inline int readExisting(const QByteArray &dir, int)
+{
+    const int fd = ::open((dir + "/existing").constData(), O_RDONLY);
+    if (fd < 0) {
+        return errno;
+    }
+    char buffer[64];
+    const ssize_t count = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    return count == ssize_t(sizeof ExistingContent - 1) ? 0 : EIO;
+}
+
+inline int writeStandardOutput(const QByteArray &, int)
+{
+    return result(::write(STDOUT_FILENO, "x", 1) == 1 && ::write(STDERR_FILENO, "x", 1) == 1);
+}
+
+inline int createFile(const QByteArray &dir, int)
+{
+    return openFile(dir + "/created", O_WRONLY | O_CREAT);
+}
+
+inline int createFileReadOnly(const QByteArray &dir, int)
+{
+    return openFile(dir + "/created", O_RDONLY | O_CREAT);
+}
+
+inline int createFileOldCall(const QByteArray &dir, int)
+{
+#ifdef SYS_open
+    const long fd = ::syscall(SYS_open, (dir + "/created").constData(), O_WRONLY | O_CREAT, 0600);
+    return fd < 0 ? errno : (::close(int(fd)), 0);
+#else
+    return createFile(dir, -1);
+#endif
+}
+
+inline int openExistingWriteOnly(const QByteArray &dir, int)
+{
+    return openFile(dir + "/existing", O_WRONLY);
+}
+
+inline int openExistingReadWrite(const QByteArray &dir, int)
+{
+    return openFile(dir + "/existing", O_RDWR);
+}
+
+inline int truncateOnOpen(const QByteArray &dir, int)
+{
+    return openFile(dir + "/existing", O_RDONLY | O_TRUNC);
+}
+
+inline int appendOnOpen(const QByteArray &dir, int)
+{
+    return openFile(dir + "/existing", O_RDONLY | O_APPEND);
+}
+
+inline int writeInheritedDescriptor(const QByteArray &, int writableFd)
+{
+    return result(::write(writableFd, "x", 1) == 1);
+}
+
+inline int truncateByPath(const QByteArray &dir, int)
+{
+    return result(::truncate((dir + "/existing").constData(), 0) == 0);
+}
+
+inline int removeFile(const QByteArray &dir, int)
+{
+    return result(::unlink((dir + "/existing").constData()) == 0);
+}
+
+inline int renameFile(const QByteArray &dir, int)
+{
+    return result(::rename((dir + "/existing").constData(), (dir + "/renamed").constData()) == 0);
+}
+
+inline int makeDirectory(const QByteArray &dir, int)
+{
+    return result(::mkdir((dir + "/created").constData(), 0700) == 0);
+}
+
+inline int openSocket(int domain, int type)
+{
+    const int fd = ::socket(domain, type, 0);
+    return fd < 0 ? errno : (::close(fd), 0);
+}
+
+inline int openInternetSocket(const QByteArray &, int)
+{
+    return openSocket(AF_INET, SOCK_STREAM);
+}
+
+inline int openDatagramSocket(const QByteArray &, int)
+{
+    return openSocket(AF_INET6, SOCK_DGRAM);
+}
+
+inline int openLocalSocket(const QByteArray &, int)
+{
+    return openSocket(AF_UNIX, SOCK_STREAM);
+}
+
+inline int openSocketPair(const QByteArray &, int)
+{
+    int fds[2];
+    return result(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) == 0);
+}
+
+inline int startProcess(const QByteArray &, int)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::_exit(0);
+    }
+    return result(pid > 0);
+}
+
+inline int executeProgram(const QByteArray &, int)
+{
+    // On success the child becomes "true" and exits with 0.
+    char *const argv[] = {const_cast<char *>("true"), nullptr};
+    ::execv("/bin/true", argv);
+    return errno;
+}
+
+// Confines the calling process; true on success.
+using Confine = bool (*)();
+
+// Runs @p attempt in a child confined by @p confine and returns its exit code.
+inline int runConfined(const QByteArray &dir, Confine confine, Attempt attempt)
+{
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // Standard output and standard error go nowhere; one descriptor is open for writing before
+        // the filter is loaded.
+        const int devNull = ::open("/dev/null", O_WRONLY);
+        ::dup2(devNull, STDOUT_FILENO);
+        ::dup2(devNull, STDERR_FILENO);
+        const int writable = ::open((dir + "/inherited").constData(), O_WRONLY | O_CREAT, 0600);
+        if (!confine()) {
+            ::_exit(ConfinementFailed);
+        }
+        ::_exit(attempt(dir, writable));
+    }
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) {
+        return -1;
+    }
+    return WEXITSTATUS(status);
+}
+
+inline QByteArray fileContent(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+}
+
+#endif

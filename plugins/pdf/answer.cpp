@@ -1,0 +1,146 @@
+#include "answer_p.h"
+
+#include <QJsonDocument>
+
+#include <cerrno>
+#include <csignal>
+#include <unistd.h>
+
+namespace VelmoraPdf
+{
+namespace
+{
+const Answer *printedOnCpuLimit = nullptr;
+
+// Keeps SIGXCPU pending while an answer changes.
+class CpuLimitBlocker
+{
+public:
+    CpuLimitBlocker()
+    {
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, SIGXCPU);
+        sigprocmask(SIG_BLOCK, &set, &m_previous);
+    }
+    ~CpuLimitBlocker() { sigprocmask(SIG_SETMASK, &m_previous, nullptr); }
+    CpuLimitBlocker(const CpuLimitBlocker &) = delete;
+    CpuLimitBlocker &operator=(const CpuLimitBlocker &) = delete;
+
+private:
+    sigset_t m_previous;
+};
+
+QByteArray serialised(const QJsonObject &object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+// Appends @p text as the inside of a JSON string.
+void appendEscaped(QByteArray *json, const QString &text)
+{
+    static const char hex[] = "0123456789abcdef";
+    const QByteArray utf8 = text.toUtf8();
+    json->reserve(json->size() + utf8.size() + 16);
+    for (const char c : utf8) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            json->append('\\').append(c);
+        } else if (byte < 0x20) {
+            json->append("\\u00").append(hex[byte >> 4]).append(hex[byte & 0xf]);
+        } else {
+            json->append(c);
+        }
+    }
+}
+
+bool writeAll(const char *data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(STDOUT_FILENO, data, size);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return false;
+        }
+        data += written;
+        size -= size_t(written);
+    }
+    return true;
+}
+
+void onCpuLimit(int)
+{
+    const bool printed = printedOnCpuLimit && printedOnCpuLimit->print();
+    ::_exit(printed ? 0 : 1);
+}
+}
+
+Answer::Answer(const QString &message)
+{
+    setFailure(message);
+}
+
+void Answer::setFailure(const QString &message)
+{
+    const CpuLimitBlocker blocker;
+    m_json = serialised({{QStringLiteral("status"), QStringLiteral("Error")}, {QStringLiteral("error"), message}});
+    m_closing = Closing::None;
+}
+
+void Answer::setProperties(const QJsonObject &properties)
+{
+    // The properties object is left open, for the text.
+    QByteArray json = QByteArrayLiteral("{\"status\":\"OK\",\"properties\":") + serialised(properties);
+    json.chop(1);
+    const CpuLimitBlocker blocker;
+    m_json.swap(json);
+    m_closing = Closing::Properties;
+}
+
+void Answer::appendText(const QString &text)
+{
+    QByteArray piece;
+    if (m_closing == Closing::Properties) {
+        piece = m_json.endsWith('{') ? "\"text\":\"" : ",\"text\":\"";
+    } else if (m_closing == Closing::Text) {
+        piece = " ";
+    } else {
+        return;
+    }
+    appendEscaped(&piece, text);
+    const CpuLimitBlocker blocker;
+    m_json.append(piece);
+    m_closing = Closing::Text;
+}
+
+bool Answer::print() const
+{
+    static const char *const closings[] = {"\n", "}}\n", "\"}}\n"};
+    const char *closing = closings[int(m_closing)];
+    size_t closingSize = 0;
+    while (closing[closingSize]) {
+        ++closingSize;
+    }
+    return writeAll(m_json.constData(), size_t(m_json.size())) && writeAll(closing, closingSize);
+}
+
+bool printOnCpuLimit(const Answer *answer)
+{
+    printedOnCpuLimit = answer;
+    struct sigaction action {};
+    action.sa_handler = onCpuLimit;
+    sigemptyset(&action.sa_mask);
+    return sigaction(SIGXCPU, &action, nullptr) == 0;
+}
+
+bool printFinally(const Answer &answer)
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGXCPU);
+    sigprocmask(SIG_BLOCK, &set, nullptr);
+    return answer.print();
+}
+}
