@@ -233,6 +233,13 @@ private Q_SLOTS:
         QFETCH(QString, file);
         QFETCH(int, property);
         QFETCH(QVariant, expected);
+#ifndef HEIF_EXTRACTOR_PATH
+        // exiv2 0.27 on its own finds neither the primary image's size nor the
+        // EXIF and XMP items in these files: only libheif does.
+        if (file == QLatin1String("photo.heic") || file == QLatin1String("photo.avif")) {
+            QSKIP("built without libheif");
+        }
+#endif
         const SimpleExtractionResult result = extract(fixture(file), mimeTypeOf(file));
         const QString failure = checkValue(result.properties(), Property::Property(property), expected);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
