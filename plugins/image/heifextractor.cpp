@@ -87,9 +87,8 @@ bool readWithLibheif(const QString &path, ImageMetadata &md)
 }
 
 // What libheif cannot open, exiv2 may still read.
-bool readHeif(const QString &path, const QString &mimetype, ImageMetadata &md)
+bool readHeif(const QString &path, ImageMetadata &md)
 {
-    Q_UNUSED(mimetype)
     if (readWithLibheif(path, md)) {
         return true;
     }
@@ -118,7 +117,7 @@ public:
 
     void extract(ExtractionResult *result) override
     {
-        ImageMetadataReading::extract(result, getSupportedMimeType(result->inputMimetype()), readHeif);
+        ImageMetadataReading::extract(result, readHeif);
     }
 };
 }

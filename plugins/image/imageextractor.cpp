@@ -25,17 +25,12 @@ QStringList servedMimeTypes()
 #endif
     return types;
 }
-
-bool readImage(const QString &path, const QString &mimetype, ImageMetadata &md)
-{
-    Q_UNUSED(mimetype)
-    return readWithExiv2(path, md);
-}
 }
 
 class ImageExtractor : public ExtractorPlugin
 {
     Q_OBJECT
+    // The JSON lists what mimetypes() returns; moc sees the same definitions.
 #ifdef VELMORA_HEIF_EXTRACTOR
     Q_PLUGIN_METADATA(IID "org.ox.velmora.ExtractorPlugin" FILE "imageextractor.json")
 #else
@@ -57,7 +52,7 @@ public:
 
     void extract(ExtractionResult *result) override
     {
-        ImageMetadataReading::extract(result, getSupportedMimeType(result->inputMimetype()), readImage);
+        ImageMetadataReading::extract(result, readWithExiv2);
     }
 };
 }

@@ -416,7 +416,7 @@ bool readWithExiv2(const QString &path, ImageMetadata &md)
 
 
 // exiv2 reports every failure by throwing; none of it may leave the plug-in.
-void extract(ExtractionResult *result, const QString &mimetype, Reader reader)
+void extract(ExtractionResult *result, Reader reader)
 {
     if (!(result->inputFlags() & ExtractionResult::ExtractMetaData)) {
         return;
@@ -427,7 +427,7 @@ void extract(ExtractionResult *result, const QString &mimetype, Reader reader)
     }
     try {
         ImageMetadata md;
-        if (reader(result->inputUrl(), mimetype, md)) {
+        if (reader(result->inputUrl(), md)) {
             report(result, md);
         }
     } catch (const std::exception &) {

@@ -31,9 +31,9 @@ struct ImageMetadata {
 /// than allocate what a hostile header asks for.
 constexpr size_t MaxMetadataBlock = 16 * 1024 * 1024;
 
-/// Fills @p md from the file at @p path; false when exiv2 knows no such image.
+/// Fills @p md from the file at @p path; false when it is no image the reader can open.
 /// May throw whatever exiv2 throws.
-using Reader = bool (*)(const QString &path, const QString &mimetype, ImageMetadata &md);
+using Reader = bool (*)(const QString &path, ImageMetadata &md);
 
 /// The HEIF family (HEIF, HEIC, AVIF), served by libheif where it is available.
 const QStringList &heifMimeTypes();
@@ -53,7 +53,7 @@ void report(ExtractionResult *result, const ImageMetadata &md);
 /// The whole extraction for a plug-in: checks the flags and that the input is a
 /// regular file, reads it with @p reader and reports what was read. Nothing
 /// exiv2 or the reader throws leaves this function.
-void extract(ExtractionResult *result, const QString &mimetype, Reader reader);
+void extract(ExtractionResult *result, Reader reader);
 }
 }
 
