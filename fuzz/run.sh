@@ -40,12 +40,17 @@ seed() {
         [ -e "$corpus/$type-$name" ] || { printf "\\$(printf '%03o' "$type")"; cat "$file"; } > "$corpus/$type-$name"
     done
 }
-while IFS= read -r dir; do
-    case $dir in '' | '#'*) continue ;; esac
-    [ -d "$top/$dir" ] || continue
+# An entry is a fixture directory or a single fixture file.
+while IFS= read -r entry; do
+    case $entry in '' | '#'*) continue ;; esac
+    if [ -f "$top/$entry" ]; then
+        seed "$top/$entry"
+        continue
+    fi
+    [ -d "$top/$entry" ] || continue
     while IFS= read -r file; do
         seed "$file"
-    done < <(find "$top/$dir" -maxdepth 1 -type f ! -name '*.sh' ! -name '*.cpp')
+    done < <(find "$top/$entry" -maxdepth 1 -type f ! -name '*.sh' ! -name '*.cpp' ! -name '*.py')
 done < "$list"
 
 export ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1

@@ -22,6 +22,7 @@ class InstalledPluginsTest : public QObject
 private Q_SLOTS:
     void initTestCase();
     void fetchLoadsOnlyWhatIsAsked();
+    void jpegLoadsNoHeifLibrary();
     void everyKindIsServed_data();
     void everyKindIsServed();
 };
@@ -42,6 +43,21 @@ void InstalledPluginsTest::fetchLoadsOnlyWhatIsAsked()
     QVERIFY(!isMapped("/ox5/velmora/plaintextextractor.so"));
 }
 
+// Runs before everyKindIsServed may load the HEIF plug-in into this process.
+void InstalledPluginsTest::jpegLoadsNoHeifLibrary()
+{
+    const ExtractorCollection collection;
+    SimpleExtractionResult result(QStringLiteral(VELMORA_DATA_DIR "/image/photo.jpg"), QStringLiteral("image/jpeg"),
+                                  ExtractionResult::ExtractMetaData);
+    const QList<Extractor *> extractors = collection.fetchExtractors(QStringLiteral("image/jpeg"));
+    QCOMPARE(extractors.size(), 1);
+    extractors.first()->extract(&result);
+    QVERIFY(isMapped("/ox5/velmora/imageextractor.so"));
+    QVERIFY(!isMapped("/ox5/velmora/heifextractor.so"));
+    QVERIFY(!isMapped("/libheif.so"));
+    QVERIFY(!isMapped("/libde265.so"));
+}
+
 void InstalledPluginsTest::everyKindIsServed_data()
 {
     QTest::addColumn<QString>("file");
@@ -52,6 +68,9 @@ void InstalledPluginsTest::everyKindIsServed_data()
     const QString data = QStringLiteral(VELMORA_DATA_DIR "/");
     QTest::newRow("MP3") << data + "audio/tagged.mp3" << "audio/mpeg" << int(Type::Audio) << int(Property::Title) << QVariant(QStringLiteral("Test Tone"));
     QTest::newRow("JPEG") << data + "image/photo.jpg" << "image/jpeg" << int(Type::Image) << int(Property::PhotoExposureTime) << QVariant(0.004);
+#ifdef VELMORA_HAVE_HEIF_EXTRACTOR
+    QTest::newRow("HEIC through libheif") << data + "image/photo.heic" << "image/heif" << int(Type::Image) << int(Property::Model) << QVariant(QStringLiteral("HF-2"));
+#endif
     QTest::newRow("C source, reached through text/plain") << data + "text/utf8.txt" << "text/x-csrc" << int(Type::Text) << int(Property::LineCount) << QVariant(4);
     QTest::newRow("PO") << data + "po/de.po" << "text/x-gettext-translation" << int(Type::Text) << int(Property::TranslationUnitsTotal) << QVariant(5);
     QTest::newRow("MP4 through the helper") << data + "video/sample.mp4" << "video/mp4" << int(Type::Video) << int(Property::Width) << QVariant(64.0);

@@ -53,32 +53,82 @@ class ImageExtractorTest : public QObject
     Q_OBJECT
 
 private:
-    ExtractorPlugin *m_plugin = nullptr;
+    // The image plug-ins of this build by file path: the exiv2 one, and the
+    // libheif one when it is built. Each MIME type goes to the one serving it.
+    QHash<QString, ExtractorPlugin *> m_plugins;
+
+    ExtractorPlugin *pluginFor(const QString &mimetype) const
+    {
+        for (ExtractorPlugin *plugin : m_plugins) {
+            if (!plugin->getSupportedMimeType(mimetype).isEmpty()) {
+                return plugin;
+            }
+        }
+        return nullptr;
+    }
 
     SimpleExtractionResult extract(const QString &path, const QString &mimetype,
                                    ExtractionResult::Flags flags = ExtractionResult::ExtractMetaData)
     {
         SimpleExtractionResult result(path, mimetype, flags);
-        m_plugin->extract(&result);
+        ExtractorPlugin *plugin = pluginFor(mimetype);
+        if (plugin) {
+            plugin->extract(&result);
+        } else {
+            qWarning("no image plug-in serves %s", qPrintable(mimetype));
+        }
         return result;
     }
 
 private Q_SLOTS:
     void initTestCase()
     {
-        QString error;
-        m_plugin = loadExtractor(QStringLiteral(IMAGE_EXTRACTOR_PATH), &error);
-        QVERIFY2(m_plugin, qPrintable(error));
+        QStringList paths = {QStringLiteral(IMAGE_EXTRACTOR_PATH)};
+#ifdef HEIF_EXTRACTOR_PATH
+        paths.append(QStringLiteral(HEIF_EXTRACTOR_PATH));
+#endif
+        for (const QString &path : paths) {
+            QString error;
+            ExtractorPlugin *plugin = loadExtractor(path, &error);
+            QVERIFY2(plugin, qPrintable(error));
+            m_plugins.insert(path, plugin);
+        }
     }
 
+    // Each plug-in's JSON lists what it serves, no type is served twice, and
+    // every fixture finds its plug-in.
     void testMimeTypesMatchMetaData()
     {
-        QStringList served = m_plugin->mimetypes();
-        served.sort();
-        QCOMPARE(metaDataMimeTypes(QStringLiteral(IMAGE_EXTRACTOR_PATH)), served);
-        for (const QString &name : allFixtures()) {
-            QVERIFY2(!m_plugin->getSupportedMimeType(mimeTypeOf(name)).isEmpty(), qPrintable(name));
+        QStringList all;
+        for (auto it = m_plugins.cbegin(); it != m_plugins.cend(); ++it) {
+            QStringList served = it.value()->mimetypes();
+            served.sort();
+            QCOMPARE(metaDataMimeTypes(it.key()), served);
+            all += served;
         }
+        QCOMPARE(all.removeDuplicates(), 0);
+        for (const QString &name : allFixtures()) {
+            QVERIFY2(pluginFor(mimeTypeOf(name)), qPrintable(name));
+        }
+    }
+
+    // HEIF and AVIF go through libheif whenever this build has it.
+    void testHeifFamilyServedByHeifExtractor_data()
+    {
+        QTest::addColumn<QString>("mimetype");
+        for (const char *type : {"image/heif", "image/heic", "image/avif"}) {
+            QTest::newRow(type) << QString::fromLatin1(type);
+        }
+    }
+
+    void testHeifFamilyServedByHeifExtractor()
+    {
+#ifdef HEIF_EXTRACTOR_PATH
+        QFETCH(QString, mimetype);
+        QCOMPARE(pluginFor(mimetype), m_plugins.value(QStringLiteral(HEIF_EXTRACTOR_PATH)));
+#else
+        QSKIP("built without libheif: the exiv2 plug-in serves HEIF and AVIF");
+#endif
     }
 
     void testProperties_data()
@@ -183,6 +233,13 @@ private Q_SLOTS:
         QFETCH(QString, file);
         QFETCH(int, property);
         QFETCH(QVariant, expected);
+#ifndef HEIF_EXTRACTOR_PATH
+        // exiv2 0.27 on its own finds neither the primary image's size nor the
+        // EXIF and XMP items in these files: only libheif does.
+        if (file == QLatin1String("photo.heic") || file == QLatin1String("photo.avif")) {
+            QSKIP("built without libheif");
+        }
+#endif
         const SimpleExtractionResult result = extract(fixture(file), mimeTypeOf(file));
         const QString failure = checkValue(result.properties(), Property::Property(property), expected);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));

@@ -1,0 +1,438 @@
+// Reading photo metadata through exiv2 and reporting it, for both image plug-ins.
+
+#include "imagemetadata_p.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QRegularExpression>
+#include <QTextCodec>
+
+#include <climits>
+#include <cmath>
+#include <optional>
+
+namespace Velmora
+{
+namespace ImageMetadataReading
+{
+namespace
+{
+Q_LOGGING_CATEGORY(IMAGE_LOG, "ox.velmora", QtInfoMsg)
+
+// exiv2 writes every oddity of a damaged file to standard error; here those
+// notes are debug messages, shown only when the logging rules ask for them.
+void exiv2Message(int level, const char *message)
+{
+    Q_UNUSED(level)
+    qCDebug(IMAGE_LOG) << "exiv2:" << QString::fromLocal8Bit(message).trimmed();
+}
+
+// Cameras and tools write UTF-8 into fields declared ASCII; anything that is
+// not valid UTF-8 is taken as Latin-1, the old default of EXIF and IPTC.
+QString decodeText(const std::string &bytes)
+{
+    QTextCodec::ConverterState state;
+    const QString utf8 = QTextCodec::codecForMib(106)->toUnicode(bytes.data(), int(bytes.size()), &state);
+    QString text = state.invalidChars == 0 ? utf8 : QString::fromLatin1(bytes.data(), int(bytes.size()));
+    // Fixed-length fields come padded with NULs or blanks.
+    const int nul = text.indexOf(QChar(0));
+    if (nul >= 0) {
+        text.truncate(nul);
+    }
+    return text.trimmed();
+}
+
+bool isRationalType(Exiv2::TypeId type)
+{
+    return type == Exiv2::unsignedRational || type == Exiv2::signedRational;
+}
+
+// Component n of a numeric value; none for a missing component, a zero
+// denominator, a text that is no number, or infinity.
+std::optional<double> numberAt(const Exiv2::Value &value, long n)
+{
+    if (n >= value.count()) {
+        return std::nullopt;
+    }
+    double number = 0;
+    if (isRationalType(value.typeId())) {
+        const Exiv2::Rational r = value.toRational(n);
+        if (r.second == 0) {
+            return std::nullopt;
+        }
+        number = double(r.first) / double(r.second);
+    } else {
+        number = double(value.toFloat(n));
+        if (!value.ok()) {
+            return std::nullopt;
+        }
+    }
+    if (!std::isfinite(number)) {
+        return std::nullopt;
+    }
+    return number;
+}
+
+const Exiv2::Exifdatum *findExif(const Exiv2::ExifData &exif, const char *key)
+{
+    const auto it = exif.findKey(Exiv2::ExifKey(key));
+    return it == exif.end() ? nullptr : &*it;
+}
+
+const Exiv2::Xmpdatum *findXmp(const Exiv2::XmpData &xmp, const char *key)
+{
+    const auto it = xmp.findKey(Exiv2::XmpKey(key));
+    return it == xmp.end() ? nullptr : &*it;
+}
+
+QString exifText(const Exiv2::ExifData &exif, const char *key)
+{
+    const Exiv2::Exifdatum *datum = findExif(exif, key);
+    return datum ? decodeText(datum->toString()) : QString();
+}
+
+std::optional<double> exifNumber(const Exiv2::ExifData &exif, const char *key)
+{
+    const Exiv2::Exifdatum *datum = findExif(exif, key);
+    return datum ? numberAt(datum->value(), 0) : std::nullopt;
+}
+
+std::optional<int> exifInt(const Exiv2::ExifData &exif, const char *key)
+{
+    const Exiv2::Exifdatum *datum = findExif(exif, key);
+    if (!datum || datum->count() < 1 || isRationalType(datum->typeId())) {
+        return std::nullopt;
+    }
+    const long number = datum->value().toLong(0);
+    if (!datum->value().ok() || number < INT_MIN || number > INT_MAX) {
+        return std::nullopt;
+    }
+    return int(number);
+}
+
+// EXIF offsets are "+HH:MM" or "-HH:MM"; anything else, or a zone outside
+// the world's -12 to +14 hours, counts as no offset at all.
+std::optional<int> offsetSeconds(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^([+-])(\\d\\d):(\\d\\d)$"));
+    const QRegularExpressionMatch match = pattern.match(text);
+    if (!match.hasMatch()) {
+        return std::nullopt;
+    }
+    const int hours = match.capturedRef(2).toInt();
+    const int minutes = match.capturedRef(3).toInt();
+    if (minutes >= 60 || hours > 14) {
+        return std::nullopt;
+    }
+    const int seconds = (hours * 60 + minutes) * 60;
+    return match.capturedRef(1) == QLatin1String("-") ? -seconds : seconds;
+}
+
+// EXIF dates have the fixed form "YYYY:MM:DD HH:MM:SS" and no zone; the zone,
+// if any, is in a separate offset tag. Without one the clock time stays local.
+QDateTime exifDateTime(const Exiv2::ExifData &exif, const char *dateKey, const char *offsetKey)
+{
+    const QString text = exifText(exif, dateKey).left(19);
+    QDateTime parsed = QDateTime::fromString(text, QStringLiteral("yyyy:MM:dd HH:mm:ss"));
+    if (!parsed.isValid()) {
+        parsed = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    }
+    if (!parsed.isValid()) {
+        return QDateTime();
+    }
+    const std::optional<int> offset = offsetSeconds(exifText(exif, offsetKey));
+    if (offset) {
+        return QDateTime(parsed.date(), parsed.time(), Qt::OffsetFromUTC, *offset);
+    }
+    return QDateTime(parsed.date(), parsed.time(), Qt::LocalTime);
+}
+
+// Degrees, minutes and seconds as three rationals, negated for the southern
+// or western reference.
+std::optional<double> gpsCoordinate(const Exiv2::ExifData &exif, const char *key, const char *refKey, char negativeRef,
+                                    double limit)
+{
+    const Exiv2::Exifdatum *datum = findExif(exif, key);
+    if (!datum || datum->count() != 3) {
+        return std::nullopt;
+    }
+    double degrees = 0;
+    double scale = 1;
+    for (long n = 0; n < 3; ++n, scale *= 60) {
+        const std::optional<double> part = numberAt(datum->value(), n);
+        if (!part || *part < 0) {
+            return std::nullopt;
+        }
+        degrees += *part / scale;
+    }
+    if (degrees > limit) {
+        return std::nullopt;
+    }
+    const QString ref = exifText(exif, refKey).toUpper();
+    return ref.startsWith(QLatin1Char(negativeRef)) ? -degrees : degrees;
+}
+
+std::optional<double> gpsAltitude(const Exiv2::ExifData &exif)
+{
+    const std::optional<double> altitude = exifNumber(exif, "Exif.GPSInfo.GPSAltitude");
+    if (!altitude) {
+        return std::nullopt;
+    }
+    // Reference 1 means below sea level.
+    return exifInt(exif, "Exif.GPSInfo.GPSAltitudeRef").value_or(0) == 1 ? -*altitude : *altitude;
+}
+
+void addInt(ExtractionResult *result, Property::Property property, std::optional<int> value)
+{
+    if (value) {
+        result->add(property, *value);
+    }
+}
+
+void addDouble(ExtractionResult *result, Property::Property property, std::optional<double> value)
+{
+    if (value) {
+        result->add(property, *value);
+    }
+}
+
+void addText(ExtractionResult *result, Property::Property property, const QString &value)
+{
+    if (!value.isEmpty()) {
+        result->add(property, value);
+    }
+}
+
+void addDate(ExtractionResult *result, Property::Property property, const QDateTime &value)
+{
+    if (value.isValid()) {
+        result->add(property, value);
+    }
+}
+
+void addCamera(ExtractionResult *result, const Exiv2::ExifData &exif)
+{
+    addText(result, Property::Manufacturer, exifText(exif, "Exif.Image.Make"));
+    addText(result, Property::Model, exifText(exif, "Exif.Image.Model"));
+    addInt(result, Property::ImageOrientation, exifInt(exif, "Exif.Image.Orientation"));
+    addInt(result, Property::PhotoFlash, exifInt(exif, "Exif.Photo.Flash"));
+    addInt(result, Property::PhotoPixelXDimension, exifInt(exif, "Exif.Photo.PixelXDimension"));
+    addInt(result, Property::PhotoPixelYDimension, exifInt(exif, "Exif.Photo.PixelYDimension"));
+    addInt(result, Property::PhotoWhiteBalance, exifInt(exif, "Exif.Photo.WhiteBalance"));
+    addInt(result, Property::PhotoMeteringMode, exifInt(exif, "Exif.Photo.MeteringMode"));
+    addInt(result, Property::PhotoISOSpeedRatings, exifInt(exif, "Exif.Photo.ISOSpeedRatings"));
+    addInt(result, Property::PhotoSaturation, exifInt(exif, "Exif.Photo.Saturation"));
+    addInt(result, Property::PhotoSharpness, exifInt(exif, "Exif.Photo.Sharpness"));
+}
+
+// A zero or negative f-number, focal length or exposure is a placeholder, not a setting.
+std::optional<double> positive(std::optional<double> value)
+{
+    return value && *value > 0 ? value : std::nullopt;
+}
+
+void addExposure(ExtractionResult *result, const Exiv2::ExifData &exif)
+{
+    addDouble(result, Property::PhotoFocalLength, positive(exifNumber(exif, "Exif.Photo.FocalLength")));
+    addDouble(result, Property::PhotoFocalLengthIn35mmFilm,
+              positive(exifNumber(exif, "Exif.Photo.FocalLengthIn35mmFilm")));
+    addDouble(result, Property::PhotoExposureTime, positive(exifNumber(exif, "Exif.Photo.ExposureTime")));
+    addDouble(result, Property::PhotoFNumber, positive(exifNumber(exif, "Exif.Photo.FNumber")));
+    addDouble(result, Property::PhotoExposureBiasValue, exifNumber(exif, "Exif.Photo.ExposureBiasValue"));
+    // EXIF stores the aperture as an APEX value; it is shown as an f-number,
+    // so it is reported as one: N = 2^(AV/2).
+    const std::optional<double> apex = exifNumber(exif, "Exif.Photo.ApertureValue");
+    if (apex && *apex >= 0 && *apex < 64) {
+        result->add(Property::PhotoApertureValue, std::pow(2.0, *apex / 2));
+    }
+}
+
+void addGps(ExtractionResult *result, const Exiv2::ExifData &exif)
+{
+    addDouble(result, Property::PhotoGpsLatitude,
+              gpsCoordinate(exif, "Exif.GPSInfo.GPSLatitude", "Exif.GPSInfo.GPSLatitudeRef", 'S', 90));
+    addDouble(result, Property::PhotoGpsLongitude,
+              gpsCoordinate(exif, "Exif.GPSInfo.GPSLongitude", "Exif.GPSInfo.GPSLongitudeRef", 'W', 180));
+    addDouble(result, Property::PhotoGpsAltitude, gpsAltitude(exif));
+}
+
+// XMP texts are UTF-8; a language alternative yields its default entry, or the first.
+QString xmpText(const Exiv2::XmpData &xmp, const char *key)
+{
+    const Exiv2::Xmpdatum *datum = findXmp(xmp, key);
+    if (!datum) {
+        return QString();
+    }
+    if (const auto *alternatives = dynamic_cast<const Exiv2::LangAltValue *>(&datum->value())) {
+        const auto &entries = alternatives->value_;
+        const auto it = entries.find("x-default");
+        if (it != entries.end()) {
+            return QString::fromStdString(it->second).trimmed();
+        }
+        return entries.empty() ? QString() : QString::fromStdString(entries.begin()->second).trimmed();
+    }
+    return QString::fromStdString(datum->toString()).trimmed();
+}
+
+// An XMP date is ISO 8601 text with or without a zone.
+QDateTime xmpDateTime(const Exiv2::XmpData &xmp, const char *key)
+{
+    const QString text = xmpText(xmp, key);
+    return text.isEmpty() ? QDateTime() : QDateTime::fromString(text, Qt::ISODate);
+}
+
+QString iptcText(const Exiv2::IptcData &iptc, const char *key)
+{
+    const auto it = iptc.findKey(Exiv2::IptcKey(key));
+    return it == iptc.end() ? QString() : decodeText(it->toString());
+}
+
+QString firstNonEmpty(std::initializer_list<QString> candidates)
+{
+    for (const QString &candidate : candidates) {
+        if (!candidate.isEmpty()) {
+            return candidate;
+        }
+    }
+    return QString();
+}
+
+QStringList keywords(const ImageMetadata &md)
+{
+    QStringList words;
+    const auto append = [&words](const QString &word) {
+        if (!word.isEmpty() && !words.contains(word)) {
+            words.append(word);
+        }
+    };
+    if (const Exiv2::Xmpdatum *subject = findXmp(md.xmp, "Xmp.dc.subject")) {
+        for (long n = 0; n < subject->count(); ++n) {
+            append(QString::fromStdString(subject->toString(n)).trimmed());
+        }
+    }
+    const Exiv2::IptcKey iptcKey("Iptc.Application2.Keywords");
+    for (const Exiv2::Iptcdatum &datum : md.iptc) {
+        if (datum.tag() == iptcKey.tag() && datum.record() == iptcKey.record()) {
+            append(decodeText(datum.toString()));
+        }
+    }
+    return words;
+}
+
+void addDescriptive(ExtractionResult *result, const ImageMetadata &md)
+{
+    addText(result, Property::Title,
+            firstNonEmpty({xmpText(md.xmp, "Xmp.dc.title"), iptcText(md.iptc, "Iptc.Application2.ObjectName")}));
+    addText(result, Property::Description,
+            firstNonEmpty({xmpText(md.xmp, "Xmp.dc.description"), iptcText(md.iptc, "Iptc.Application2.Caption"),
+                           exifText(md.exif, "Exif.Image.ImageDescription")}));
+    addText(result, Property::Copyright,
+            firstNonEmpty({xmpText(md.xmp, "Xmp.dc.rights"), iptcText(md.iptc, "Iptc.Application2.Copyright"),
+                           exifText(md.exif, "Exif.Image.Copyright")}));
+    const QStringList words = keywords(md);
+    for (const QString &word : words) {
+        result->add(Property::Keywords, word);
+    }
+    // XMP rates 0 to 5 stars (-1 for rejected); the embedded rating counts
+    // half stars from 0 to 10, as the user rating does.
+    bool ok = false;
+    const double stars = xmpText(md.xmp, "Xmp.xmp.Rating").toDouble(&ok);
+    if (ok && stars >= 0 && stars <= 5) {
+        result->add(Property::EmbeddedRating, int(std::lround(stars * 2)));
+    }
+}
+
+void addDates(ExtractionResult *result, const ImageMetadata &md)
+{
+    QDateTime modified = exifDateTime(md.exif, "Exif.Image.DateTime", "Exif.Photo.OffsetTime");
+    if (!modified.isValid()) {
+        modified = xmpDateTime(md.xmp, "Xmp.xmp.ModifyDate");
+    }
+    addDate(result, Property::ImageDateTime, modified);
+    QDateTime original = exifDateTime(md.exif, "Exif.Photo.DateTimeOriginal", "Exif.Photo.OffsetTimeOriginal");
+    if (!original.isValid()) {
+        original = xmpDateTime(md.xmp, "Xmp.exif.DateTimeOriginal");
+    }
+    addDate(result, Property::PhotoDateTimeOriginal, original);
+}
+
+}
+
+const QStringList &heifMimeTypes()
+{
+    static const QStringList types = {
+        QStringLiteral("image/heif"),
+        QStringLiteral("image/heic"),
+        QStringLiteral("image/avif"),
+    };
+    return types;
+}
+
+void initializeExiv2()
+{
+    try {
+        Exiv2::XmpParser::initialize();
+        // A host application that set up exiv2's logging itself keeps its own.
+        if (Exiv2::LogMsg::handler() == Exiv2::LogMsg::defaultHandler) {
+            Exiv2::LogMsg::setHandler(exiv2Message);
+        }
+#ifdef EXV_ENABLE_BMFF
+        Exiv2::enableBMFF(true);
+#endif
+    } catch (...) {
+    }
+}
+
+void report(ExtractionResult *result, const ImageMetadata &md)
+{
+    result->addType(Type::Image);
+    if (md.width > 0 && md.height > 0) {
+        result->add(Property::Width, md.width);
+        result->add(Property::Height, md.height);
+    }
+    addCamera(result, md.exif);
+    addExposure(result, md.exif);
+    addGps(result, md.exif);
+    addDates(result, md);
+    addDescriptive(result, md);
+}
+
+// exiv2 reads only the headers and metadata segments; pixel data stays on disk.
+bool readWithExiv2(const QString &path, ImageMetadata &md)
+{
+    auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
+    if (!image.get()) {
+        return false;
+    }
+    image->readMetadata();
+    md.exif = image->exifData();
+    md.xmp = image->xmpData();
+    md.iptc = image->iptcData();
+    md.width = image->pixelWidth();
+    md.height = image->pixelHeight();
+    return true;
+}
+
+
+// exiv2 reports every failure by throwing; none of it may leave the plug-in.
+void extract(ExtractionResult *result, Reader reader)
+{
+    if (!(result->inputFlags() & ExtractionResult::ExtractMetaData)) {
+        return;
+    }
+    // Only regular files: opening a pipe waits for a writer that may never come.
+    if (!QFileInfo(result->inputUrl()).isFile()) {
+        return;
+    }
+    try {
+        ImageMetadata md;
+        if (reader(result->inputUrl(), md)) {
+            report(result, md);
+        }
+    } catch (const std::exception &) {
+    } catch (...) {
+    }
+}
+}
+}
