@@ -25,13 +25,9 @@ types=0
 if grep -qx '#typed' "$list"; then
     types=$(VELMORA_FUZZ_LIST_TYPES=1 "$binary" 2>/dev/null | tail -n 1)
 fi
-mapfile -t excluded < <(sed -n 's/^#exclude //p' "$list")
 seed() {
-    local file=$1 name type skip
+    local file=$1 name type
     name=$(basename "$file")
-    for skip in "${excluded[@]}"; do
-        [ "$name" = "$skip" ] && return
-    done
     if [ "$types" -eq 0 ]; then
         cp -n "$file" "$corpus/"
         return
