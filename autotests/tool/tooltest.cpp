@@ -178,6 +178,9 @@ void ToolTest::unreadableFile()
         QVERIFY(QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
                                                       | QFileDevice::ExeOther | QFileDevice::ReadOther));
         prefix = QStringList{setpriv, QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups")};
+        if (velmora({QStringLiteral("--version")}, prefix).exitCode != 0) {
+            QSKIP("the installed tool is not reachable for an unprivileged user from this build directory");
+        }
     }
     const Run run = velmora({QStringLiteral("extract"), path}, prefix);
     QCOMPARE(run.exitCode, 1);
