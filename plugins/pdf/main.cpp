@@ -6,6 +6,7 @@
 // and still gives what was cheap to get.
 
 #include "answer_p.h"
+#include "helperrequest_p.h"
 #include "pdfdocument_p.h"
 #include "pdfsandbox_p.h"
 
@@ -20,23 +21,6 @@
 
 namespace
 {
-// A request is two short strings; anything longer is not one.
-constexpr qint64 MaxRequestSize = 1024 * 1024;
-
-QByteArray readRequest()
-{
-    QByteArray data;
-    char buffer[4096];
-    size_t count = 0;
-    while ((count = std::fread(buffer, 1, sizeof buffer, stdin)) > 0) {
-        data.append(buffer, int(count));
-        if (data.size() > MaxRequestSize) {
-            return QByteArray();
-        }
-    }
-    return data;
-}
-
 double cpuSeconds()
 {
     timespec now {};
@@ -70,7 +54,7 @@ int main()
 {
     // Lives until the process ends: the SIGXCPU handler prints it.
     static VelmoraPdf::Answer answer(QStringLiteral("ran out of CPU time before the document was read"));
-    const QJsonDocument request = QJsonDocument::fromJson(readRequest());
+    const QJsonDocument request = QJsonDocument::fromJson(VelmoraHelper::readRequest());
     const QString path = request.object().value(QStringLiteral("path")).toString();
     if (path.isEmpty()) {
         return fail(&answer, QStringLiteral("the request names no file"));

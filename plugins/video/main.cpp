@@ -3,6 +3,7 @@
 // prints one JSON answer ("status", "error", "properties") on standard output.
 
 #include "sandbox_p.h"
+#include "helperrequest_p.h"
 #include "videoextractor_p.h"
 
 #include <QJsonDocument>
@@ -17,23 +18,6 @@ extern "C" {
 
 namespace
 {
-// A request is two short strings; anything longer is not one.
-constexpr qint64 MaxRequestSize = 1024 * 1024;
-
-QByteArray readRequest()
-{
-    QByteArray data;
-    char buffer[4096];
-    size_t count = 0;
-    while ((count = std::fread(buffer, 1, sizeof buffer, stdin)) > 0) {
-        data.append(buffer, int(count));
-        if (data.size() > MaxRequestSize) {
-            return QByteArray();
-        }
-    }
-    return data;
-}
-
 int answer(const QJsonObject &reply)
 {
     const QByteArray json = QJsonDocument(reply).toJson(QJsonDocument::Compact);
@@ -53,7 +37,7 @@ int fail(const QString &message)
 
 int main()
 {
-    const QJsonDocument request = QJsonDocument::fromJson(readRequest());
+    const QJsonDocument request = QJsonDocument::fromJson(VelmoraHelper::readRequest());
     const QString path = request.object().value(QStringLiteral("path")).toString();
     if (path.isEmpty()) {
         return fail(QStringLiteral("the request names no file"));
