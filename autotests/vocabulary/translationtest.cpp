@@ -18,6 +18,7 @@ namespace
 // that this test build of the library has compiled in.
 const char catalogue[] = R"po(msgid ""
 msgstr ""
+"Language: de\n"
 "Content-Type: text/plain; charset=UTF-8\n"
 "Plural-Forms: nplurals=2; plural=(n != 1);\n"
 
@@ -39,6 +40,17 @@ msgstr "%1 je Sekunde"
 
 msgid "Unknown"
 msgstr "Unbekannt"
+
+msgctxt "@info:progress"
+msgid "%1 of %2 file"
+msgid_plural "%1 of %2 files"
+msgstr[0] "%1 von %2 Datei"
+msgstr[1] "%1 von %2 Dateien"
+
+msgid "%1 second"
+msgid_plural "%1 seconds"
+msgstr[0] "%1 Sekunde"
+msgstr[1] "%1 Sekunden"
 )po";
 }
 
@@ -53,6 +65,9 @@ private Q_SLOTS:
     void formattedValue();
     void substitution_data();
     void substitution();
+    void pluralForms_data();
+    void pluralForms();
+    void catalogueLanguage();
 };
 
 void TranslationTest::initTestCase()
@@ -123,6 +138,44 @@ void TranslationTest::substitution()
     QFETCH(QStringList, arguments);
     QFETCH(QString, expected);
     QCOMPARE(Translation::substitute(pattern, arguments), expected);
+}
+
+void TranslationTest::pluralForms_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    const auto files = [](qlonglong count) {
+        return i18ncp("@info:progress", "%1 of %2 file", "%1 of %2 files", count).subs(qlonglong(1)).subs(count).toString();
+    };
+    QTest::newRow("one, with a context") << files(1) << "1 von 1 Datei";
+    QTest::newRow("several, with a context") << files(3) << "1 von 3 Dateien";
+    QTest::newRow("none takes the plural in German") << files(0) << "1 von 0 Dateien";
+    QTest::newRow("without a context") << i18np("%1 second", "%1 seconds", 1).subs(qlonglong(1)).toString() << "1 Sekunde";
+    QTest::newRow("a negative count takes the form of its magnitude")
+        << i18np("%1 second", "%1 seconds", -1).subs(qlonglong(-1)).toString() << "-1 Sekunde";
+    QTest::newRow("no catalogue entry: the English singular")
+        << i18ncp("@info", "%1 picture", "%1 pictures", 1).subs(qlonglong(1)).toString() << "1 picture";
+    QTest::newRow("no catalogue entry: the English plural")
+        << i18ncp("@info", "%1 picture", "%1 pictures", 2).subs(qlonglong(2)).toString() << "2 pictures";
+    QTest::newRow("the context tells entries apart")
+        << i18ncp("@info:other", "%1 of %2 file", "%1 of %2 files", 2).subs(qlonglong(1)).subs(qlonglong(2)).toString() << "1 of 2 files";
+}
+
+void TranslationTest::pluralForms()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(text, expected);
+}
+
+void TranslationTest::catalogueLanguage()
+{
+    QCOMPARE(Translation::catalogueLanguage(), QStringLiteral("de"));
+    // In the "C" locale gettext translates nothing, whatever LANGUAGE says.
+    QVERIFY(setlocale(LC_ALL, "C"));
+    const QString inC = Translation::catalogueLanguage();
+    QVERIFY(setlocale(LC_ALL, "C.UTF-8"));
+    QCOMPARE(inC, QString());
 }
 
 QTEST_GUILESS_MAIN(TranslationTest)

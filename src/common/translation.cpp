@@ -30,6 +30,14 @@ TranslatableMessage::TranslatableMessage(const char *context, const char *text)
 {
 }
 
+TranslatableMessage::TranslatableMessage(const char *context, const char *singular, const char *plural, qlonglong count)
+    : m_context(context)
+    , m_text(singular)
+    , m_plural(plural)
+    , m_count(count)
+{
+}
+
 TranslatableMessage TranslatableMessage::subs(const QString &argument) const
 {
     TranslatableMessage message(*this);
@@ -49,7 +57,8 @@ TranslatableMessage TranslatableMessage::subs(double argument, char format, int 
 
 QString TranslatableMessage::toString() const
 {
-    const QString pattern = Translation::lookup(m_context, m_text);
+    const QString pattern =
+        m_plural ? Translation::lookupPlural(m_context, m_text, m_plural, m_count) : Translation::lookup(m_context, m_text);
     if (m_arguments.isEmpty()) {
         return pattern;
     }
@@ -75,6 +84,41 @@ QString lookup(const char *context, const char *text)
         return QString::fromUtf8(text);
     }
     return QString::fromUtf8(translated);
+}
+
+QString lookupPlural(const char *context, const char *singular, const char *plural, qlonglong count)
+{
+    if (!singular || !*singular || !plural) {
+        return QString();
+    }
+    bindDomainOnce();
+    // ngettext takes an unsigned long; a negative count takes the form of its magnitude.
+    const unsigned long n = count < 0 ? static_cast<unsigned long>(-(count + 1)) + 1 : static_cast<unsigned long>(count);
+    const QByteArray key = context ? QByteArray(context) + '\004' + singular : QByteArray(singular);
+    const char *translated = dngettext(domain, key.constData(), plural, n);
+    // Without an entry gettext hands back one of the two pointers it was given.
+    if (translated == key.constData()) {
+        return QString::fromUtf8(singular);
+    }
+    return QString::fromUtf8(translated);
+}
+
+QString catalogueLanguage()
+{
+    bindDomainOnce();
+    // The header entry (msgid "") of the catalogue gettext chose for this run.
+    static const char headerKey[] = "";
+    const char *header = dgettext(domain, headerKey);
+    if (header == headerKey || !*header) {
+        return QString();
+    }
+    const QStringList lines = QString::fromUtf8(header).split(QLatin1Char('\n'));
+    for (const QString &line : lines) {
+        if (line.startsWith(QLatin1String("Language:"))) {
+            return line.mid(9).trimmed();
+        }
+    }
+    return QString();
 }
 
 QString substitute(const QString &pattern, const QStringList &arguments)

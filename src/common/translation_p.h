@@ -23,6 +23,10 @@ class TranslatableMessage
 {
 public:
     TranslatableMessage(const char *context, const char *text);
+    // A message with plural forms: the catalogue picks the form for count the way
+    // its Plural-Forms rule says (English: the singular for 1). The count is not
+    // substituted by itself; pass it with subs() like any other argument.
+    TranslatableMessage(const char *context, const char *singular, const char *plural, qlonglong count);
 
     // Substitutes the next placeholder; no padding is ever added.
     TranslatableMessage subs(const QString &argument) const;
@@ -35,10 +39,13 @@ public:
 private:
     const char *m_context;
     const char *m_text;
+    const char *m_plural = nullptr;
+    qlonglong m_count = 0;
     QStringList m_arguments;
 };
 
-// xgettext extracts these two forms: --keyword=i18nc:1c,2 --keyword=i18n:1
+// xgettext extracts these forms: --keyword=i18nc:1c,2 --keyword=i18n:1
+// --keyword=i18ncp:1c,2,3 --keyword=i18np:1,2
 inline TranslatableMessage i18nc(const char *context, const char *text)
 {
     return TranslatableMessage(context, text);
@@ -49,10 +56,26 @@ inline TranslatableMessage i18n(const char *text)
     return TranslatableMessage(nullptr, text);
 }
 
+inline TranslatableMessage i18ncp(const char *context, const char *singular, const char *plural, qlonglong count)
+{
+    return TranslatableMessage(context, singular, plural, count);
+}
+
+inline TranslatableMessage i18np(const char *singular, const char *plural, qlonglong count)
+{
+    return TranslatableMessage(nullptr, singular, plural, count);
+}
+
 namespace Translation
 {
 // The catalogue text for a context and text of our domain, or the text itself.
 QString lookup(const char *context, const char *text);
+// The catalogue's form of a plural message for count, or the English form.
+QString lookupPlural(const char *context, const char *singular, const char *plural, qlonglong count);
+// The language of the catalogue that messages come from ("de", "fr"), as its
+// header names it; empty when they stay in English (no catalogue for any of the
+// user's languages, or the "C" locale, where gettext translates nothing).
+QString catalogueLanguage();
 // Replaces %1..%9 in one pass, so an argument that contains "%2" stays as it is.
 QString substitute(const QString &pattern, const QStringList &arguments);
 }

@@ -1,0 +1,78 @@
+#include "qtcatalogues.h"
+
+#include "common/translation_p.h"
+
+#include <QCoreApplication>
+#include <QFileDevice>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+namespace
+{
+// The command-line parser's texts as the tool words them: Qt's French catalogue
+// lacks the help options and sets a plain space before its colons, and both
+// catalogues quote with straight apostrophes where our messages use the
+// language's own quotation marks. The contexts are Qt's.
+const char *const parserTexts[][2] = {
+    {I18NC_NOOP("QCommandLineParser", "Usage: %1")},
+    {I18NC_NOOP("QCommandLineParser", "[options]")},
+    {I18NC_NOOP("QCommandLineParser", "Options:")},
+    {I18NC_NOOP("QCommandLineParser", "Arguments:")},
+    {I18NC_NOOP("QCommandLineParser", "Displays help on commandline options.")},
+    {I18NC_NOOP("QCommandLineParser", "Displays help including Qt specific options.")},
+    {I18NC_NOOP("QCommandLineParser", "Unknown option '%1'.")},
+    {I18NC_NOOP("QCommandLineParser", "Unknown options: %1.")},
+    {I18NC_NOOP("QCommandLineParser", "Missing value after '%1'.")},
+    {I18NC_NOOP("QCommandLineParser", "Unexpected value after '%1'.")},
+};
+
+// Answers for the texts above from our catalogue, and leaves every other text
+// (and one our catalogue lacks) to the translators installed before it.
+class ParserTextTranslator : public QTranslator
+{
+public:
+    using QTranslator::QTranslator;
+
+    bool isEmpty() const override
+    {
+        return false;
+    }
+
+    QString translate(const char *context, const char *sourceText, const char * /*disambiguation*/, int /*n*/) const override
+    {
+        for (const auto &entry : parserTexts) {
+            if (qstrcmp(entry[0], context) == 0 && qstrcmp(entry[1], sourceText) == 0) {
+                const QString text = Velmora::Translation::lookup(entry[0], entry[1]);
+                return text == QLatin1String(sourceText) ? QString() : text;
+            }
+        }
+        return QString();
+    }
+};
+}
+
+void loadQtTranslations(QCoreApplication *app)
+{
+    // Qt's texts follow ours: in the language of the catalogue gettext chose,
+    // and in English (nothing loaded) when it chose none.
+    const QString language = Velmora::Translation::catalogueLanguage();
+    if (language.isEmpty()) {
+        return;
+    }
+    auto *qt = new QTranslator(app);
+    // "qt_<language>" gathers the catalogues of Qt's modules, qtbase's among them.
+    if (qt->load(QStringLiteral("qt_") + language, QLibraryInfo::location(QLibraryInfo::TranslationsPath))) {
+        app->installTranslator(qt);
+    } else {
+        delete qt;
+    }
+    // Installed last, asked first.
+    app->installTranslator(new ParserTextTranslator(app));
+}
+
+QString fileErrorText(const QFileDevice &file)
+{
+    // Qt marks these texts for its catalogue under "QIODevice" without looking
+    // them up; texts from the C library come translated already and pass unchanged.
+    return QCoreApplication::translate("QIODevice", file.errorString().toUtf8().constData());
+}
