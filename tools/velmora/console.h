@@ -13,6 +13,10 @@ void reportFileError(const QString &path, const QString &reason);
 // "velmora: message" on standard error.
 void reportError(const QString &message);
 
+// "label: value" as the language writes it (French sets a non-breaking space
+// before the colon).
+QString labelled(const QString &label, const QString &value);
+
 bool standardErrorIsTerminal();
 bool standardOutputIsTerminal();
 

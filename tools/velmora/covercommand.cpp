@@ -3,6 +3,7 @@
 #include "filewalk.h"
 #include "imageroles.h"
 #include "parsing.h"
+#include "qtcatalogues.h"
 
 #include "common/translation_p.h"
 
@@ -37,7 +38,7 @@ bool writeOut(const QString &out, const QByteArray &bytes)
     QFile file;
     const bool opened = out.isEmpty() ? file.open(stdout, QIODevice::WriteOnly) : (file.setFileName(out), file.open(QIODevice::WriteOnly));
     if (!opened || file.write(bytes) != bytes.size() || !file.flush()) {
-        reportFileError(out.isEmpty() ? QStringLiteral("-") : out, file.errorString());
+        reportFileError(out.isEmpty() ? QStringLiteral("-") : out, fileErrorText(file));
         return false;
     }
     return true;
@@ -67,7 +68,7 @@ int setCover(const QString &path, const QString &imagePath, EmbeddedImageData::I
     }
     QFile image(imagePath);
     if (!image.open(QIODevice::ReadOnly)) {
-        reportFileError(imagePath, image.errorString());
+        reportFileError(imagePath, fileErrorText(image));
         return ExitSomeFileFailed;
     }
     const QByteArray bytes = image.readAll();
@@ -92,7 +93,7 @@ int runCover(const QStringList &arguments)
                                          .toString());
     const QCommandLineOption roleOption(QStringLiteral("role"),
                                         i18n("Role of the picture to set: %1.").subs(imageRoleNames().join(QStringLiteral(", "))).toString(),
-                                        QStringLiteral("ROLE"), QStringLiteral("front-cover"));
+                                        i18nc("@info:shell placeholder in the help", "ROLE").toString(), QStringLiteral("front-cover"));
     parser.addOption(roleOption);
     parser.addPositionalArgument(QStringLiteral("get|set"), i18n("What to do.").toString());
     if (!parseSubcommand(parser, arguments, 2, 3)) {

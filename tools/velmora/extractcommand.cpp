@@ -4,6 +4,7 @@
 #include "imageroles.h"
 #include "mimedetection.h"
 #include "parsing.h"
+#include "qtcatalogues.h"
 
 #include "common/translation_p.h"
 
@@ -60,7 +61,7 @@ QMap<QString, QString> saveImages(const SimpleExtractionResult &result, const QS
         const QString path = QDir(directory).filePath(name);
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(it.value()) != it.value().size()) {
-            reportFileError(path, file.errorString());
+            reportFileError(path, fileErrorText(file));
             *failed = true;
             continue;
         }
@@ -73,7 +74,7 @@ void printAsText(const SimpleExtractionResult &result, const QMap<QString, QStri
 {
     QTextStream &out = standardOutput();
     out << result.inputUrl() << '\n';
-    out << "  " << i18nc("@label", "MIME type").toString() << ": " << result.inputMimetype() << '\n';
+    out << "  " << labelled(i18nc("@label", "MIME type").toString(), result.inputMimetype()) << '\n';
     QStringList types;
     for (Type::Type type : result.types()) {
         const QString label = TypeInfo(type).displayName();
@@ -82,18 +83,18 @@ void printAsText(const SimpleExtractionResult &result, const QMap<QString, QStri
         }
     }
     if (!types.isEmpty()) {
-        out << "  " << i18nc("@label file types", "Types").toString() << ": " << QLocale().createSeparatedList(types) << '\n';
+        out << "  " << labelled(i18nc("@label file types", "Types").toString(), QLocale().createSeparatedList(types)) << '\n';
     }
     for (const auto &entry : groupedProperties(result.properties())) {
         const QVariant value = entry.second.size() == 1 ? entry.second.first() : QVariant(entry.second);
-        out << "  " << entry.first.displayName() << ": " << entry.first.formatAsDisplayString(value) << '\n';
+        out << "  " << labelled(entry.first.displayName(), entry.first.formatAsDisplayString(value)) << '\n';
     }
     for (auto it = images.cbegin(); it != images.cend(); ++it) {
-        out << "  " << i18nc("@label an embedded picture, %1 is its role", "Image (%1)").subs(it.key()).toString() << ": "
-            << it.value() << '\n';
+        out << "  " << labelled(i18nc("@label an embedded picture, %1 is its role", "Image (%1)").subs(it.key()).toString(), it.value())
+            << '\n';
     }
     if (withText && !result.text().trimmed().isEmpty()) {
-        out << "  " << i18nc("@label plain text of the file", "Text").toString() << ": " << result.text().trimmed() << '\n';
+        out << "  " << labelled(i18nc("@label plain text of the file", "Text").toString(), result.text().trimmed()) << '\n';
     }
 }
 
@@ -130,7 +131,7 @@ void printAsJson(const SimpleExtractionResult &result, const QMap<QString, QStri
     standardOutput() << QJsonDocument(object).toJson(QJsonDocument::Compact) << '\n';
 }
 
-// "123 files, 456 files/s" on standard error, rewritten in place.
+// "12 of 340 files, 56 files/s" on standard error, rewritten in place.
 class Progress
 {
 public:
@@ -148,10 +149,14 @@ public:
             return;
         }
         m_lastShown.start();
-        const double rate = done * 1000.0 / std::max<qint64>(1, m_timer.elapsed());
-        standardError() << '\r'
-                        << i18nc("@info:progress", "%1 of %2 files, %3 files/s").subs(qlonglong(done)).subs(qlonglong(m_total)).subs(QString::number(rate, 'f', 0)).toString()
-                        << "\x1b[K" << Qt::flush;
+        const qlonglong rate = qRound64(done * 1000.0 / std::max<qint64>(1, m_timer.elapsed()));
+        const QString speed = i18ncp("@info:progress files read per second", "%1 file/s", "%1 files/s", rate).subs(rate).toString();
+        const QString line = i18ncp("@info:progress %1 files read of %2, %3 the speed", "%1 of %2 file, %3", "%1 of %2 files, %3", m_total)
+                                 .subs(qlonglong(done))
+                                 .subs(qlonglong(m_total))
+                                 .subs(speed)
+                                 .toString();
+        standardError() << '\r' << line << "\x1b[K" << Qt::flush;
         m_shown = true;
     }
 
@@ -201,10 +206,12 @@ int runExtract(const QStringList &arguments)
     parser.setApplicationDescription(i18n("Prints the metadata of files.").toString());
     const QCommandLineOption json(QStringLiteral("json"), i18n("One JSON object per file, with names and raw values.").toString());
     const QCommandLineOption text(QStringLiteral("text"), i18n("Include the plain text of each file.").toString());
-    const QCommandLineOption images(QStringLiteral("images"), i18n("Save embedded pictures into DIR.").toString(), QStringLiteral("DIR"));
+    const QCommandLineOption images(QStringLiteral("images"), i18n("Save embedded pictures into DIR.").toString(),
+                                    i18nc("@info:shell placeholder in the help", "DIR").toString());
     const QCommandLineOption recursive({QStringLiteral("r"), QStringLiteral("recursive")}, i18n("Walk directories.").toString());
     parser.addOptions({json, text, images, recursive});
-    parser.addPositionalArgument(QStringLiteral("PATH"), i18n("Files (or directories with -r).").toString(), QStringLiteral("PATH..."));
+    const QString path = i18nc("@info:shell placeholder in the help", "PATH").toString();
+    parser.addPositionalArgument(path, i18n("Files (or directories with -r).").toString(), path + QStringLiteral("..."));
     if (!parseSubcommand(parser, arguments, 1)) {
         return ExitUsage;
     }

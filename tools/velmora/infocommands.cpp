@@ -20,7 +20,8 @@ int runMime(const QStringList &arguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(i18n("Prints the MIME type of files, settled from name and content.").toString());
-    parser.addPositionalArgument(QStringLiteral("FILE"), i18n("Files to examine.").toString(), QStringLiteral("FILE..."));
+    const QString file = i18nc("@info:shell placeholder in the help", "FILE").toString();
+    parser.addPositionalArgument(file, i18n("Files to examine.").toString(), file + QStringLiteral("..."));
     if (!parseSubcommand(parser, arguments, 1)) {
         return ExitUsage;
     }

@@ -1,6 +1,7 @@
 // velmora: reads and writes file metadata from the command line.
 #include "commands.h"
 #include "console.h"
+#include "qtcatalogues.h"
 
 #include "common/translation_p.h"
 
@@ -16,27 +17,30 @@ namespace
 struct Subcommand {
     const char *name;
     std::function<int(const QStringList &)> run;
+    const char *synopsisContext; // null for a synopsis with nothing to translate
     const char *synopsis;
     const char *summaryContext;
     const char *summary;
 };
 
 const Subcommand subcommands[] = {
-    {"extract", runExtract, "extract [--json] [--text] [--images DIR] [-r] PATH...", I18N_NOOP("print the metadata of files")},
-    {"mime", runMime, "mime FILE...", I18N_NOOP("print the MIME type of files")},
-    {"user", runUser, "user [--add-tag T] [--remove-tag T] [--rating N] [--comment TEXT] [--origin-url URL] FILE...",
+    {"extract", runExtract, I18NC_NOOP("@info:shell command synopsis; placeholders in capitals", "extract [--json] [--text] [--images DIR] [-r] PATH..."), I18N_NOOP("print the metadata of files")},
+    {"mime", runMime, I18NC_NOOP("@info:shell command synopsis; placeholders in capitals", "mime FILE..."), I18N_NOOP("print the MIME type of files")},
+    {"user", runUser, I18NC_NOOP("@info:shell command synopsis; placeholders in capitals", "user [--add-tag TAG] [--remove-tag TAG] [--rating N] [--comment TEXT] [--origin-url URL] FILE..."),
      I18N_NOOP("show or change tags, rating, comment and origin")},
-    {"write", runWrite, "write FILE name=value...", I18N_NOOP("write properties into a file")},
-    {"cover", runCover, "cover get FILE [OUT] | cover set FILE IMAGE [--role ROLE]", I18N_NOOP("read or replace the cover picture")},
-    {"plugins", runPlugins, "plugins", I18N_NOOP("list every extractor and writer found")},
-    {"properties", runProperties, "properties", I18N_NOOP("list the property vocabulary")},
+    {"write", runWrite, I18NC_NOOP("@info:shell command synopsis; placeholders in capitals", "write FILE name=value..."), I18N_NOOP("write properties into a file")},
+    {"cover", runCover, I18NC_NOOP("@info:shell command synopsis; placeholders in capitals", "cover get FILE [OUT] | cover set FILE IMAGE [--role ROLE]"), I18N_NOOP("read or replace the cover picture")},
+    {"plugins", runPlugins, nullptr, "plugins", I18N_NOOP("list every extractor and writer found")},
+    {"properties", runProperties, nullptr, "properties", I18N_NOOP("list the property vocabulary")},
 };
 
 void printUsage(QTextStream &stream)
 {
     stream << i18n("Usage: velmora COMMAND [OPTIONS] [ARGUMENTS]").toString() << "\n\n" << i18n("Commands:").toString() << '\n';
     for (const Subcommand &command : subcommands) {
-        stream << "  velmora " << command.synopsis << "\n      "
+        const QString synopsis = command.synopsisContext ? i18nc(command.synopsisContext, command.synopsis).toString()
+                                                         : QString::fromLatin1(command.synopsis);
+        stream << "  velmora " << synopsis << "\n      "
                << i18nc(command.summaryContext, command.summary).toString() << '\n';
     }
     stream << '\n' << i18n("Run \"velmora COMMAND --help\" for the options of a command.").toString() << '\n';
@@ -55,6 +59,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("velmora"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION_STRING));
+    loadQtTranslations(&app);
 
     const QStringList arguments = QCoreApplication::arguments().mid(1);
     if (arguments.isEmpty()) {

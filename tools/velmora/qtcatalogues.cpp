@@ -9,11 +9,12 @@
 
 namespace
 {
-// The command-line parser's texts as the tool words them: Qt's French catalogue
-// lacks the help options and sets a plain space before its colons, and both
-// catalogues quote with straight apostrophes where our messages use the
-// language's own quotation marks. The contexts are Qt's.
-const char *const parserTexts[][2] = {
+// Qt's texts that the tool words itself, in Qt's contexts. The command-line
+// parser's: Qt's French catalogue lacks the help options and sets a plain space
+// before its colons, and both catalogues quote with straight apostrophes where
+// our messages use the language's own quotation marks. The system errors that
+// Qt words itself: so that they read as the tool's own messages of the same kind.
+const char *const qtTexts[][2] = {
     {I18NC_NOOP("QCommandLineParser", "Usage: %1")},
     {I18NC_NOOP("QCommandLineParser", "[options]")},
     {I18NC_NOOP("QCommandLineParser", "Options:")},
@@ -24,11 +25,15 @@ const char *const parserTexts[][2] = {
     {I18NC_NOOP("QCommandLineParser", "Unknown options: %1.")},
     {I18NC_NOOP("QCommandLineParser", "Missing value after '%1'.")},
     {I18NC_NOOP("QCommandLineParser", "Unexpected value after '%1'.")},
+    {I18NC_NOOP("QIODevice", "Permission denied")},
+    {I18NC_NOOP("QIODevice", "Too many open files")},
+    {I18NC_NOOP("QIODevice", "No such file or directory")},
+    {I18NC_NOOP("QIODevice", "No space left on device")},
 };
 
 // Answers for the texts above from our catalogue, and leaves every other text
 // (and one our catalogue lacks) to the translators installed before it.
-class ParserTextTranslator : public QTranslator
+class QtTextTranslator : public QTranslator
 {
 public:
     using QTranslator::QTranslator;
@@ -40,7 +45,7 @@ public:
 
     QString translate(const char *context, const char *sourceText, const char * /*disambiguation*/, int /*n*/) const override
     {
-        for (const auto &entry : parserTexts) {
+        for (const auto &entry : qtTexts) {
             if (qstrcmp(entry[0], context) == 0 && qstrcmp(entry[1], sourceText) == 0) {
                 const QString text = Velmora::Translation::lookup(entry[0], entry[1]);
                 return text == QLatin1String(sourceText) ? QString() : text;
@@ -67,7 +72,7 @@ void loadQtTranslations(QCoreApplication *app)
         delete qt;
     }
     // Installed last, asked first.
-    app->installTranslator(new ParserTextTranslator(app));
+    app->installTranslator(new QtTextTranslator(app));
 }
 
 QString fileErrorText(const QFileDevice &file)

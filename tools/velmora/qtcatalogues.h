@@ -8,7 +8,7 @@ class QFileDevice;
 
 // Puts Qt's own texts that the tool shows (the command-line parser's help and
 // errors, file errors) into the language that the tool's messages come in:
-// Qt's catalogue for that language, and above it ours for the parser's texts.
+// Qt's catalogue for that language, and above it ours for a few of Qt's texts.
 // Nothing is loaded when the tool speaks English. Call before any parser exists.
 void loadQtTranslations(QCoreApplication *app);
 

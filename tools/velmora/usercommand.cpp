@@ -19,12 +19,13 @@ void printUserMetaData(const UserMetaData &metaData)
     QTextStream &out = standardOutput();
     out << metaData.filePath() << '\n';
     const QStringList tags = metaData.tags();
-    out << "  " << i18nc("@label user tags of a file", "Tags").toString() << ": " << QLocale().createSeparatedList(tags) << '\n';
-    out << "  " << i18nc("@label user rating of a file, 0 to 10", "Rating").toString() << ": " << metaData.rating() << '\n';
-    out << "  " << i18nc("@label user comment of a file", "Comment").toString() << ": " << metaData.userComment() << '\n';
+    out << "  " << labelled(i18nc("@label user tags of a file", "Tags").toString(), QLocale().createSeparatedList(tags)) << '\n';
+    out << "  " << labelled(i18nc("@label user rating of a file, 0 to 10", "Rating").toString(), QLocale().toString(metaData.rating()))
+        << '\n';
+    out << "  " << labelled(i18nc("@label user comment of a file", "Comment").toString(), metaData.userComment()) << '\n';
     const auto line = [&out](const QString &label, const QString &value) {
         if (!value.isEmpty()) {
-            out << "  " << label << ": " << value << '\n';
+            out << "  " << labelled(label, value) << '\n';
         }
     };
     line(PropertyInfo(Property::OriginUrl).displayName(), metaData.originUrl().toDisplayString());
@@ -114,13 +115,14 @@ int runUser(const QStringList &arguments)
     QCommandLineParser parser;
     parser.setApplicationDescription(i18n("Shows or changes the user metadata of files: tags, rating, comment, origin.").toString());
     parser.addOptions({
-        {QStringLiteral("add-tag"), i18n("Add a tag (may be repeated).").toString(), QStringLiteral("TAG")},
-        {QStringLiteral("remove-tag"), i18n("Remove a tag (may be repeated).").toString(), QStringLiteral("TAG")},
+        {QStringLiteral("add-tag"), i18n("Add a tag (may be repeated).").toString(), i18nc("@info:shell placeholder in the help", "TAG").toString()},
+        {QStringLiteral("remove-tag"), i18n("Remove a tag (may be repeated).").toString(), i18nc("@info:shell placeholder in the help", "TAG").toString()},
         {QStringLiteral("rating"), i18n("Set the rating, 0 (none) to 10.").toString(), QStringLiteral("N")},
-        {QStringLiteral("comment"), i18n("Set the comment; an empty text removes it.").toString(), QStringLiteral("TEXT")},
+        {QStringLiteral("comment"), i18n("Set the comment; an empty text removes it.").toString(), i18nc("@info:shell placeholder in the help", "TEXT").toString()},
         {QStringLiteral("origin-url"), i18n("Set the URL the file was downloaded from.").toString(), QStringLiteral("URL")},
     });
-    parser.addPositionalArgument(QStringLiteral("FILE"), i18n("Files to show or change.").toString(), QStringLiteral("FILE..."));
+    const QString file = i18nc("@info:shell placeholder in the help", "FILE").toString();
+    parser.addPositionalArgument(file, i18n("Files to show or change.").toString(), file + QStringLiteral("..."));
     Changes changes;
     if (!parseSubcommand(parser, arguments, 1) || !readChanges(parser, &changes)) {
         return ExitUsage;

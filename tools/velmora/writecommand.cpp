@@ -98,9 +98,10 @@ int runWrite(const QStringList &arguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(i18n("Writes properties into a file, by their vocabulary names.").toString());
-    parser.addPositionalArgument(QStringLiteral("FILE"), i18n("The file to change.").toString());
-    parser.addPositionalArgument(QStringLiteral("name=value"), i18n("Properties to write; a name given twice writes several values.").toString(),
-                                 QStringLiteral("name=value..."));
+    parser.addPositionalArgument(i18nc("@info:shell placeholder in the help", "FILE").toString(), i18n("The file to change.").toString());
+    const QString assignmentSyntax = i18nc("@info:shell placeholder in the help", "name=value").toString();
+    parser.addPositionalArgument(assignmentSyntax, i18n("Properties to write; a name given twice writes several values.").toString(),
+                                 assignmentSyntax + QStringLiteral("..."));
     if (!parseSubcommand(parser, arguments, 2)) {
         return ExitUsage;
     }
