@@ -57,4 +57,17 @@ copy=$(fresh_copy missing-entry)
 msggrep --invert-match -K -e '^Folder$' "$top/po/de.po" -o "$copy/po/de.po"
 expect "a template message missing from a catalogue" fail "po/de.po lacks translations of template messages" "$copy"
 
+# French typography: each copy loses one non-breaking space (or its colon's space).
+french_case() {
+    copy=$(fresh_copy "$1")
+    sed -i "$3" "$copy/po/fr.po"
+    ! cmp -s "$top/po/fr.po" "$copy/po/fr.po" || { echo "FAIL: $2: the edit changed nothing"; status=1; return; }
+    expect "$2" fail "po/fr.po: French typography wants a non-breaking space" "$copy"
+}
+french_case colon-space "a plain space before a colon" 's/^msgstr "Commandes\xc2\xa0:"$/msgstr "Commandes :"/'
+french_case colon-none "a colon with no space before it" 's/^msgstr "Commandes\xc2\xa0:"$/msgstr "Commandes:"/'
+french_case semicolon "a plain space before a semicolon" 's/incorrect\xe2\x80\xaf;/incorrect ;/'
+french_case guillemet "a plain space inside guillemets" 's/inconnu \xc2\xab\xc2\xa0%1/inconnu \xc2\xab %1/'
+french_case unit "a plain space between a number and its unit" 's/^msgstr "%1\xc2\xa0mm"$/msgstr "%1 mm"/'
+
 exit $status

@@ -5,7 +5,10 @@
 #    longer have (the template is extracted afresh exactly as
 #    scripts/update-translations does, and the (msgctxt, msgid) sets compared);
 #  - a template message that a po/<lang>.po lacks, leaves untranslated or fuzzy,
-#    or a catalogue message that the template no longer has.
+#    or a catalogue message that the template no longer has;
+#  - a French translation that breaks French typography: a plain space (or none)
+#    where a non-breaking one belongs, before ":" used as punctuation, before
+#    ";", "!", "?" and "»", after "«", or between a number and its unit.
 set -uo pipefail
 top=$(cd "${1:?usage: $0 SOURCE_DIR}" && pwd)
 template="$top/po/velmora5.pot"
@@ -47,6 +50,35 @@ for po in "${catalogues[@]}"; do
     else
         echo "$name: $(cat "$work/out")"
     fi
+done
+
+# translations PO: every msgstr of the catalogue, one per line, PO escapes kept.
+translations() {
+    msgcat --no-wrap --no-location "$1" | awk '
+        /^msgstr/ { if (text != "") print text; text = ""; inside = 1; sub(/^msgstr(\[[0-9]+\])? /, ""); }
+        /^"/ && inside { sub(/^"/, ""); sub(/"$/, ""); text = text $0; next }
+        /^msgstr/ { sub(/^"/, ""); sub(/"$/, ""); text = $0; next }
+        { if (text != "") print text; text = ""; inside = 0 }
+        END { if (text != "") print text }'
+}
+
+# The French rules, each a Perl regular expression over one translation.
+french_rules=(
+    ' [:;!?»]'            # a plain space before high punctuation or a closing guillemet
+    '«[ ]'                # a plain space after an opening guillemet
+    '[^ \x{a0}]:( |$)'    # a colon used as punctuation without the space before it
+    '(?:%[0-9]|[0-9]) (?:%[0-9]%[0-9]|%[0-9]/%[0-9]|mm|m|s|Hz|IL|i/s|o|k?bit|\S+/s)(?!\p{L})' # a number, a plain space, a unit
+)
+for po in "$top"/po/fr.po "$top"/po/fr_*.po; do
+    [ -e "$po" ] || continue
+    translations "$po" | tail -n +2 >"$work/translations"
+    : >"$work/out"
+    for rule in "${french_rules[@]}"; do
+        LC_ALL=C.UTF-8 grep -P -- "$rule" "$work/translations" >>"$work/out" || true
+    done
+    sort -u -o "$work/out" "$work/out"
+    [ ! -s "$work/out" ] ||
+        fail "po/$(basename "$po"): French typography wants a non-breaking space (U+00A0, or U+202F before ;!?)" "$work/out"
 done
 
 if [ $failed -ne 0 ]; then
