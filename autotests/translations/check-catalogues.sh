@@ -62,11 +62,14 @@ translations() {
         END { if (text != "") print text }'
 }
 
-# The French rules, each a Perl regular expression over one translation.
+# The French rules, each a Perl regular expression over one translation. A
+# colon, semicolon, "!" or "?" counts as punctuation when a space or the end of
+# a line follows it, so "%1:1" and "%1:%2:%3" are left alone.
 french_rules=(
-    ' [:;!?»]'            # a plain space before high punctuation or a closing guillemet
-    '«[ ]'                # a plain space after an opening guillemet
-    '[^ \x{a0}]:( |$)'    # a colon used as punctuation without the space before it
+    ' [:;!?\x{bb}]|\x{ab} '                      # a plain space before high punctuation, inside guillemets
+    '(?<!\x{a0}):(?= |$|\\n)'                    # a colon without U+00A0 before it
+    '(?<!\x{202f})[;!?](?= |$|\\n)'              # a semicolon, "!" or "?" without U+202F before it
+    '(?<![\x{a0}\x{202f}])\x{bb}|\x{ab}(?![\x{a0}\x{202f}])' # guillemets without their non-breaking space
     '(?:%[0-9]|[0-9]) (?:%[0-9]%[0-9]|%[0-9]/%[0-9]|mm|m|s|Hz|IL|i/s|o|k?bit|\S+/s)(?!\p{L})' # a number, a plain space, a unit
 )
 for po in "$top"/po/fr.po "$top"/po/fr_*.po; do
