@@ -23,13 +23,18 @@ struct Subcommand {
     const char *summary;
 };
 
+// Every synopsis is a message of its own: its placeholders are the language's.
 const Subcommand subcommands[] = {
-    {"extract", runExtract, I18NC_NOOP("@info:shell command synopsis; placeholders in capitals", "extract [--json] [--text] [--images DIR] [-r] PATH..."), I18N_NOOP("print the metadata of files")},
+    {"extract", runExtract, I18NC_NOOP("@info:shell command synopsis; placeholders in capitals", "extract [--json] [--text] [--images DIR] [-r] PATH..."),
+     I18N_NOOP("print the metadata of files")},
     {"mime", runMime, I18NC_NOOP("@info:shell command synopsis; placeholders in capitals", "mime FILE..."), I18N_NOOP("print the MIME type of files")},
-    {"user", runUser, I18NC_NOOP("@info:shell command synopsis; placeholders in capitals", "user [--add-tag TAG] [--remove-tag TAG] [--rating N] [--comment TEXT] [--origin-url URL] FILE..."),
+    {"user", runUser,
+     I18NC_NOOP("@info:shell command synopsis; placeholders in capitals",
+                "user [--add-tag TAG] [--remove-tag TAG] [--rating N] [--comment TEXT] [--origin-url URL] FILE..."),
      I18N_NOOP("show or change tags, rating, comment and origin")},
     {"write", runWrite, I18NC_NOOP("@info:shell command synopsis; placeholders in capitals", "write FILE name=value..."), I18N_NOOP("write properties into a file")},
-    {"cover", runCover, I18NC_NOOP("@info:shell command synopsis; placeholders in capitals", "cover get FILE [OUT] | cover set FILE IMAGE [--role ROLE]"), I18N_NOOP("read or replace the cover picture")},
+    {"cover", runCover, I18NC_NOOP("@info:shell command synopsis; placeholders in capitals", "cover get FILE [OUT] | cover set FILE IMAGE [--role ROLE]"),
+     I18N_NOOP("read or replace the cover picture")},
     {"plugins", runPlugins, nullptr, "plugins", I18N_NOOP("list every extractor and writer found")},
     {"properties", runProperties, nullptr, "properties", I18N_NOOP("list the property vocabulary")},
 };
