@@ -1,0 +1,98 @@
+// Descriptive metadata written into photos through exiv2. The photo is edited
+// in memory and the result put in the place of the original in one step, so
+// that a failure at any point leaves the original as it was.
+
+#include "imagemetadata_p.h"
+#include "imagewriting_p.h"
+
+#include "common/filereplacement_p.h"
+
+#include <velmora/writing.h>
+
+#include <QFile>
+#include <QLoggingCategory>
+
+namespace Velmora
+{
+namespace
+{
+Q_LOGGING_CATEGORY(IMAGEWRITER_LOG, "ox.velmora", QtInfoMsg)
+
+// A photo is rewritten in memory; beyond this it is refused rather than swapped out.
+constexpr qint64 MaxImageSize = 512 * 1024 * 1024;
+
+WriteStatus readOriginal(const QString &path, QByteArray *bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return WriteStatus(file.error() == QFileDevice::PermissionsError ? WriteStatus::PermissionDenied
+                                                                         : WriteStatus::FileNotFound,
+                           file.errorString());
+    if (file.size() > MaxImageSize)
+        return WriteStatus(WriteStatus::NotSupported, QStringLiteral("the image is too large to be rewritten"));
+    *bytes = file.read(MaxImageSize + 1);
+    return bytes->size() == file.size() ? WriteStatus() : WriteStatus(WriteStatus::Failed, file.errorString());
+}
+}
+
+/// Writes titles, descriptions, authors, keywords, ratings, dates and places into photos.
+class ImageWriter : public WriterPlugin, public WriterStatusInterface
+{
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID "org.ox.velmora.WriterPlugin" FILE "imagewriter.json")
+    Q_INTERFACES(Velmora::WriterPlugin Velmora::WriterStatusInterface)
+
+public:
+    explicit ImageWriter(QObject *parent = nullptr)
+        : WriterPlugin(parent)
+    {
+        ImageMetadataReading::initializeExiv2();
+    }
+
+    QStringList mimetypes() const override
+    {
+        return {QStringLiteral("image/jpeg"), QStringLiteral("image/png"), QStringLiteral("image/tiff"),
+                QStringLiteral("image/webp"), QStringLiteral("image/x-adobe-dng")};
+    }
+
+    void write(const WriteData &data) override
+    {
+        writeWithStatus(data);
+    }
+
+    WriteStatus writeWithStatus(const WriteData &data) override
+    {
+        const WriteStatus status = writeFile(data);
+        if (!status.isOk())
+            qCWarning(IMAGEWRITER_LOG) << "Writing failed" << data.inputUrl() << status.errorString();
+        return status;
+    }
+
+private:
+    static WriteStatus writeFile(const WriteData &data)
+    {
+        const PropertyValueMap properties = data.properties();
+        if (!ImageMetadataWriting::hasWritableProperties(properties))
+            return WriteStatus(WriteStatus::NotSupported, QStringLiteral("nothing given can be stored in a photo"));
+        const QString invalid = ImageMetadataWriting::invalidValue(properties);
+        if (!invalid.isEmpty())
+            return WriteStatus(WriteStatus::NotSupported, invalid);
+        FileReplacement replacement(data.inputUrl());
+        if (!replacement.isOpen())
+            return replacement.status();
+        QByteArray original;
+        const WriteStatus read = readOriginal(replacement.originalPath(), &original);
+        if (!read.isOk())
+            return read;
+        QByteArray edited;
+        const QString reason = ImageMetadataWriting::writeMetadata(original, properties, &edited);
+        if (!reason.isEmpty())
+            return WriteStatus(WriteStatus::InvalidFile, reason);
+        if (!replacement.write(edited) || !replacement.commit())
+            return replacement.status();
+        return WriteStatus();
+    }
+};
+}
+
+#include "imagewriter.moc"

@@ -1,0 +1,100 @@
+// One write of a zip-based document, the same for every package format: the
+// package is read into memory, its metadata part edited, the package rebuilt
+// with every other entry copied as it was, and the result put in the place of
+// the original in one step.
+
+#include "packagemetadatawriting.h"
+
+#include "zipentryreplacement.h"
+#include "zippackage.h"
+
+#include "common/filereplacement_p.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace Velmora
+{
+namespace PackageMetadataWriting
+{
+namespace
+{
+// A package is rebuilt in memory; beyond this it is refused rather than swapped out.
+constexpr qint64 MaxPackageSize = 512 * 1024 * 1024;
+// As much of a metadata part as the extractors read.
+constexpr qint64 MaxPartSize = 4 * 1024 * 1024;
+
+WriteStatus readOriginal(const QString &path, QByteArray *bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return WriteStatus(file.error() == QFileDevice::PermissionsError ? WriteStatus::PermissionDenied
+                                                                         : WriteStatus::FileNotFound,
+                           file.errorString());
+    if (file.size() > MaxPackageSize)
+        return WriteStatus(WriteStatus::NotSupported, QStringLiteral("the file is too large to be rewritten"));
+    *bytes = file.read(MaxPackageSize + 1);
+    if (bytes->size() != file.size())
+        return WriteStatus(WriteStatus::Failed, file.errorString());
+    return WriteStatus();
+}
+
+QString decodedPart(const QByteArray &bytes)
+{
+    // Metadata parts are UTF-8 (the formats allow UTF-16, which no producer writes).
+    return QString::fromUtf8(bytes);
+}
+}
+
+QString newestText(const PropertyValueMap &properties, Property::Property property)
+{
+    return properties.value(property).toString().trimmed();
+}
+
+QStringList texts(const PropertyValueMap &properties, Property::Property property)
+{
+    QStringList found;
+    const QVariantList values = properties.values(property);
+    for (auto it = values.crbegin(); it != values.crend(); ++it) {
+        const QStringList items = it->type() == QVariant::StringList || it->type() == QVariant::List
+                                      ? it->toStringList()
+                                      : QStringList{it->toString()};
+        for (const QString &item : items) {
+            if (!item.trimmed().isEmpty() && !found.contains(item.trimmed()))
+                found.append(item.trimmed());
+        }
+    }
+    return found;
+}
+
+WriteStatus write(const WriteData &data, const Planner &plan)
+{
+    FileReplacement replacement(data.inputUrl());
+    if (!replacement.isOpen())
+        return replacement.status();
+    QByteArray original;
+    WriteStatus status = readOriginal(replacement.originalPath(), &original);
+    if (!status.isOk())
+        return status;
+    const ZipPackage package(original);
+    const Target target = package.isValid() ? plan(package) : Target();
+    if (target.part.isEmpty() || !package.contains(target.part))
+        return WriteStatus(WriteStatus::InvalidFile, QStringLiteral("not a document package with a metadata part"));
+    const QByteArray oldPart = package.read(target.part, MaxPartSize + 1);
+    if (oldPart.size() > MaxPartSize)
+        return WriteStatus(WriteStatus::NotSupported, QStringLiteral("the metadata part is too large"));
+    MetadataXmlEditor editor(decodedPart(oldPart), target.container);
+    target.edit(editor);
+    const QString newPart = editor.result();
+    if (newPart.isEmpty())
+        return WriteStatus(WriteStatus::InvalidFile, editor.errorString());
+    QByteArray rebuilt;
+    const QString reason = replaceZipEntry(original, target.part, newPart.toUtf8(), &rebuilt);
+    if (!reason.isEmpty())
+        return WriteStatus(WriteStatus::InvalidFile, reason);
+    if (!replacement.write(rebuilt) || !replacement.commit())
+        return replacement.status();
+    return WriteStatus();
+}
+}
+}
