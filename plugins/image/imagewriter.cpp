@@ -9,7 +9,6 @@
 
 #include <velmora/writing.h>
 
-#include <QFile>
 #include <QLoggingCategory>
 
 namespace Velmora
@@ -21,18 +20,6 @@ Q_LOGGING_CATEGORY(IMAGEWRITER_LOG, "ox.velmora", QtInfoMsg)
 // A photo is rewritten in memory; beyond this it is refused rather than swapped out.
 constexpr qint64 MaxImageSize = 512 * 1024 * 1024;
 
-WriteStatus readOriginal(const QString &path, QByteArray *bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return WriteStatus(file.error() == QFileDevice::PermissionsError ? WriteStatus::PermissionDenied
-                                                                         : WriteStatus::FileNotFound,
-                           file.errorString());
-    if (file.size() > MaxImageSize)
-        return WriteStatus(WriteStatus::NotSupported, QStringLiteral("the image is too large to be rewritten"));
-    *bytes = file.read(MaxImageSize + 1);
-    return bytes->size() == file.size() ? WriteStatus() : WriteStatus(WriteStatus::Failed, file.errorString());
-}
 }
 
 /// Writes titles, descriptions, authors, keywords, ratings, dates and places into photos.
@@ -81,9 +68,8 @@ private:
         if (!replacement.isOpen())
             return replacement.status();
         QByteArray original;
-        const WriteStatus read = readOriginal(replacement.originalPath(), &original);
-        if (!read.isOk())
-            return read;
+        if (!replacement.readOriginal(&original, MaxImageSize))
+            return replacement.status();
         QByteArray edited;
         const QString reason = ImageMetadataWriting::writeMetadata(original, properties, &edited);
         if (!reason.isEmpty())

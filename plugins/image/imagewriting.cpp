@@ -10,6 +10,7 @@
 #include <QTimeZone>
 
 #include <exiv2/exiv2.hpp>
+#include <exiv2/webpimage.hpp>
 
 #include <cmath>
 #include <optional>
@@ -224,10 +225,10 @@ void writeCoordinate(Targets &t, const char *key, const char *refKey, double deg
 {
     ensureGpsVersion(t.exif);
     const double magnitude = std::fabs(degrees);
-    const uint32_t microseconds = uint32_t(std::llround(magnitude * 3600.0 * 1e6));
-    const uint32_t whole = microseconds / 3600000000u;
-    const uint32_t minutes = (microseconds / 60000000u) % 60;
-    const uint32_t seconds = microseconds % 60000000u;
+    const uint64_t microseconds = uint64_t(std::llround(magnitude * 3600.0 * 1e6));
+    const auto whole = uint32_t(microseconds / 3600000000u);
+    const auto minutes = uint32_t((microseconds / 60000000u) % 60);
+    const auto seconds = uint32_t(microseconds % 60000000u);
     setRationals(t.exif, key, {{whole, 1}, {minutes, 1}, {seconds, 1000000}});
     setExifText(t.exif, refKey, QString(QLatin1Char(degrees < 0 ? refs[1] : refs[0])));
 }

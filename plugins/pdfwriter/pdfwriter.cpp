@@ -8,7 +8,6 @@
 
 #include <velmora/writing.h>
 
-#include <QFile>
 #include <QLoggingCategory>
 
 #include <exiv2/exiv2.hpp>
@@ -206,18 +205,6 @@ QByteArray rebuilt(QPDF &pdf)
     return QByteArray(reinterpret_cast<const char *>(buffer->getBuffer()), int(buffer->getSize()));
 }
 
-WriteStatus readOriginal(const QString &path, QByteArray *bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return WriteStatus(file.error() == QFileDevice::PermissionsError ? WriteStatus::PermissionDenied
-                                                                         : WriteStatus::FileNotFound,
-                           file.errorString());
-    if (file.size() > MaxDocumentSize)
-        return WriteStatus(WriteStatus::NotSupported, QStringLiteral("the document is too large to be rewritten"));
-    *bytes = file.read(MaxDocumentSize + 1);
-    return bytes->size() == file.size() ? WriteStatus() : WriteStatus(WriteStatus::Failed, file.errorString());
-}
 
 // qpdf reports damage by throwing; nothing it throws leaves here.
 WriteStatus edited(const QByteArray &original, const DocumentInfo &info, QByteArray *result)
@@ -286,11 +273,10 @@ private:
         if (!replacement.isOpen())
             return replacement.status();
         QByteArray original;
-        WriteStatus status = readOriginal(replacement.originalPath(), &original);
-        if (!status.isOk())
-            return status;
+        if (!replacement.readOriginal(&original, MaxDocumentSize))
+            return replacement.status();
         QByteArray result;
-        status = edited(original, documentInfo(properties), &result);
+        const WriteStatus status = edited(original, documentInfo(properties), &result);
         if (!status.isOk())
             return status;
         if (!replacement.write(result) || !replacement.commit())

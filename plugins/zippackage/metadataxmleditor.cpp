@@ -21,6 +21,7 @@ struct Child {
     int tagEnd = 0;   // just after the start tag
     int end = 0;      // just after the end tag
     bool selfClosing = false;
+    QXmlStreamAttributes attributes;
 };
 
 struct Layout {
@@ -42,43 +43,48 @@ void addDeclarations(const QXmlStreamReader &xml, QHash<QString, QString> &prefi
         prefixes.insert(declaration.namespaceUri().toString(), declaration.prefix().toString());
 }
 
-// Tokens lie end to end in the text: a token starts where the one before ended.
+// The reader's offset is exact after a tag (its ">" ends it) but runs ahead after
+// text; a tag's start is therefore found from its end: no "<" can occur inside a tag.
+int tagStart(const QString &text, qint64 tagEnd)
+{
+    return text.lastIndexOf(QLatin1Char('<'), int(tagEnd) - 1);
+}
+
 bool readLayout(const QString &text, const MetadataXmlEditor::Element &container, Layout &layout, QString &error)
 {
     QXmlStreamReader xml(text);
     int depth = 0;
     int containerDepth = -1;
     Child current;
-    int tokenStart = 0;
     while (!xml.atEnd()) {
-        tokenStart = int(xml.characterOffset());
         xml.readNext();
         if (xml.tokenType() == QXmlStreamReader::DTD) {
             error = QStringLiteral("the metadata part declares a document type");
             return false;
         }
+        const int end = int(xml.characterOffset());
         if (xml.isStartElement()) {
             ++depth;
+            const bool selfClosing = text.midRef(0, end).endsWith(QLatin1String("/>"));
             if (containerDepth < 0)
                 addDeclarations(xml, layout.prefixes);
             if (containerDepth < 0 && xml.namespaceUri() == container.namespaceUri
                 && xml.name() == container.localName) {
                 containerDepth = depth;
-                if (text.midRef(tokenStart, int(xml.characterOffset()) - tokenStart).endsWith(QLatin1String("/>"))) {
+                if (selfClosing) {
                     error = QStringLiteral("the metadata part has an empty %1 element").arg(container.localName);
                     return false;
                 }
             } else if (containerDepth > 0 && depth == containerDepth + 1) {
                 current = Child{xml.namespaceUri().toString(), xml.name().toString(), xml.qualifiedName().toString(),
-                                tokenStart, int(xml.characterOffset()), 0, false};
-                current.selfClosing = text.midRef(tokenStart, current.tagEnd - tokenStart).endsWith(QLatin1String("/>"));
+                                tagStart(text, end), end, end, selfClosing, xml.attributes()};
             }
         } else if (xml.isEndElement()) {
             if (containerDepth > 0 && depth == containerDepth + 1) {
-                current.end = int(xml.characterOffset());
+                current.end = current.selfClosing ? current.tagEnd : end;
                 layout.children.append(current);
             } else if (depth == containerDepth && layout.containerEnd < 0) {
-                layout.containerEnd = tokenStart;
+                layout.containerEnd = tagStart(text, end);
                 containerDepth = 0; // found and closed: later elements of that name do not count
             }
             --depth;
@@ -127,11 +133,13 @@ QString refilled(const QString &xml, const Child &child, const QString &text)
     return startTag + escaped(text) + QStringLiteral("</") + child.qualifiedName + QLatin1Char('>');
 }
 
-QList<const Child *> childrenNamed(const Layout &layout, const MetadataXmlEditor::Element &element)
+QList<const Child *> childrenNamed(const Layout &layout, const MetadataXmlEditor::Element &element,
+                                   const MetadataXmlEditor::Filter &filter)
 {
     QList<const Child *> found;
     for (const Child &child : layout.children) {
-        if (child.namespaceUri == element.namespaceUri && child.localName == element.localName)
+        if (child.namespaceUri == element.namespaceUri && child.localName == element.localName
+            && (!filter || filter(child.attributes)))
             found.append(&child);
     }
     return found;
@@ -146,12 +154,22 @@ MetadataXmlEditor::MetadataXmlEditor(const QString &xml, const Element &containe
 
 void MetadataXmlEditor::setFirst(const Element &element, const QString &text)
 {
-    m_edits.append({element, text.isEmpty() ? QStringList() : QStringList{text}, false});
+    m_edits.append({element, text.isEmpty() ? QStringList() : QStringList{text}, Mode::First, {}});
 }
 
 void MetadataXmlEditor::setAll(const Element &element, const QStringList &texts)
 {
-    m_edits.append({element, texts, true});
+    m_edits.append({element, texts, Mode::All, {}});
+}
+
+void MetadataXmlEditor::setPicked(const Element &element, const QStringList &texts, const Filter &filter)
+{
+    m_edits.append({element, texts, Mode::Picked, filter});
+}
+
+void MetadataXmlEditor::removePicked(const Element &element, const Filter &filter)
+{
+    m_edits.append({element, {}, Mode::Picked, filter});
 }
 
 QString MetadataXmlEditor::result()
@@ -162,23 +180,40 @@ QString MetadataXmlEditor::result()
     QList<Splice> splices;
     QString appended;
     for (const Edit &edit : qAsConst(m_edits)) {
-        const QList<const Child *> old = childrenNamed(layout, edit.element);
-        QString replacement;
-        for (const QString &text : edit.texts)
-            replacement += !edit.all && !old.isEmpty() ? refilled(m_xml, *old.first(), text)
-                                                       : newElement(layout, edit.element, text);
-        if (old.isEmpty()) {
-            appended += replacement;
-            continue;
+        QList<const Child *> old = childrenNamed(layout, edit.element, edit.filter);
+        if (edit.mode == Mode::First && old.size() > 1)
+            old = old.mid(0, 1);
+        // Texts go into the old elements in order (all of them into the first one's
+        // place for All); what is left over is removed or added.
+        const bool refill = edit.mode != Mode::All;
+        const int kept = refill ? qMin(old.size(), edit.texts.size()) : qMin(old.size(), 1);
+        for (int i = 0; i < old.size(); ++i) {
+            QString replacement;
+            if (refill && i < kept) {
+                replacement = refilled(m_xml, *old.at(i), edit.texts.at(i));
+            } else if (!refill && i == 0) {
+                for (const QString &text : edit.texts)
+                    replacement += newElement(layout, edit.element, text);
+            }
+            splices.append({old.at(i)->start, old.at(i)->end, replacement});
         }
-        splices.append({old.first()->start, old.first()->end, replacement});
-        for (int i = 1; edit.all && i < old.size(); ++i)
-            splices.append({old.at(i)->start, old.at(i)->end, QString()});
+        QString added;
+        for (int i = refill ? kept : (old.isEmpty() ? 0 : edit.texts.size()); i < edit.texts.size(); ++i)
+            added += newElement(layout, edit.element, edit.texts.at(i));
+        if (added.isEmpty())
+            continue;
+        if (old.isEmpty() || kept == 0)
+            appended += added;
+        else
+            splices.append({old.at(kept - 1)->end, old.at(kept - 1)->end, added});
     }
     if (!appended.isEmpty())
         splices.append({layout.containerEnd, layout.containerEnd, appended});
     // From the end, so that earlier offsets stay valid.
-    std::sort(splices.begin(), splices.end(), [](const Splice &a, const Splice &b) { return a.start > b.start; });
+    // An insertion where a removed element starts goes in after the removal.
+    std::sort(splices.begin(), splices.end(), [](const Splice &a, const Splice &b) {
+        return a.start != b.start ? a.start > b.start : a.end > b.end;
+    });
     QString edited = m_xml;
     for (const Splice &splice : qAsConst(splices))
         edited.replace(splice.start, splice.end - splice.start, splice.text);

@@ -4,6 +4,9 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QXmlStreamAttributes>
+
+#include <functional>
 
 namespace Velmora
 {
@@ -35,16 +38,29 @@ public:
     /// Every such element is replaced by one element per text, in order, where the first was.
     void setAll(const Element &element, const QStringList &texts);
 
+    /// Picks, by their attributes, the elements an edit applies to.
+    using Filter = std::function<bool(const QXmlStreamAttributes &attributes)>;
+    /**
+     * The elements that @p filter picks get the texts in order, keeping their
+     * attributes; picked elements beyond the texts are removed, and texts beyond
+     * them are added after the last one.
+     */
+    void setPicked(const Element &element, const QStringList &texts, const Filter &filter);
+    /// Removes every such element that @p filter picks.
+    void removePicked(const Element &element, const Filter &filter);
+
     /// The edited document, or an empty string with errorString() set when the
     /// part is no well-formed XML, declares a DTD or lacks the container.
     QString result();
     QString errorString() const;
 
 private:
+    enum class Mode { First, All, Picked };
     struct Edit {
         Element element;
         QStringList texts;
-        bool all;
+        Mode mode;
+        Filter filter;
     };
     QList<Edit> m_edits;
     QString m_xml;

@@ -10,8 +10,6 @@
 
 #include "common/filereplacement_p.h"
 
-#include <QFile>
-#include <QFileInfo>
 
 namespace Velmora
 {
@@ -24,20 +22,6 @@ constexpr qint64 MaxPackageSize = 512 * 1024 * 1024;
 // As much of a metadata part as the extractors read.
 constexpr qint64 MaxPartSize = 4 * 1024 * 1024;
 
-WriteStatus readOriginal(const QString &path, QByteArray *bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return WriteStatus(file.error() == QFileDevice::PermissionsError ? WriteStatus::PermissionDenied
-                                                                         : WriteStatus::FileNotFound,
-                           file.errorString());
-    if (file.size() > MaxPackageSize)
-        return WriteStatus(WriteStatus::NotSupported, QStringLiteral("the file is too large to be rewritten"));
-    *bytes = file.read(MaxPackageSize + 1);
-    if (bytes->size() != file.size())
-        return WriteStatus(WriteStatus::Failed, file.errorString());
-    return WriteStatus();
-}
 
 QString decodedPart(const QByteArray &bytes)
 {
@@ -73,9 +57,8 @@ WriteStatus write(const WriteData &data, const Planner &plan)
     if (!replacement.isOpen())
         return replacement.status();
     QByteArray original;
-    WriteStatus status = readOriginal(replacement.originalPath(), &original);
-    if (!status.isOk())
-        return status;
+    if (!replacement.readOriginal(&original, MaxPackageSize))
+        return replacement.status();
     const ZipPackage package(original);
     const Target target = package.isValid() ? plan(package) : Target();
     if (target.part.isEmpty() || !package.contains(target.part))

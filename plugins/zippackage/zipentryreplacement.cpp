@@ -3,6 +3,8 @@
 #include <zip.h>
 
 #include <climits>
+#include <cstdlib>
+#include <cstring>
 
 #include <memory>
 
@@ -58,7 +60,15 @@ QString replaceZipEntry(const QByteArray &package, const QString &name, const QB
 {
     zip_error_t error;
     zip_error_init(&error);
-    Source source(zip_source_buffer_create(package.constData(), zip_uint64_t(package.size()), 0, &error));
+    // A buffer libzip owns: once it writes the new archive into the source it frees the
+    // old buffer, which therefore must be its own (freeing the caller's crashes).
+    void *copy = std::malloc(size_t(qMax(package.size(), 1)));
+    if (!copy)
+        return QStringLiteral("not enough memory for the package");
+    std::memcpy(copy, package.constData(), size_t(package.size()));
+    Source source(zip_source_buffer_create(copy, zip_uint64_t(package.size()), 1, &error));
+    if (!source)
+        std::free(copy);
     zip_t *archive = source ? zip_open_from_source(source.get(), 0, &error) : nullptr;
     if (!archive) {
         const QString reason = QString::fromLocal8Bit(zip_error_strerror(&error));
