@@ -64,19 +64,13 @@ private:
         const QString invalid = ImageMetadataWriting::invalidValue(properties);
         if (!invalid.isEmpty())
             return WriteStatus(WriteStatus::NotSupported, invalid);
-        FileReplacement replacement(data.inputUrl());
-        if (!replacement.isOpen())
-            return replacement.status();
-        QByteArray original;
-        if (!replacement.readOriginal(&original, MaxImageSize))
-            return replacement.status();
-        QByteArray edited;
-        const QString reason = ImageMetadataWriting::writeMetadata(original, properties, &edited);
-        if (!reason.isEmpty())
-            return WriteStatus(WriteStatus::InvalidFile, reason);
-        if (!replacement.write(edited) || !replacement.commit())
-            return replacement.status();
-        return WriteStatus();
+        return FileReplacement::rewrite(data.inputUrl(), MaxImageSize,
+                                        [&properties](const QByteArray &original, QByteArray *edited) {
+                                            const QString reason =
+                                                ImageMetadataWriting::writeMetadata(original, properties, edited);
+                                            return reason.isEmpty() ? WriteStatus()
+                                                                    : WriteStatus(WriteStatus::InvalidFile, reason);
+                                        });
     }
 };
 }

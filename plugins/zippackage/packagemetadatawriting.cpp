@@ -51,14 +51,8 @@ QStringList texts(const PropertyValueMap &properties, Property::Property propert
     return found;
 }
 
-WriteStatus write(const WriteData &data, const Planner &plan)
+WriteStatus rebuild(const QByteArray &original, const Planner &plan, QByteArray *result)
 {
-    FileReplacement replacement(data.inputUrl());
-    if (!replacement.isOpen())
-        return replacement.status();
-    QByteArray original;
-    if (!replacement.readOriginal(&original, MaxPackageSize))
-        return replacement.status();
     const ZipPackage package(original);
     const Target target = package.isValid() ? plan(package) : Target();
     if (target.part.isEmpty() || !package.contains(target.part))
@@ -71,13 +65,15 @@ WriteStatus write(const WriteData &data, const Planner &plan)
     const QString newPart = editor.result();
     if (newPart.isEmpty())
         return WriteStatus(WriteStatus::InvalidFile, editor.errorString());
-    QByteArray rebuilt;
-    const QString reason = replaceZipEntry(original, target.part, newPart.toUtf8(), &rebuilt);
-    if (!reason.isEmpty())
-        return WriteStatus(WriteStatus::InvalidFile, reason);
-    if (!replacement.write(rebuilt) || !replacement.commit())
-        return replacement.status();
-    return WriteStatus();
+    const QString reason = replaceZipEntry(original, target.part, newPart.toUtf8(), result);
+    return reason.isEmpty() ? WriteStatus() : WriteStatus(WriteStatus::InvalidFile, reason);
+}
+
+WriteStatus write(const WriteData &data, const Planner &plan)
+{
+    return FileReplacement::rewrite(data.inputUrl(), MaxPackageSize, [&plan](const QByteArray &original, QByteArray *edited) {
+        return rebuild(original, plan, edited);
+    });
 }
 }
 }

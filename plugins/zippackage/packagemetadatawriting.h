@@ -30,6 +30,13 @@ QString newestText(const PropertyValueMap &properties, Property::Property proper
 QStringList texts(const PropertyValueMap &properties, Property::Property property);
 
 /**
+ * The package @p original with the metadata part that @p plan finds in it
+ * edited, into @p result; every other entry copied as it was. Works in memory
+ * only: what fuzzing and the writers share.
+ */
+WriteStatus rebuild(const QByteArray &original, const Planner &plan, QByteArray *result);
+
+/**
  * The whole write of one zip-based document: reads the package, edits the
  * metadata part that @p plan finds in it, and puts the rebuilt package in the
  * place of the original, attributes carried over, in one step. The file stays
