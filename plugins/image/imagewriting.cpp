@@ -208,7 +208,7 @@ void setByte(Exiv2::ExifData &exif, const char *key, const char *bytes)
 {
     const Exiv2::ExifKey exifKey(key);
     eraseAll(exif, exifKey);
-    const Exiv2::Value::AutoPtr value = Exiv2::Value::create(Exiv2::unsignedByte);
+    const auto value = Exiv2::Value::create(Exiv2::unsignedByte);
     value->read(bytes);
     exif.add(exifKey, value.get());
 }
@@ -338,6 +338,17 @@ QString checkTexts(const PropertyValueMap &p)
     return QString();
 }
 
+// exiv2 0.27 hands its I/O objects over in the auto_ptr of its own interface.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+Exiv2::BasicIo::AutoPtr memoryCopy(const Exiv2::byte *bytes, long size)
+{
+    Exiv2::BasicIo::AutoPtr io(new Exiv2::MemIo);
+    io->write(bytes, size);
+    return io;
+}
+#pragma GCC diagnostic pop
+
 // exiv2 writes these formats in full; every other one it can read (camera raw
 // files above all) is left alone.
 bool isWritableFormat(int type)
@@ -395,7 +406,9 @@ QString writeMetadata(const QByteArray &original, const PropertyValueMap &proper
         if (!isWritableFormat(Exiv2::ImageFactory::getType(bytes, long(original.size()))))
             return QStringLiteral("not an image of a format that can be written");
         // In memory: exiv2 writing through a file would put a new file in its place itself.
-        auto image = Exiv2::ImageFactory::open(bytes, long(original.size()));
+        // A memory buffer of its own: exiv2 writes into the buffer it opened, which
+        // must not be the caller's.
+        auto image = Exiv2::ImageFactory::open(memoryCopy(bytes, long(original.size())));
         if (!image.get())
             return QStringLiteral("not an image of a format that can be written");
         image->readMetadata();

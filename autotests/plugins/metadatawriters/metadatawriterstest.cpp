@@ -3,6 +3,9 @@
 // extractors (and by ExifTool or pdfinfo where installed), and a write that
 // cannot succeed leaves the file byte for byte as it was.
 
+#include "imagemetadata_p.h"
+#include "imagewriting_p.h"
+
 #include <velmora/extraction.h>
 #include <velmora/writing.h>
 
@@ -436,6 +439,22 @@ private Q_SLOTS:
         expected.remove(property);
         after.remove(property);
         QCOMPARE(after, expected);
+    }
+
+    // exiv2 writes into the buffer it opened (a TIFF in place, first found by fuzzing):
+    // the bytes the writer was handed stay as they were.
+    void editingLeavesItsInputAlone()
+    {
+        ImageMetadataReading::initializeExiv2();
+        const QByteArray bytes = fileBytes(dataDir + QStringLiteral("/image/fuzz/rewritten-in-place.tif"));
+        QVERIFY(!bytes.isEmpty());
+        const QByteArray copy(bytes.constData(), bytes.size()); // not shared with bytes
+        PropertyValueMap properties;
+        properties.insert(Property::Title, QStringLiteral("A title"));
+        properties.insert(Property::PhotoGpsLatitude, 10.0);
+        QByteArray edited;
+        ImageMetadataWriting::writeMetadata(bytes, properties, &edited);
+        QCOMPARE(bytes, copy);
     }
 
     // Killed at any moment, a write leaves either the original or the whole new version.
