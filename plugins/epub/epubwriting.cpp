@@ -17,6 +17,7 @@ namespace
 {
 using Element = MetadataXmlEditor::Element;
 using namespace PackageMetadataWriting;
+using namespace WrittenValues;
 
 const QString ContainerNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:container");
 const QString OpfNs = QStringLiteral("http://www.idpf.org/2007/opf");

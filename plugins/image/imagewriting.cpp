@@ -4,6 +4,8 @@
 
 #include "imagewriting_p.h"
 
+#include "writing/writtenvalues_p.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QStringList>
@@ -21,30 +23,12 @@ namespace ImageMetadataWriting
 {
 namespace
 {
+using namespace WrittenValues;
+
 // Texts longer than this are no photo caption; a value that large would also
 // outgrow the 64 KiB segment that holds EXIF or XMP in a JPEG.
 constexpr int MaxTextLength = 16 * 1024;
 constexpr int MaxKeywords = 1000;
-
-// The values of one property, oldest first (the map holds the newest first);
-// a list value counts as its items.
-QStringList textsOf(const PropertyValueMap &properties, Property::Property property)
-{
-    QStringList texts;
-    const QVariantList values = properties.values(property);
-    for (auto it = values.crbegin(); it != values.crend(); ++it) {
-        if (it->type() == QVariant::StringList || it->type() == QVariant::List)
-            texts += it->toStringList();
-        else
-            texts.append(it->toString());
-    }
-    return texts;
-}
-
-QString newestText(const PropertyValueMap &properties, Property::Property property)
-{
-    return properties.value(property).toString().trimmed();
-}
 
 std::string utf8(const QString &text)
 {
@@ -246,25 +230,20 @@ void removeGps(Exiv2::ExifData &exif, std::initializer_list<const char *> keys)
         eraseAll(exif, Exiv2::ExifKey(key));
 }
 
-bool hasEmptyText(const PropertyValueMap &properties, Property::Property property)
-{
-    const QVariant value = properties.value(property);
-    return value.type() == QVariant::String && value.toString().trimmed().isEmpty();
-}
 
 void writeGps(Targets &t, const PropertyValueMap &p)
 {
-    if (hasEmptyText(p, Property::PhotoGpsLatitude))
+    if (isRemoval(p, Property::PhotoGpsLatitude))
         removeGps(t.exif, {"Exif.GPSInfo.GPSLatitude", "Exif.GPSInfo.GPSLatitudeRef"});
     else if (p.contains(Property::PhotoGpsLatitude))
         writeCoordinate(t, "Exif.GPSInfo.GPSLatitude", "Exif.GPSInfo.GPSLatitudeRef",
                         p.value(Property::PhotoGpsLatitude).toDouble(), "NS");
-    if (hasEmptyText(p, Property::PhotoGpsLongitude))
+    if (isRemoval(p, Property::PhotoGpsLongitude))
         removeGps(t.exif, {"Exif.GPSInfo.GPSLongitude", "Exif.GPSInfo.GPSLongitudeRef"});
     else if (p.contains(Property::PhotoGpsLongitude))
         writeCoordinate(t, "Exif.GPSInfo.GPSLongitude", "Exif.GPSInfo.GPSLongitudeRef",
                         p.value(Property::PhotoGpsLongitude).toDouble(), "EW");
-    if (hasEmptyText(p, Property::PhotoGpsAltitude))
+    if (isRemoval(p, Property::PhotoGpsAltitude))
         removeGps(t.exif, {"Exif.GPSInfo.GPSAltitude", "Exif.GPSInfo.GPSAltitudeRef"});
     else if (p.contains(Property::PhotoGpsAltitude))
         writeAltitude(t, p.value(Property::PhotoGpsAltitude).toDouble());
@@ -281,23 +260,18 @@ void writeTexts(Targets &t, const PropertyValueMap &p)
     if (p.contains(Property::Author))
         writeAuthor(t, newestText(p, Property::Author));
     if (p.contains(Property::Keywords)) {
-        QStringList words;
-        for (const QString &word : textsOf(p, Property::Keywords)) {
-            if (!word.trimmed().isEmpty() && !words.contains(word.trimmed()))
-                words.append(word.trimmed());
-        }
-        writeKeywords(t, words);
+        writeKeywords(t, texts(p, Property::Keywords));
     }
 }
 
 void writeAll(Targets &t, const PropertyValueMap &p)
 {
     writeTexts(t, p);
-    if (hasEmptyText(p, Property::EmbeddedRating))
+    if (isRemoval(p, Property::EmbeddedRating))
         setXmpText(t.xmp, "Xmp.xmp.Rating", QString());
     else if (p.contains(Property::EmbeddedRating))
         writeRating(t, p.value(Property::EmbeddedRating).toInt());
-    if (hasEmptyText(p, Property::PhotoDateTimeOriginal)) {
+    if (isRemoval(p, Property::PhotoDateTimeOriginal)) {
         removeGps(t.exif, {"Exif.Photo.DateTimeOriginal", "Exif.Photo.OffsetTimeOriginal"});
         setXmpText(t.xmp, "Xmp.exif.DateTimeOriginal", QString());
     } else if (p.contains(Property::PhotoDateTimeOriginal)) {
@@ -317,7 +291,7 @@ std::optional<double> numberOf(const QVariant &value)
 
 QString checkNumber(const PropertyValueMap &p, Property::Property property, double low, double high)
 {
-    if (!p.contains(property) || hasEmptyText(p, property))
+    if (!p.contains(property) || isRemoval(p, property))
         return QString();
     const std::optional<double> number = numberOf(p.value(property));
     if (!number || *number < low || *number > high)
@@ -332,7 +306,7 @@ QString checkTexts(const PropertyValueMap &p)
         if (newestText(p, property).size() > MaxTextLength)
             return PropertyInfo(property).name() + QStringLiteral(" is too long");
     }
-    const QStringList words = textsOf(p, Property::Keywords);
+    const QStringList words = texts(p, Property::Keywords);
     if (words.size() > MaxKeywords || words.join(QString()).size() > MaxTextLength)
         return QStringLiteral("keywords are too long");
     return QString();
@@ -391,7 +365,7 @@ QString invalidValue(const PropertyValueMap &p)
     if (reason.isEmpty())
         reason = checkNumber(p, Property::PhotoGpsAltitude, -100000, 100000);
     if (reason.isEmpty() && p.contains(Property::PhotoDateTimeOriginal)
-        && !hasEmptyText(p, Property::PhotoDateTimeOriginal)) {
+        && !isRemoval(p, Property::PhotoDateTimeOriginal)) {
         const QDateTime dateTime = p.value(Property::PhotoDateTimeOriginal).toDateTime();
         if (!dateTime.isValid() || dateTime.date().year() < 1 || dateTime.date().year() > 9999)
             reason = QStringLiteral("photoDateTimeOriginal must be a date and time");

@@ -13,6 +13,7 @@ namespace
 {
 using Element = MetadataXmlEditor::Element;
 using namespace PackageMetadataWriting;
+using namespace WrittenValues;
 
 const QString OfficeNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:office:1.0");
 const QString MetaNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:meta:1.0");

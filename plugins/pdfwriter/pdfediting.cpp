@@ -5,6 +5,8 @@
 
 #include "pdfediting_p.h"
 
+#include "writing/writtenvalues_p.h"
+
 #include <exiv2/exiv2.hpp>
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
@@ -17,6 +19,8 @@ namespace PdfEditing
 {
 namespace
 {
+using namespace WrittenValues;
+
 // An XMP packet larger than this is no honest document metadata.
 constexpr size_t MaxXmpSize = 4 * 1024 * 1024;
 
@@ -24,28 +28,6 @@ const QList<Property::Property> WritableProperties = {
     Property::Author, Property::Keywords, Property::Language, Property::Subject, Property::Title,
 };
 
-
-QString newestText(const PropertyValueMap &properties, Property::Property property)
-{
-    return properties.value(property).toString().trimmed();
-}
-
-// Every value, oldest first, list values item by item.
-QStringList texts(const PropertyValueMap &properties, Property::Property property)
-{
-    QStringList found;
-    const QVariantList values = properties.values(property);
-    for (auto it = values.crbegin(); it != values.crend(); ++it) {
-        const QStringList items = it->type() == QVariant::StringList || it->type() == QVariant::List
-                                      ? it->toStringList()
-                                      : QStringList{it->toString()};
-        for (const QString &item : items) {
-            if (!item.trimmed().isEmpty() && !found.contains(item.trimmed()))
-                found.append(item.trimmed());
-        }
-    }
-    return found;
-}
 
 /// What is written: each entry is an Info key with its new text, empty to remove it.
 struct DocumentInfo {

@@ -30,27 +30,6 @@ QString decodedPart(const QByteArray &bytes)
 }
 }
 
-QString newestText(const PropertyValueMap &properties, Property::Property property)
-{
-    return properties.value(property).toString().trimmed();
-}
-
-QStringList texts(const PropertyValueMap &properties, Property::Property property)
-{
-    QStringList found;
-    const QVariantList values = properties.values(property);
-    for (auto it = values.crbegin(); it != values.crend(); ++it) {
-        const QStringList items = it->type() == QVariant::StringList || it->type() == QVariant::List
-                                      ? it->toStringList()
-                                      : QStringList{it->toString()};
-        for (const QString &item : items) {
-            if (!item.trimmed().isEmpty() && !found.contains(item.trimmed()))
-                found.append(item.trimmed());
-        }
-    }
-    return found;
-}
-
 WriteStatus rebuild(const QByteArray &original, const Planner &plan, QByteArray *result)
 {
     const ZipPackage package(original);

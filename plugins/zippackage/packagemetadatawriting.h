@@ -4,6 +4,8 @@
 #include "metadataxmleditor.h"
 #include "zippackage.h"
 
+#include "writing/writtenvalues_p.h"
+
 #include <velmora/writing.h>
 
 #include <functional>
@@ -23,11 +25,6 @@ struct Target {
 
 /// Finds the target in a package.
 using Planner = std::function<Target(const ZipPackage &package)>;
-
-/// The newest value of @p property as text, trimmed; empty when none was given.
-QString newestText(const PropertyValueMap &properties, Property::Property property);
-/// Every value of @p property, oldest first, list values counted item by item, empty ones left out.
-QStringList texts(const PropertyValueMap &properties, Property::Property property);
 
 /**
  * The package @p original with the metadata part that @p plan finds in it
