@@ -2,6 +2,7 @@
 #define VELMORA_EMBEDDEDIMAGEDATA_H
 
 #include <velmora/velmora_export.h>
+#include <velmora/writestatus.h>
 
 #include <QByteArray>
 #include <QFlags>
@@ -79,11 +80,18 @@ public:
     /**
      * Writes @p images into the file at @p filePath through every writer of its
      * MIME type, handing them write data that carries the images and no
-     * properties. @p images is left unchanged. Nothing is reported: a type that
-     * no writer serves leaves the file untouched, and writers report their own
-     * failures.
+     * properties. @p images is left unchanged. A type that no writer serves
+     * leaves the file untouched. writeStatus() tells how the call went.
      */
     void writeImageData(const QString &filePath, QMap<ImageType, QByteArray> &images);
+
+    /**
+     * The outcome of the latest writeImageData() on this object: NotSupported
+     * when no writer serves the type; else the first failure a writer reported;
+     * else Ok when a writer reported success, Unknown when none reported
+     * anything. Ok before any write.
+     */
+    WriteStatus writeStatus() const;
 
 private:
     std::unique_ptr<EmbeddedImageDataPrivate> d;

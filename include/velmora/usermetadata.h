@@ -22,13 +22,14 @@ class UserMetaDataPrivate;
  * An object holds only the path it was given, as given: the path is neither
  * resolved nor checked. Every call goes straight to the operating system and
  * nothing is cached, so two objects for the same file see each other's
- * changes at once. Reads, writes and queries act on the target of a symbolic
- * link; removals act on the link itself.
+ * changes at once. Every call acts on the target of a symbolic link, removals
+ * included.
  *
  * Getters answer with an empty string, an empty list, 0 or an empty URL when
- * the attribute is missing or cannot be read. Setters never report failure:
- * they always return StatusOk, and a write the file system refuses leaves the
- * file as it was. Nothing is logged.
+ * the attribute is missing or cannot be read. Setters answer StatusOk when the
+ * value was stored or removed (removing an attribute that is not there
+ * succeeds), and otherwise say why not; a write the file system refuses leaves
+ * the file as it was. Nothing is logged.
  *
  * A UserMetaData is a value owned by its caller. Distinct objects may be used
  * from distinct threads; one object is used by one thread at a time.
@@ -36,9 +37,19 @@ class UserMetaDataPrivate;
 class VELMORA_EXPORT UserMetaData
 {
 public:
-    /// The result of every setter.
+    /// The result of every setter: StatusOk, or why the value could not be stored or removed.
     enum Status {
         StatusOk = 0,
+        /// The file does not exist, or a directory on its path does not.
+        StatusFileNotFound = 1,
+        /// No permission to change the file's attributes, or a read-only file system.
+        StatusPermissionDenied = 2,
+        /// The file system does not support extended attributes.
+        StatusNotSupported = 3,
+        /// The value is too large for the file system, or no space is left for it.
+        StatusNoSpace = 4,
+        /// Any other failure.
+        StatusOtherError = 5,
     };
 
     /// The attributes that queryAttributes() asks about and answers with.

@@ -7,6 +7,7 @@
 #include <velmora/mimeutils.h>
 #include <velmora/usermetadata.h>
 #include <velmora/vocabulary.h>
+#include <velmora/writestatus.h>
 #include <velmora/writing.h>
 
 #endif

@@ -5,6 +5,7 @@
 #include <velmora/extraction.h>
 #include <velmora/velmora_export.h>
 #include <velmora/vocabulary.h>
+#include <velmora/writestatus.h>
 
 #include <QByteArray>
 #include <QList>
@@ -81,6 +82,28 @@ public:
     virtual void write(const WriteData &data) = 0;
 };
 
+/**
+ * An interface that a writer plug-in may implement besides WriterPlugin to tell
+ * how a write went. A plug-in declares it with
+ * Q_INTERFACES(Velmora::WriterPlugin Velmora::WriterStatusInterface); Writer
+ * finds it with qobject_cast and then calls writeWithStatus() in place of
+ * WriterPlugin::write(). A plug-in that implements it should make its
+ * write() call writeWithStatus(), so that both do the same.
+ *
+ * A plug-in that writes into a file must leave it either as it was or
+ * completely written, whatever fails midway (the library's writers produce
+ * the new version beside the original and rename it over it), and report
+ * the failure here.
+ */
+class VELMORA_EXPORT WriterStatusInterface
+{
+public:
+    virtual ~WriterStatusInterface();
+
+    /// Writes @p data as WriterPlugin::write() does and tells how it went; never Unknown.
+    virtual WriteStatus writeWithStatus(const WriteData &data) = 0;
+};
+
 class WriterCollection;
 struct WriterCollectionPrivate;
 struct WriterPrivate;
@@ -105,8 +128,17 @@ public:
     /// Deletes the plug-in object when the writer owns it.
     virtual ~Writer();
 
-    /// Hands @p data to the plug-in; does nothing when the writer has no plug-in.
+    /**
+     * Hands @p data to the plug-in; does nothing when the writer has no plug-in.
+     * The outcome is kept for status().
+     */
     void write(const WriteData &data);
+    /**
+     * The outcome of the latest write() through this writer: what the plug-in
+     * reported when it implements WriterStatusInterface, Unknown when it does
+     * not, NotSupported without plug-in; Ok before any write.
+     */
+    WriteStatus status() const;
     /// The plug-in's MIME types, asked anew on every call; empty without plug-in.
     QStringList mimetypes() const;
     /// Whether destroying the writer deletes its plug-in object.
@@ -135,7 +167,8 @@ public:
      * The writers for @p mimetype, or for its nearest ancestor that has any
      * ("application/octet-stream" never counts as an ancestor); empty when none fits.
      * The collection keeps ownership: the pointers live as long as the collection
-     * and must not be deleted.
+     * and must not be deleted. After Writer::write(), Writer::status() tells how
+     * the write went.
      */
     QList<Writer *> fetchWriters(const QString &mimetype) const;
 
@@ -145,5 +178,6 @@ private:
 }
 
 Q_DECLARE_INTERFACE(Velmora::WriterPlugin, "org.ox.velmora.WriterPlugin")
+Q_DECLARE_INTERFACE(Velmora::WriterStatusInterface, "org.ox.velmora.WriterStatusInterface")
 
 #endif
