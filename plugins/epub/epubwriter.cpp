@@ -12,6 +12,14 @@ namespace Velmora
 namespace
 {
 Q_LOGGING_CATEGORY(EPUBWRITER_LOG, "ox.velmora", QtInfoMsg)
+
+// The details of a refusal are for whoever debugs it; the status carries the
+// code, which the library describes in the user's language.
+WriteStatus refused(WriteStatus::Code code, const QString &reason)
+{
+    qCDebug(EPUBWRITER_LOG) << "Not written:" << reason;
+    return WriteStatus(code);
+}
 }
 
 /// Writes the package metadata of EPUB books.
@@ -41,7 +49,7 @@ public:
     {
         const PropertyValueMap properties = data.properties();
         if (!EpubWriting::hasWritableProperties(properties))
-            return WriteStatus(WriteStatus::NotSupported, QStringLiteral("nothing given can be stored in a book"));
+            return refused(WriteStatus::NotSupported, QStringLiteral("nothing given can be stored in a book"));
         const WriteStatus status = PackageMetadataWriting::write(
             data, [&properties](const ZipPackage &package) { return EpubWriting::targetFor(package, properties); });
         if (!status.isOk())

@@ -12,6 +12,14 @@ namespace Velmora
 namespace
 {
 Q_LOGGING_CATEGORY(OFFICEWRITER_LOG, "ox.velmora", QtInfoMsg)
+
+// The details of a refusal are for whoever debugs it; the status carries the
+// code, which the library describes in the user's language.
+WriteStatus refused(WriteStatus::Code code, const QString &reason)
+{
+    qCDebug(OFFICEWRITER_LOG) << "Not written:" << reason;
+    return WriteStatus(code);
+}
 }
 
 /// Writes document properties into OpenDocument and Office Open XML packages.
@@ -62,7 +70,7 @@ public:
     {
         const PropertyValueMap properties = data.properties();
         if (!OfficeWriting::hasWritableProperties(properties))
-            return WriteStatus(WriteStatus::NotSupported, QStringLiteral("nothing given can be stored in a document"));
+            return refused(WriteStatus::NotSupported, QStringLiteral("nothing given can be stored in a document"));
         const WriteStatus status = PackageMetadataWriting::write(
             data, [&properties](const ZipPackage &package) { return OfficeWriting::targetFor(package, properties); });
         if (!status.isOk())

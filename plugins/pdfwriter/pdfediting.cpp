@@ -7,6 +7,8 @@
 
 #include "writing/writtenvalues_p.h"
 
+#include <QLoggingCategory>
+
 #include <exiv2/exiv2.hpp>
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
@@ -20,6 +22,16 @@ namespace PdfEditing
 namespace
 {
 using namespace WrittenValues;
+
+Q_LOGGING_CATEGORY(PDFEDITING_LOG, "ox.velmora", QtInfoMsg)
+
+// The details of a refusal are for whoever debugs it; the status carries the
+// code, which the library describes in the user's language.
+WriteStatus refused(WriteStatus::Code code, const QString &reason)
+{
+    qCDebug(PDFEDITING_LOG) << "Not written:" << reason;
+    return WriteStatus(code);
+}
 
 // An XMP packet larger than this is no honest document metadata.
 constexpr size_t MaxXmpSize = 4 * 1024 * 1024;
@@ -192,17 +204,16 @@ WriteStatus edit(const QByteArray &original, const PropertyValueMap &properties,
         pdf.processMemoryFile("document", original.constData(), size_t(original.size()));
         // Rewriting an encrypted document would need its owner password to keep its protection.
         if (pdf.isEncrypted())
-            return WriteStatus(WriteStatus::NotSupported, QStringLiteral("the document is encrypted"));
+            return refused(WriteStatus::NotSupported, QStringLiteral("the document is encrypted"));
         const DocumentInfo info = documentInfo(properties);
         writeInfoDictionary(pdf, info);
         const QString xmpError = writeXmpStream(pdf, info);
         if (!xmpError.isEmpty())
-            return WriteStatus(WriteStatus::InvalidFile, xmpError);
+            return refused(WriteStatus::InvalidFile, xmpError);
         *result = rebuilt(pdf);
         return WriteStatus();
     } catch (const std::exception &error) {
-        return WriteStatus(WriteStatus::InvalidFile,
-                           QStringLiteral("not a readable PDF document: %1").arg(QString::fromLocal8Bit(error.what())));
+        return refused(WriteStatus::InvalidFile, QString::fromLocal8Bit(error.what()));
     }
 }
 }
