@@ -7,9 +7,7 @@
 #include "writing/writtenvalues_p.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QStringList>
-#include <QTimeZone>
 
 #include <exiv2/exiv2.hpp>
 #include <exiv2/webpimage.hpp>
@@ -224,27 +222,26 @@ void writeAltitude(Targets &t, double metres)
     setByte(t.exif, "Exif.GPSInfo.GPSAltitudeRef", metres < 0 ? "1" : "0");
 }
 
-void removeGps(Exiv2::ExifData &exif, std::initializer_list<const char *> keys)
+void removeExif(Exiv2::ExifData &exif, std::initializer_list<const char *> keys)
 {
     for (const char *key : keys)
         eraseAll(exif, Exiv2::ExifKey(key));
 }
 
-
 void writeGps(Targets &t, const PropertyValueMap &p)
 {
     if (isRemoval(p, Property::PhotoGpsLatitude))
-        removeGps(t.exif, {"Exif.GPSInfo.GPSLatitude", "Exif.GPSInfo.GPSLatitudeRef"});
+        removeExif(t.exif, {"Exif.GPSInfo.GPSLatitude", "Exif.GPSInfo.GPSLatitudeRef"});
     else if (p.contains(Property::PhotoGpsLatitude))
         writeCoordinate(t, "Exif.GPSInfo.GPSLatitude", "Exif.GPSInfo.GPSLatitudeRef",
                         p.value(Property::PhotoGpsLatitude).toDouble(), "NS");
     if (isRemoval(p, Property::PhotoGpsLongitude))
-        removeGps(t.exif, {"Exif.GPSInfo.GPSLongitude", "Exif.GPSInfo.GPSLongitudeRef"});
+        removeExif(t.exif, {"Exif.GPSInfo.GPSLongitude", "Exif.GPSInfo.GPSLongitudeRef"});
     else if (p.contains(Property::PhotoGpsLongitude))
         writeCoordinate(t, "Exif.GPSInfo.GPSLongitude", "Exif.GPSInfo.GPSLongitudeRef",
                         p.value(Property::PhotoGpsLongitude).toDouble(), "EW");
     if (isRemoval(p, Property::PhotoGpsAltitude))
-        removeGps(t.exif, {"Exif.GPSInfo.GPSAltitude", "Exif.GPSInfo.GPSAltitudeRef"});
+        removeExif(t.exif, {"Exif.GPSInfo.GPSAltitude", "Exif.GPSInfo.GPSAltitudeRef"});
     else if (p.contains(Property::PhotoGpsAltitude))
         writeAltitude(t, p.value(Property::PhotoGpsAltitude).toDouble());
 }
@@ -259,9 +256,8 @@ void writeTexts(Targets &t, const PropertyValueMap &p)
         writeCopyright(t, newestText(p, Property::Copyright));
     if (p.contains(Property::Author))
         writeAuthor(t, newestText(p, Property::Author));
-    if (p.contains(Property::Keywords)) {
+    if (p.contains(Property::Keywords))
         writeKeywords(t, texts(p, Property::Keywords));
-    }
 }
 
 void writeAll(Targets &t, const PropertyValueMap &p)
@@ -272,7 +268,7 @@ void writeAll(Targets &t, const PropertyValueMap &p)
     else if (p.contains(Property::EmbeddedRating))
         writeRating(t, p.value(Property::EmbeddedRating).toInt());
     if (isRemoval(p, Property::PhotoDateTimeOriginal)) {
-        removeGps(t.exif, {"Exif.Photo.DateTimeOriginal", "Exif.Photo.OffsetTimeOriginal"});
+        removeExif(t.exif, {"Exif.Photo.DateTimeOriginal", "Exif.Photo.OffsetTimeOriginal"});
         setXmpText(t.xmp, "Xmp.exif.DateTimeOriginal", QString());
     } else if (p.contains(Property::PhotoDateTimeOriginal)) {
         writeDateTimeOriginal(t, p.value(Property::PhotoDateTimeOriginal).toDateTime());
@@ -335,11 +331,10 @@ bool isWritableFormat(int type)
 const QList<Property::Property> &writableProperties()
 {
     static const QList<Property::Property> properties = {
-        Property::Author,           Property::Description,
-        Property::Copyright,        Property::Keywords,
-        Property::PhotoDateTimeOriginal, Property::PhotoGpsLatitude,
-        Property::PhotoGpsLongitude, Property::PhotoGpsAltitude,
-        Property::Title,            Property::EmbeddedRating,
+        Property::Author,           Property::Description,       Property::Copyright,
+        Property::Keywords,         Property::PhotoDateTimeOriginal, Property::PhotoGpsLatitude,
+        Property::PhotoGpsLongitude, Property::PhotoGpsAltitude,  Property::Title,
+        Property::EmbeddedRating,
     };
     return properties;
 }
