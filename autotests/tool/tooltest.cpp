@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace
@@ -48,6 +49,52 @@ QString fixture(const char *name)
 {
     return QStringLiteral(VELMORA_DATA_DIR "/") + QString::fromLatin1(name);
 }
+
+QByteArray fixtureBytes(const char *name)
+{
+    QFile file(fixture(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// A file whose name is given as bytes, which QString cannot always hold.
+bool writeRawNamedFile(const QByteArray &path, const QByteArray &bytes)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const bool written = fd >= 0 && ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    return fd >= 0 && ::close(fd) == 0 && written;
+}
+
+QList<QJsonObject> jsonLines(const QString &out)
+{
+    QList<QJsonObject> objects;
+    const QStringList lines = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString &line : lines) {
+        objects.append(QJsonDocument::fromJson(line.toUtf8()).object());
+    }
+    return objects;
+}
+
+// root reads everything: a prefix that runs the tool as an ordinary user who can
+// reach @p directory, or an empty list after skipping when that is impossible.
+QStringList unprivilegedPrefix(const QString &directory, bool *skip)
+{
+    *skip = false;
+    if (geteuid() != 0) {
+        return {};
+    }
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    const QStringList prefix{setpriv, QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups")};
+    *skip = setpriv.isEmpty() || velmora({QStringLiteral("--version")}, prefix).exitCode != 0
+        || !QFile::setPermissions(directory, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                 | QFileDevice::ExeOther | QFileDevice::ReadOther);
+    return prefix;
+}
 }
 
 class ToolTest : public QObject
@@ -62,6 +109,10 @@ private Q_SLOTS:
     void directoryNeedsRecursion();
     void unreadableFile();
     void jsonIsOneObjectPerFile();
+    void walkNamesEveryUnreadablePath();
+    void namesThatAreNotUtf8();
+    void unsupportedOrDamagedFilesWarn_data();
+    void unsupportedOrDamagedFilesWarn();
     void mimeTypes();
     void pluginsAreFoundWithoutEnvironment();
     void userMetaDataRoundTrip();
@@ -86,6 +137,12 @@ void ToolTest::usage_data()
     QTest::newRow("subcommand help") << QStringList{"extract", "--help"} << 0 << "--json" << "";
     QTest::newRow("unknown option") << QStringList{"extract", "--bogus", "x"} << 2 << "" << "bogus";
     QTest::newRow("extract without files") << QStringList{"extract"} << 2 << "" << "Wrong number of arguments";
+    QTest::newRow("subcommand usage names it") << QStringList{"write", "--help"} << 0 << "Usage: velmora write [options]" << "";
+    QTest::newRow("help COMMAND") << QStringList{"help", "cover"} << 0 << "Usage: velmora cover [options]" << "";
+    QTest::newRow("help alone") << QStringList{"help"} << 0 << "velmora help [COMMAND]" << "";
+    QTest::newRow("help for no command") << QStringList{"help", "frobnicate"} << 2 << "" << "Unknown command \"frobnicate\"";
+    QTest::newRow("unknown property selected") << QStringList{"extract", "-p", "loudness", "x"} << 2 << "" << "Unknown property \"loudness\"";
+    QTest::newRow("mime of a directory gives no -r hint") << QStringList{"mime", VELMORA_DATA_DIR} << 1 << "" << "Is a directory\n";
 }
 
 void ToolTest::usage()
@@ -202,6 +259,111 @@ void ToolTest::jsonIsOneObjectPerFile()
     QCOMPARE(properties.value(QStringLiteral("trackNumber")).toInt(), 3);
     const QJsonObject photo = QJsonDocument::fromJson(lines.at(1).toUtf8()).object();
     QCOMPARE(photo.value(QStringLiteral("properties")).toObject().value(QStringLiteral("photoExposureTime")).toDouble(), 0.004);
+}
+
+void ToolTest::walkNamesEveryUnreadablePath()
+{
+    const QString top = m_dir.filePath(QStringLiteral("walk"));
+    QVERIFY(QDir().mkpath(top + QStringLiteral("/locked")));
+    QVERIFY(writeFile(top + QStringLiteral("/locked/inside.txt"), "unseen\n"));
+    QVERIFY(writeFile(top + QStringLiteral("/readable.txt"), "one two\n"));
+    QVERIFY(writeFile(top + QStringLiteral("/secret.txt"), "hidden\n"));
+    QVERIFY(QFile::setPermissions(top + QStringLiteral("/secret.txt"), QFileDevice::WriteOwner));
+    QVERIFY(QFile::setPermissions(top + QStringLiteral("/locked"), QFileDevice::WriteOwner));
+    QVERIFY(QFile::link(top + QStringLiteral("/nowhere"), top + QStringLiteral("/dangling.txt")));
+    bool skip = false;
+    const QStringList prefix = unprivilegedPrefix(m_dir.path(), &skip);
+    QFile::setPermissions(top, QFile::permissions(m_dir.path()));
+    if (skip) {
+        QSKIP("the installed tool is not reachable for an unprivileged user from this build directory");
+    }
+
+    const Run text = velmora({QStringLiteral("extract"), QStringLiteral("-r"), top}, prefix);
+    QCOMPARE(text.exitCode, 1);
+    QCOMPARE(text.err, QStringLiteral("velmora: %1/dangling.txt: No such file or directory\n"
+                                      "velmora: %1/locked: Permission denied\n"
+                                      "velmora: %1/secret.txt: Permission denied\n").arg(top));
+    QVERIFY2(text.out.contains(QStringLiteral("  Word Count: 2\n")), qPrintable(text.out));
+    QVERIFY2(!text.out.contains(QStringLiteral("secret")), "an unreadable file prints no empty record");
+
+    const Run json = velmora({QStringLiteral("extract"), QStringLiteral("--json"), QStringLiteral("-r"), top}, prefix);
+    QCOMPARE(json.exitCode, 1);
+    const QList<QJsonObject> lines = jsonLines(json.out);
+    QCOMPARE(lines.size(), 4);
+    const QStringList expectedPaths{top + QStringLiteral("/dangling.txt"), top + QStringLiteral("/locked"), top + QStringLiteral("/readable.txt"),
+                                    top + QStringLiteral("/secret.txt")};
+    for (int i = 0; i < lines.size(); ++i) {
+        QCOMPARE(lines.at(i).value(QStringLiteral("path")).toString(), expectedPaths.at(i));
+        QCOMPARE(lines.at(i).contains(QStringLiteral("error")), i != 2);
+    }
+    QCOMPARE(lines.at(3).value(QStringLiteral("error")).toString(), QStringLiteral("Permission denied"));
+    QVERIFY(!lines.at(3).contains(QStringLiteral("properties")));
+}
+
+void ToolTest::namesThatAreNotUtf8()
+{
+    const QString top = m_dir.filePath(QStringLiteral("names"));
+    QVERIFY(QDir().mkpath(top));
+    const QByteArray rawTop = QFile::encodeName(top);
+    QVERIFY(writeRawNamedFile(rawTop + "/caf\xe9.txt", "latin one name\n"));
+    QVERIFY(writeRawNamedFile(rawTop + "/back\\slash.txt", "a b c d\n"));
+
+    const Run walked = velmora({QStringLiteral("extract"), QStringLiteral("--json"), QStringLiteral("-r"), top});
+    QCOMPARE(walked.exitCode, 0);
+    const QList<QJsonObject> lines = jsonLines(walked.out);
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines.at(0).value(QStringLiteral("path")).toString(), top + QStringLiteral("/back\\\\slash.txt"));
+    QCOMPARE(lines.at(1).value(QStringLiteral("path")).toString(), top + QStringLiteral("/caf\\xE9.txt"));
+    QCOMPARE(lines.at(1).value(QStringLiteral("properties")).toObject().value(QStringLiteral("wordCount")).toInt(), 3);
+
+    // The printed form gives back the bytes (bash: printf %b), and the tool reads the file by them.
+    for (const QJsonObject &line : lines) {
+        const QString shown = line.value(QStringLiteral("path")).toString();
+        const QStringList shell{QStringLiteral("/bin/bash"), QStringLiteral("-c"), QStringLiteral("exec \"$0\" extract \"$(printf '%b' \"$1\")\"")};
+        const Run named = velmora({shown}, shell);
+        QCOMPARE(named.exitCode, 0);
+        QVERIFY2(named.out.startsWith(shown + QLatin1Char('\n')), qPrintable(named.out));
+        QVERIFY2(named.out.contains(QStringLiteral("  Types: Text\n")), qPrintable(named.out));
+    }
+}
+
+void ToolTest::unsupportedOrDamagedFilesWarn_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("GIF: no extractor") << "still.gif" << QByteArray("GIF89a\x01\x00\x01\x00\x00\x00\x00;", 14)
+                                       << "No extractor reads files of type image/gif";
+    QTest::newRow("random bytes") << "noise.bin" << QByteArray("\x9c\x01\xfe\x17\x00\x83\x42\xd1\x00\x07", 10)
+                                  << "No extractor reads files of type application/octet-stream";
+    QTest::newRow("empty file") << "empty.mp3" << QByteArray() << "The file is empty";
+    QTest::newRow("JPEG cut to 300 bytes") << "cut.jpg" << fixtureBytes("image/photo.jpg").left(300) << "Cannot read the image \"";
+    QTest::newRow("FLAC without stream") << "bad.flac" << QByteArray("fLaC\x00\x00\x00\x22junkjunk", 16) << "Cannot read the audio file \"";
+    QTest::newRow("PO that is no catalogue") << "bad.po" << QByteArray("msgid \"x\nmsgstr") << "Not a readable catalogue \"";
+    QTest::newRow("ODT that is no package") << "bad.odt" << QByteArray("PK\x03\x04junk") << "Not a readable office document \"";
+    QTest::newRow("EPUB that is no package") << "bad.epub" << QByteArray("PK\x03\x04junk") << "Not a readable EPUB package \"";
+    QTest::newRow("PDF helper's reason") << "bad.pdf" << QByteArray("%PDF-1.4 garbage") << "External extractor could not read \"";
+}
+
+void ToolTest::unsupportedOrDamagedFilesWarn()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, warning);
+    const QString path = m_dir.filePath(name);
+    QVERIFY(writeFile(path, content));
+
+    const Run json = velmora({QStringLiteral("extract"), QStringLiteral("--json"), path});
+    QCOMPARE(json.exitCode, 0);
+    QVERIFY2(json.err.isEmpty(), qPrintable(json.err));
+    const QJsonArray warnings = jsonLines(json.out).value(0).value(QStringLiteral("warnings")).toArray();
+    QCOMPARE(warnings.size(), 1);
+    QVERIFY2(warnings.first().toString().startsWith(warning), qPrintable(warnings.first().toString()));
+
+    const Run text = velmora({QStringLiteral("extract"), path});
+    QCOMPARE(text.exitCode, 0);
+    QVERIFY2(text.err.isEmpty(), qPrintable(text.err));
+    QVERIFY2(text.out.contains(QStringLiteral("\n  Warning: ") + warning), qPrintable(text.out));
 }
 
 void ToolTest::mimeTypes()

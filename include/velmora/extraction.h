@@ -13,7 +13,9 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QPair>
 #include <QVariant>
+#include <QVector>
 
 #include <memory>
 
@@ -24,6 +26,16 @@ namespace Velmora
  * one property the most recently added value first, so value() yields the newest.
  */
 using PropertyValueMap = QMultiMap<Property::Property, QVariant>;
+
+/// One property with its values in the order they were reported, oldest first.
+using PropertyValues = QPair<Property::Property, QVariantList>;
+
+/**
+ * The properties of @p properties in the vocabulary's table order (the order of
+ * PropertyInfo::allNames(), the one a properties panel shows), each with its values
+ * oldest first: the reverse of the map's own order within a property. Thread-safe.
+ */
+VELMORA_EXPORT QVector<PropertyValues> propertiesInTableOrder(const PropertyValueMap &properties);
 
 /// Passed to SimpleExtractionResult::properties(PropertiesMapType); the value has no effect.
 enum PropertiesMapType {
