@@ -113,6 +113,11 @@ private Q_SLOTS:
     void namesThatAreNotUtf8();
     void unsupportedOrDamagedFilesWarn_data();
     void unsupportedOrDamagedFilesWarn();
+    void selectedAndFormattedProperties();
+    void imagesOfFilesWithOneNameKeptApart();
+    void writeListsWhatIsWritable();
+    void coverSetRefusesWhatIsNoPicture();
+    void tagsGivenAsAList();
     void mimeTypes();
     void pluginsAreFoundWithoutEnvironment();
     void userMetaDataRoundTrip();
@@ -364,6 +369,98 @@ void ToolTest::unsupportedOrDamagedFilesWarn()
     QCOMPARE(text.exitCode, 0);
     QVERIFY2(text.err.isEmpty(), qPrintable(text.err));
     QVERIFY2(text.out.contains(QStringLiteral("\n  Warning: ") + warning), qPrintable(text.out));
+}
+
+void ToolTest::selectedAndFormattedProperties()
+{
+    const QStringList selection{QStringLiteral("-p"), QStringLiteral("TRACKNUMBER"), QStringLiteral("-p"), QStringLiteral("title")};
+    const Run text = velmora(QStringList{QStringLiteral("extract")} + selection + QStringList{fixture("audio/tagged.mp3")});
+    QCOMPARE(text.exitCode, 0);
+    QCOMPARE(text.out, QStringLiteral("%1\n  MIME type: audio/mpeg\n  Types: Audio\n  Title: Test Tone\n  Track Number: 3\n").arg(fixture("audio/tagged.mp3")));
+
+    const Run json = velmora(QStringList{QStringLiteral("extract"), QStringLiteral("--formatted")} + selection
+                             + QStringList{fixture("audio/tagged.mp3")});
+    QCOMPARE(json.exitCode, 0);
+    const QJsonObject object = jsonLines(json.out).value(0);
+    QCOMPARE(object.value(QStringLiteral("properties")).toObject().keys(), (QStringList{QStringLiteral("title"), QStringLiteral("trackNumber")}));
+    QCOMPARE(object.value(QStringLiteral("properties")).toObject().value(QStringLiteral("trackNumber")).toInt(), 3);
+    // Labels and display texts beside the raw values, in the order a properties panel shows them.
+    const QJsonArray formatted = object.value(QStringLiteral("formatted")).toArray();
+    QCOMPARE(formatted.size(), 2);
+    QCOMPARE(formatted.at(0).toObject(), (QJsonObject{{"name", "title"}, {"label", "Title"}, {"value", "Test Tone"}}));
+    QCOMPARE(formatted.at(1).toObject(), (QJsonObject{{"name", "trackNumber"}, {"label", "Track Number"}, {"value", "3"}}));
+}
+
+void ToolTest::imagesOfFilesWithOneNameKeptApart()
+{
+    QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("a"))) && QDir().mkpath(m_dir.filePath(QStringLiteral("b"))));
+    const QString first = m_dir.filePath(QStringLiteral("a/song.mp3"));
+    const QString second = m_dir.filePath(QStringLiteral("b/song.mp3"));
+    QVERIFY(writeFile(first, fixtureBytes("audio/tagged.mp3")) && writeFile(second, fixtureBytes("audio/tagged.mp3")));
+    QCOMPARE(velmora({QStringLiteral("cover"), QStringLiteral("set"), second, fixture("audio/cover-back.jpg"), QStringLiteral("--role"),
+                      QStringLiteral("front-cover")}).exitCode, 0);
+    const QString out = m_dir.filePath(QStringLiteral("pictures"));
+    const Run run = velmora({QStringLiteral("extract"), QStringLiteral("--json"), QStringLiteral("--images"), out, first, second});
+    QCOMPARE(run.exitCode, 0);
+    const QList<QJsonObject> lines = jsonLines(run.out);
+    QCOMPARE(lines.size(), 2);
+    const QString firstCover = lines.at(0).value(QStringLiteral("images")).toObject().value(QStringLiteral("front-cover")).toString();
+    const QString secondCover = lines.at(1).value(QStringLiteral("images")).toObject().value(QStringLiteral("front-cover")).toString();
+    QVERIFY2(firstCover != secondCover, qPrintable(firstCover));
+    QFile saved(secondCover);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), fixtureBytes("audio/cover-back.jpg"));
+}
+
+void ToolTest::writeListsWhatIsWritable()
+{
+    const QString path = m_dir.filePath(QStringLiteral("listed.mp3"));
+    QVERIFY(writeFile(path, fixtureBytes("audio/tagged.mp3")));
+    const Run list = velmora({QStringLiteral("write"), QStringLiteral("--list"), path});
+    QCOMPARE(list.exitCode, 0);
+    const QStringList lines = list.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY2(lines.contains(QStringLiteral("title\tTitle")) && lines.contains(QStringLiteral("embeddedRating\tRating")), qPrintable(list.out));
+    QVERIFY2(!list.out.contains(QStringLiteral("duration")), "measured properties are not writable");
+
+    const Run refused = velmora({QStringLiteral("write"), path, QStringLiteral("Title=Kept out"), QStringLiteral("duration=5")});
+    QCOMPARE(refused.exitCode, 1);
+    QCOMPARE(refused.err, QStringLiteral("velmora: %1: duration is not writable in files of type audio/mpeg; "
+                                         "\"velmora write --list FILE\" lists what is.\n").arg(path));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), fixtureBytes("audio/tagged.mp3"));
+
+    QCOMPARE(velmora({QStringLiteral("write"), path, QStringLiteral("TITLE=Any Case")}).exitCode, 0);
+    QVERIFY(velmora({QStringLiteral("extract"), path}).out.contains(QStringLiteral("\n  Title: Any Case\n")));
+
+    const Run noWriter = velmora({QStringLiteral("write"), QStringLiteral("--list"), fixture("text/utf8.txt")});
+    QCOMPARE(noWriter.exitCode, 1);
+    QVERIFY2(noWriter.err.contains(QStringLiteral("No writer can change files of type text/plain")), qPrintable(noWriter.err));
+}
+
+void ToolTest::coverSetRefusesWhatIsNoPicture()
+{
+    const QString path = m_dir.filePath(QStringLiteral("nocover.mp3"));
+    QVERIFY(writeFile(path, fixtureBytes("audio/tagged.mp3")));
+    const Run run = velmora({QStringLiteral("cover"), QStringLiteral("set"), path, fixture("text/utf8.txt")});
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.err, QStringLiteral("velmora: %1: Not a picture (its content is text/plain)\n").arg(fixture("text/utf8.txt")));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), fixtureBytes("audio/tagged.mp3"));
+}
+
+void ToolTest::tagsGivenAsAList()
+{
+    const QString path = m_dir.filePath(QStringLiteral("listed-tags.txt"));
+    QVERIFY(writeFile(path, QByteArray()));
+    const Run run = velmora({QStringLiteral("user"), QStringLiteral("--add-tag"), QStringLiteral("red, blue"), path});
+    if (run.exitCode == 1 && run.err.contains(QStringLiteral("does not support extended attributes"))) {
+        QSKIP("no user extended attributes on the temporary directory's file system");
+    }
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
+    QVERIFY2(run.out.contains(QStringLiteral("\n  Tags: red, blue\n")), qPrintable(run.out));
 }
 
 void ToolTest::mimeTypes()

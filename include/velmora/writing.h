@@ -81,6 +81,20 @@ public:
     virtual void write(const WriteData &data) = 0;
 };
 
+/**
+ * Optional second interface of a writer plug-in that can say which properties it
+ * stores, so that an application offers only those for editing. A plug-in derives
+ * from WriterPlugin and this class and lists both in Q_INTERFACES; Writer finds it
+ * with qobject_cast. Plug-ins without it keep working: they just do not say.
+ */
+class VELMORA_EXPORT WritablePropertiesInterface
+{
+public:
+    virtual ~WritablePropertiesInterface();
+    /// The properties write() stores into files of @p mimetype; empty for a type not served.
+    virtual QList<Property::Property> writableProperties(const QString &mimetype) const = 0;
+};
+
 class WriterCollection;
 struct WriterCollectionPrivate;
 struct WriterPrivate;
@@ -111,6 +125,11 @@ public:
     QStringList mimetypes() const;
     /// Whether destroying the writer deletes its plug-in object.
     void setAutoDeletePlugin(WriterPluginOwnership autoDelete);
+    /**
+     * The properties the plug-in stores into files of @p mimetype, when it implements
+     * WritablePropertiesInterface; otherwise empty, with *@p known (when given) set to false.
+     */
+    QList<Property::Property> writableProperties(const QString &mimetype, bool *known = nullptr) const;
 
 private:
     std::unique_ptr<WriterPrivate> d;
@@ -145,5 +164,6 @@ private:
 }
 
 Q_DECLARE_INTERFACE(Velmora::WriterPlugin, "org.ox.velmora.WriterPlugin")
+Q_DECLARE_INTERFACE(Velmora::WritablePropertiesInterface, "org.ox.velmora.WritablePropertiesInterface")
 
 #endif

@@ -34,17 +34,18 @@ Q_LOGGING_CATEGORY(TAGLIBWRITER_LOG, "ox.velmora.taglibwriter", QtInfoMsg)
 }
 
 /// Writes tags and pictures into audio files through TagLib.
-class TagLibWriter : public WriterPlugin
+class TagLibWriter : public WriterPlugin, public WritablePropertiesInterface
 {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID "org.ox.velmora.WriterPlugin" FILE "taglibwriter.json")
-    Q_INTERFACES(Velmora::WriterPlugin)
+    Q_INTERFACES(Velmora::WriterPlugin Velmora::WritablePropertiesInterface)
 
 public:
     explicit TagLibWriter(QObject *parent = nullptr);
 
     QStringList mimetypes() const override;
     void write(const WriteData &data) override;
+    QList<Property::Property> writableProperties(const QString &mimetype) const override;
 
 private:
     void writeFile(const WriteData &data) const;
@@ -150,6 +151,12 @@ TagLibWriter::TagLibWriter(QObject *parent)
 QStringList TagLibWriter::mimetypes() const
 {
     return AudioTags::supportedMimeTypes();
+}
+
+QList<Property::Property> TagLibWriter::writableProperties(const QString &mimetype) const
+{
+    const AudioTags::AudioFormat format = formatFor(mimetype);
+    return format == AudioTags::AudioFormat::Unknown ? QList<Property::Property>() : AudioTags::writableProperties(format);
 }
 
 void TagLibWriter::write(const WriteData &data)
