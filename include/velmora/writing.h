@@ -35,7 +35,9 @@ public:
      * is taken as it is.
      */
     WriteData(const QString &url, const QString &mimetype);
+    /// An independent copy of everything @p other holds.
     WriteData(const WriteData &other);
+    /// Replaces everything this object holds by a copy of @p other.
     WriteData &operator=(const WriteData &other);
     virtual ~WriteData();
 
@@ -43,6 +45,7 @@ public:
     void add(Property::Property property, const QVariant &value);
     /// Replaces the images held so far by @p images; nothing is merged.
     void addImageData(const QMap<EmbeddedImageData::ImageType, QByteArray> &images);
+    /// The images to embed, by role; empty when none are to be written.
     QMap<EmbeddedImageData::ImageType, QByteArray> imageData() const;
 
     /// Path of the file to write into, as given at construction.
@@ -72,6 +75,7 @@ class VELMORA_EXPORT WriterPlugin : public QObject
 {
     Q_OBJECT
 public:
+    /// A plug-in object; the plug-in loader creates the root object without parent.
     explicit WriterPlugin(QObject *parent);
     ~WriterPlugin() override;
 
@@ -106,12 +110,15 @@ struct WriterPrivate;
 class VELMORA_EXPORT Writer
 {
 public:
+    /// Whether the writer deletes its plug-in object.
     enum WriterPluginOwnership {
-        OwnedByWriter = 0,
-        NotOwnedByWriter = 1,
+        OwnedByWriter = 0, ///< deleted with the writer
+        NotOwnedByWriter = 1, ///< left alive, as the root object of a plug-in library must be
     };
 
+    /// A writer without plug-in; only a collection gives it one.
     Writer();
+    /// Takes over the plug-in and state of @p other, which may then only be destroyed.
     Writer(Writer &&other) noexcept;
     Writer(const Writer &) = delete;
     Writer &operator=(const Writer &) = delete;
