@@ -330,6 +330,19 @@ void ToolTest::namesThatAreNotUtf8()
         QVERIFY2(named.out.startsWith(shown + QLatin1Char('\n')), qPrintable(named.out));
         QVERIFY2(named.out.contains(QStringLiteral("  Types: Text\n")), qPrintable(named.out));
     }
+
+    // mime reads such a name too; commands that change files refuse it rather than miss the file.
+    const QString latin = lines.at(1).value(QStringLiteral("path")).toString();
+    const auto withRawName = [](const char *command) {
+        return QStringList{QStringLiteral("/bin/bash"), QStringLiteral("-c"),
+                           QStringLiteral("exec \"$0\" %1 \"$(printf '%b' \"$1\")\"").arg(QLatin1String(command))};
+    };
+    const Run mime = velmora({latin}, withRawName("mime"));
+    QCOMPARE(mime.exitCode, 0);
+    QCOMPARE(mime.out, latin + QStringLiteral(": text/plain\n"));
+    const Run user = velmora({latin}, withRawName("user --rating 3"));
+    QCOMPARE(user.exitCode, 1);
+    QVERIFY2(user.err.contains(QStringLiteral("take names that are not valid UTF-8")), qPrintable(user.err));
 }
 
 void ToolTest::unsupportedOrDamagedFilesWarn_data()

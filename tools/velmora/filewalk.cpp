@@ -4,6 +4,8 @@
 
 #include "common/translation_p.h"
 
+#include <QFile>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -119,14 +121,19 @@ QString fileError(const QByteArray &raw, bool canWalk)
 
 bool checkReadableFile(const QString &path, bool canWalk)
 {
-    const QString error = fileError(rawPath(path), canWalk);
+    const QByteArray raw = rawPath(path);
+    QString error = fileError(raw, canWalk);
+    // Writers replace files by name, which an alias would only redirect to itself.
+    if (error.isEmpty() && QFile::encodeName(path) != raw) {
+        error = i18n("Only \"velmora extract\" and \"velmora mime\" take names that are not valid UTF-8").toString();
+    }
     if (!error.isEmpty()) {
         reportFileError(path, error);
     }
     return error.isEmpty();
 }
 
-QVector<FileEntry> collectFiles(const QStringList &paths, bool recursive)
+QVector<FileEntry> collectFiles(const QStringList &paths, bool recursive, bool canWalk)
 {
     QVector<FileEntry> entries;
     for (const QString &path : paths) {
@@ -136,7 +143,7 @@ QVector<FileEntry> collectFiles(const QStringList &paths, bool recursive)
             entries += walk(raw);
             continue;
         }
-        entries.append(entryFor(raw, fileError(raw, true)));
+        entries.append(entryFor(raw, fileError(raw, canWalk)));
     }
     return entries;
 }

@@ -15,11 +15,11 @@ struct FileEntry {
 // The files named by @p paths, directories walked when @p recursive (without following
 // links to directories), each walk in a stable order. Every path that cannot be read
 // (files, directories, broken links) comes as an entry with its error; special files
-// found by a walk are left out.
-QVector<FileEntry> collectFiles(const QStringList &paths, bool recursive);
+// found by a walk are left out. @p canWalk adds the hint that -r walks a directory.
+QVector<FileEntry> collectFiles(const QStringList &paths, bool recursive, bool canWalk = true);
 
-// Reports why @p path cannot be read as a file, or returns true when it can.
-// @p canWalk adds the hint that -r walks a directory.
+// Reports why @p path cannot be read as a file, or returns true when it can; a name
+// that is not valid UTF-8 counts as unusable. @p canWalk adds the hint that -r walks a directory.
 bool checkReadableFile(const QString &path, bool canWalk = false);
 
 #endif
