@@ -312,12 +312,15 @@ void ToolTest::namesThatAreNotUtf8()
     const QByteArray rawTop = QFile::encodeName(top);
     QVERIFY(writeRawNamedFile(rawTop + "/caf\xe9.txt", "latin one name\n"));
     QVERIFY(writeRawNamedFile(rawTop + "/back\\slash.txt", "a b c d\n"));
+    // A valid "é" stays as it is; a cut-off three-byte sequence is escaped byte by byte.
+    QVERIFY(writeRawNamedFile(rawTop + "/mix\xc3\xa9\xe2\x82.txt", "mixed\n"));
 
     const Run walked = velmora({QStringLiteral("extract"), QStringLiteral("--json"), QStringLiteral("-r"), top});
     QCOMPARE(walked.exitCode, 0);
     const QList<QJsonObject> lines = jsonLines(walked.out);
-    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines.size(), 3);
     QCOMPARE(lines.at(0).value(QStringLiteral("path")).toString(), top + QStringLiteral("/back\\\\slash.txt"));
+    QCOMPARE(lines.at(2).value(QStringLiteral("path")).toString(), top + QStringLiteral("/mix\u00e9\\xE2\\x82.txt"));
     QCOMPARE(lines.at(1).value(QStringLiteral("path")).toString(), top + QStringLiteral("/caf\\xE9.txt"));
     QCOMPARE(lines.at(1).value(QStringLiteral("properties")).toObject().value(QStringLiteral("wordCount")).toInt(), 3);
 
