@@ -435,13 +435,18 @@ void extract(ExtractionResult *result, Reader reader)
     if (!QFileInfo(result->inputUrl()).isFile()) {
         return;
     }
+    // A file of a served type that cannot be read is damaged or not what its type says.
     try {
         ImageMetadata md;
         if (reader(result->inputUrl(), md)) {
             report(result, md);
+        } else {
+            qCWarning(IMAGE_LOG) << "Cannot read the image" << result->inputUrl();
         }
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
+        qCWarning(IMAGE_LOG) << "Cannot read the image" << result->inputUrl() << QString::fromLocal8Bit(error.what()).trimmed();
     } catch (...) {
+        qCWarning(IMAGE_LOG) << "Cannot read the image" << result->inputUrl();
     }
 }
 }
