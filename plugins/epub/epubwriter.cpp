@@ -23,11 +23,11 @@ WriteStatus refused(WriteStatus::Code code, const QString &reason)
 }
 
 /// Writes the package metadata of EPUB books.
-class EpubWriter : public WriterPlugin, public WriterStatusInterface
+class EpubWriter : public WriterPlugin, public WriterStatusInterface, public WritablePropertiesInterface
 {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID "org.ox.velmora.WriterPlugin" FILE "epubwriter.json")
-    Q_INTERFACES(Velmora::WriterPlugin Velmora::WriterStatusInterface)
+    Q_INTERFACES(Velmora::WriterPlugin Velmora::WriterStatusInterface Velmora::WritablePropertiesInterface)
 
 public:
     explicit EpubWriter(QObject *parent = nullptr)
@@ -38,6 +38,11 @@ public:
     QStringList mimetypes() const override
     {
         return {QStringLiteral("application/epub+zip")};
+    }
+
+    QList<Property::Property> writableProperties(const QString &mimetype) const override
+    {
+        return mimetypes().contains(mimetype) ? EpubWriting::writableProperties() : QList<Property::Property>();
     }
 
     void write(const WriteData &data) override

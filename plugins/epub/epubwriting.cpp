@@ -37,7 +37,6 @@ const QList<QPair<Property::Property, const char *>> SingleElements = {
     {Property::Publisher, "publisher"}, {Property::Copyright, "rights"},
 };
 
-
 struct Creators {
     QStringList authorIds;           // ids of the creators that are authors, in order ("" for none)
     QSet<QString> otherIds;          // editors, illustrators and the like
@@ -116,13 +115,22 @@ QString packageDocument(const ZipPackage &package)
 }
 }
 
+const QList<Property::Property> &writableProperties()
+{
+    static const QList<Property::Property> properties = {
+        Property::Author,    Property::Description, Property::Copyright, Property::Keywords,
+        Property::Language,  Property::Publisher,   Property::Title,
+    };
+    return properties;
+}
+
 bool hasWritableProperties(const PropertyValueMap &properties)
 {
-    for (const auto &entry : SingleElements) {
-        if (properties.contains(entry.first))
+    for (Property::Property property : writableProperties()) {
+        if (properties.contains(property))
             return true;
     }
-    return properties.contains(Property::Keywords) || properties.contains(Property::Author);
+    return false;
 }
 
 PackageMetadataWriting::Target targetFor(const ZipPackage &package, const PropertyValueMap &p)

@@ -31,11 +31,11 @@ WriteStatus refused(WriteStatus::Code code, const QString &reason)
 }
 
 /// Writes titles, descriptions, authors, keywords, ratings, dates and places into photos.
-class ImageWriter : public WriterPlugin, public WriterStatusInterface
+class ImageWriter : public WriterPlugin, public WriterStatusInterface, public WritablePropertiesInterface
 {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID "org.ox.velmora.WriterPlugin" FILE "imagewriter.json")
-    Q_INTERFACES(Velmora::WriterPlugin Velmora::WriterStatusInterface)
+    Q_INTERFACES(Velmora::WriterPlugin Velmora::WriterStatusInterface Velmora::WritablePropertiesInterface)
 
 public:
     explicit ImageWriter(QObject *parent = nullptr)
@@ -48,6 +48,11 @@ public:
     {
         return {QStringLiteral("image/jpeg"), QStringLiteral("image/png"), QStringLiteral("image/tiff"),
                 QStringLiteral("image/webp"), QStringLiteral("image/x-adobe-dng")};
+    }
+
+    QList<Property::Property> writableProperties(const QString &mimetype) const override
+    {
+        return mimetypes().contains(mimetype) ? ImageMetadataWriting::writableProperties() : QList<Property::Property>();
     }
 
     void write(const WriteData &data) override

@@ -23,11 +23,11 @@ WriteStatus refused(WriteStatus::Code code, const QString &reason)
 }
 
 /// Writes document properties into OpenDocument and Office Open XML packages.
-class OfficeWriter : public WriterPlugin, public WriterStatusInterface
+class OfficeWriter : public WriterPlugin, public WriterStatusInterface, public WritablePropertiesInterface
 {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID "org.ox.velmora.WriterPlugin" FILE "officewriter.json")
-    Q_INTERFACES(Velmora::WriterPlugin Velmora::WriterStatusInterface)
+    Q_INTERFACES(Velmora::WriterPlugin Velmora::WriterStatusInterface Velmora::WritablePropertiesInterface)
 
 public:
     explicit OfficeWriter(QObject *parent = nullptr)
@@ -59,6 +59,11 @@ public:
             QStringLiteral("application/vnd.ms-powerpoint.presentation.macroEnabled.12"),
         };
         return types;
+    }
+
+    QList<Property::Property> writableProperties(const QString &mimetype) const override
+    {
+        return mimetypes().contains(mimetype) ? OfficeWriting::writableProperties() : QList<Property::Property>();
     }
 
     void write(const WriteData &data) override

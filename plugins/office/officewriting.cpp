@@ -95,6 +95,11 @@ Target ooxmlTarget(const ZipPackage &package, const PropertyValueMap &p)
 }
 }
 
+const QList<Property::Property> &writableProperties()
+{
+    return WritableProperties;
+}
+
 bool hasWritableProperties(const PropertyValueMap &properties)
 {
     for (Property::Property property : WritableProperties) {

@@ -185,6 +185,11 @@ QByteArray rebuilt(QPDF &pdf)
 }
 }
 
+const QList<Property::Property> &writableProperties()
+{
+    return WritableProperties;
+}
+
 bool hasWritableProperties(const PropertyValueMap &properties)
 {
     for (Property::Property property : WritableProperties) {

@@ -9,6 +9,8 @@ namespace Velmora
 {
 namespace PdfEditing
 {
+/// The properties a PDF document stores, in table order.
+const QList<Property::Property> &writableProperties();
 /// Whether @p properties holds a value a PDF document can store.
 bool hasWritableProperties(const PropertyValueMap &properties);
 

@@ -30,11 +30,11 @@ WriteStatus refused(WriteStatus::Code code, const QString &reason)
 }
 
 /// Writes the title, subject, authors, keywords and language of PDF documents.
-class PdfWriter : public WriterPlugin, public WriterStatusInterface
+class PdfWriter : public WriterPlugin, public WriterStatusInterface, public WritablePropertiesInterface
 {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID "org.ox.velmora.WriterPlugin" FILE "pdfwriter.json")
-    Q_INTERFACES(Velmora::WriterPlugin Velmora::WriterStatusInterface)
+    Q_INTERFACES(Velmora::WriterPlugin Velmora::WriterStatusInterface Velmora::WritablePropertiesInterface)
 
 public:
     explicit PdfWriter(QObject *parent = nullptr)
@@ -47,6 +47,11 @@ public:
     QStringList mimetypes() const override
     {
         return {QStringLiteral("application/pdf")};
+    }
+
+    QList<Property::Property> writableProperties(const QString &mimetype) const override
+    {
+        return mimetypes().contains(mimetype) ? PdfEditing::writableProperties() : QList<Property::Property>();
     }
 
     void write(const WriteData &data) override
