@@ -12,7 +12,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include "helpersandbox/unconfinableprocess.h"
+#include "shared/helpersandbox/unconfinableprocess.h"
 
 #include <cerrno>
 

@@ -2,7 +2,7 @@
 // settings: each case runs in a forked child that confines itself and then tries
 // one thing, so the test process itself stays unconfined.
 
-#include "helpersandbox/sandboxattempts.h"
+#include "shared/helpersandbox/sandboxattempts.h"
 #include "pdfsandbox_p.h"
 
 #include <QDir>
