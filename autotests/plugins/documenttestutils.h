@@ -21,7 +21,7 @@ using namespace Velmora;
 /// The plug-in library @p name from the build tree, or null (with a failure message in @p error).
 inline ExtractorPlugin *loadPlugin(QPluginLoader &loader, const QString &name, QString *error)
 {
-    loader.setFileName(QStringLiteral(VELMORA_BUILD_PLUGIN_DIR "/ox5/velmora/") + name + QStringLiteral(".so"));
+    loader.setFileName(QStringLiteral(VELMORA_BUILD_PLUGIN_DIR "/" VELMORA_EXTRACTOR_PLUGIN_SUBDIR "/") + name + QStringLiteral(".so"));
     auto *plugin = qobject_cast<ExtractorPlugin *>(loader.instance());
     if (!plugin) {
         *error = loader.errorString();

@@ -14,7 +14,7 @@ namespace
 {
 const QString pluginDir()
 {
-    return QStringLiteral(VELMORA_WRITER_TEST_PLUGIN_PATH "/ox5/velmora/writers/");
+    return QStringLiteral(VELMORA_WRITER_TEST_PLUGIN_PATH "/" VELMORA_WRITER_PLUGIN_SUBDIR "/");
 }
 }
 

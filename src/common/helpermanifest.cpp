@@ -25,6 +25,14 @@ bool HelperManifest::isPresent(const QString &helperDir, Presence presence)
     return QDir(helperDir).entryList(filters | QDir::Hidden | QDir::System).contains(manifestName());
 }
 
+std::optional<HelperManifest> HelperManifest::find(const QString &helperDir, Presence presence)
+{
+    if (!isPresent(helperDir, presence)) {
+        return std::nullopt;
+    }
+    return read(helperDir);
+}
+
 HelperManifest HelperManifest::read(const QString &helperDir)
 {
     QFile file(QDir(helperDir).filePath(manifestName()));

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 namespace Velmora
 {
@@ -25,8 +26,16 @@ struct HelperManifest {
         AnyEntry, ///< any directory entry of that name counts, a sub-directory too
     };
 
+    /// What counts as a manifest for external extractors and for external writers: a
+    /// sub-directory of that name is a writer's (that then fails as unreadable).
+    static constexpr Presence extractorPresence = Presence::FileEntry;
+    static constexpr Presence writerPresence = Presence::AnyEntry;
+
     /// Whether @p helperDir holds an entry "manifest.json" (case-sensitive) of the given kind.
     static bool isPresent(const QString &helperDir, Presence presence);
+
+    /// read() when @p helperDir holds a manifest of the given kind, else nothing.
+    static std::optional<HelperManifest> find(const QString &helperDir, Presence presence);
 
     /**
      * Reads @p helperDir/manifest.json. An unreadable file, invalid JSON or a document

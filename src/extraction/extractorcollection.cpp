@@ -31,7 +31,7 @@ struct ExtractorCollectionPrivate {
 void ExtractorCollectionPrivate::findPlugins()
 {
     const QVector<PluginMetaData> records =
-        PluginMetaDataFinder::findPlugins(QStringLiteral("ox5/velmora"), {}, PluginMetaDataFinder::AllowEmptyMetaData);
+        PluginMetaDataFinder::findPlugins(InstallPaths::extractorPluginSubdir(), {}, PluginMetaDataFinder::AllowEmptyMetaData);
     for (const PluginMetaData &record : records) {
         Extractor extractor;
         extractor.d->pluginPath = record.fileName();

@@ -23,7 +23,7 @@ Writer WriterCollectionPrivate::makeWriter(WriterPlugin *plugin, Writer::WriterP
 void WriterCollectionPrivate::loadPlugins()
 {
     const QVector<PluginMetaData> records =
-        PluginMetaDataFinder::findPlugins(QStringLiteral("ox5/velmora/writers"), {}, PluginMetaDataFinder::AllowEmptyMetaData);
+        PluginMetaDataFinder::findPlugins(InstallPaths::writerPluginSubdir(), {}, PluginMetaDataFinder::AllowEmptyMetaData);
     for (const PluginMetaData &record : records) {
         // The loader may go: the library stays loaded and its root object alive.
         QPluginLoader loader(record.fileName());
