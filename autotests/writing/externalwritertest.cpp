@@ -185,7 +185,7 @@ private Q_SLOTS:
         QCOMPARE(capture.messages(), QStringList{});
     }
 
-    // Takes as long as the helper wait, 30 seconds.
+    // Takes as long as the helper wait (shortened for the tests).
     void hangingHelperIsKilledAndReaped()
     {
         const QString target = m_dir.filePath(QStringLiteral("hang.mp3"));

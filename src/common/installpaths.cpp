@@ -33,5 +33,10 @@ QString localeDir()
 {
     return QStringLiteral(VELMORA_INSTALLED_LOCALE_DIR);
 }
+
+int helperWaitMilliseconds()
+{
+    return VELMORA_HELPER_WAIT_MILLISECONDS;
+}
 }
 }

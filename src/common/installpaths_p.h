@@ -16,6 +16,11 @@ QString pluginDir(); // the Qt plug-in directory that holds extractorPluginSubdi
 QString externalExtractorDir(); // <prefix>/lib/libexec/ox5/velmora/externalextractors
 QString externalWriterDir(); // <prefix>/lib/libexec/ox5/velmora/writers/externalwriters
 QString localeDir(); // <prefix>/share/locale
+
+// How long the helper protocol waits for a helper to start and to finish: 30 s in
+// the library; the tests' own build of these values waits less, so that a hung helper
+// fails quickly there without any switch in what is shipped.
+int helperWaitMilliseconds();
 }
 }
 

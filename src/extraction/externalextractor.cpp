@@ -1,6 +1,7 @@
 #include "extraction/externalextractor_p.h"
 
 #include "common/helpermanifest_p.h"
+#include "common/helperrun_p.h"
 #include "common/logging_p.h"
 
 #include <QJsonArray>
