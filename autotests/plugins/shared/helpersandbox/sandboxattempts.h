@@ -6,8 +6,11 @@
 // itself stays unconfined.
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QString>
+#include <QTemporaryDir>
+#include <QTest>
 
 #include <cerrno>
 #include <cstdio>
@@ -201,6 +204,57 @@ inline QByteArray fileContent(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+/**
+ * Runs @p attempt confined by @p confine in a fresh directory that holds one file,
+ * "existing", and checks its exit code against @p expectedExit and that nothing in
+ * the directory changed but the "inherited" file opened before confinement.
+ * Reports through QTest; check QTest::currentTestFailed() after it.
+ */
+inline void verifyAttempt(Confine confine, Attempt attempt, int expectedExit)
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile existing(dir.filePath(QStringLiteral("existing")));
+    QVERIFY(existing.open(QIODevice::WriteOnly));
+    existing.write(ExistingContent);
+    existing.close();
+
+    const int exitCode = runConfined(QFile::encodeName(dir.path()), confine, attempt);
+    QVERIFY2(exitCode != ConfinementFailed, "the sandbox could not be set up");
+    QCOMPARE(exitCode, expectedExit);
+
+    // Refused attempts leave the file system as it was.
+    QCOMPARE(fileContent(dir.filePath(QStringLiteral("existing"))), QByteArray(ExistingContent));
+    QCOMPARE(fileContent(dir.filePath(QStringLiteral("inherited"))), QByteArray());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+             (QStringList{QStringLiteral("existing"), QStringLiteral("inherited")}));
+}
+
+/// The soft and hard values of one limit in /proc/self/limits (getrlimit() is refused under the filter).
+inline bool limitIs(const QByteArray &limits, const QByteArray &name, unsigned long long soft, unsigned long long hard)
+{
+    for (const QByteArray &line : limits.split('\n')) {
+        if (line.startsWith(name)) {
+            const QList<QByteArray> fields = line.mid(name.size()).simplified().split(' ');
+            return fields.size() >= 2 && fields.at(0).toULongLong() == soft && fields.at(1).toULongLong() == hard;
+        }
+    }
+    return false;
+}
+
+/// The text of /proc/self/limits, which can still be read under the filter.
+inline QByteArray readLimits()
+{
+    const int fd = ::open("/proc/self/limits", O_RDONLY);
+    if (fd < 0) {
+        return QByteArray();
+    }
+    char buffer[4096];
+    const ssize_t count = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    return QByteArray(buffer, count > 0 ? int(count) : 0);
 }
 }
 

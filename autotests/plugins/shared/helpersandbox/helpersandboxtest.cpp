@@ -1,0 +1,182 @@
+// The confinement that every helper program shares (VelmoraHelper::confineProcess):
+// each case runs in a forked child that confines itself and then tries one thing,
+// so the test process itself stays unconfined. The helpers' own tests check only
+// what their settings add.
+
+#include "sandboxattempts.h"
+
+#include <helpersandbox_p.h>
+
+#include <cerrno>
+#include <sys/mman.h>
+#include <sys/resource.h>
+
+namespace
+{
+using namespace SandboxTest;
+
+constexpr unsigned long long AddressSpaceLimit = 1024ULL * 1024 * 1024;
+constexpr unsigned long long CpuTimeSoftLimit = 7;
+constexpr unsigned long long CpuTimeLimit = 8;
+
+VelmoraHelper::SandboxOptions commonOptions()
+{
+    VelmoraHelper::SandboxOptions options;
+    options.addressSpaceLimit = AddressSpaceLimit;
+    options.cpuTimeLimit = CpuTimeLimit;
+    options.cpuTimeSoftLimit = CpuTimeSoftLimit;
+    return options;
+}
+
+bool confineCommon()
+{
+    return VelmoraHelper::confineProcess(commonOptions(), nullptr);
+}
+
+int allocate(size_t size)
+{
+    void *memory = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return memory == MAP_FAILED ? errno : (::munmap(memory, size), 0);
+}
+
+int allocateWithinLimit(const QByteArray &, int)
+{
+    return allocate(16 * 1024 * 1024);
+}
+
+int allocateBeyondLimit(const QByteArray &, int)
+{
+    return allocate(size_t(AddressSpaceLimit) + 1);
+}
+
+int checkLimits(const QByteArray &, int)
+{
+    const QByteArray limits = readLimits();
+    const bool ok = (!VelmoraHelper::AddressSpaceLimited
+                     || limitIs(limits, "Max address space", AddressSpaceLimit, AddressSpaceLimit))
+        && limitIs(limits, "Max cpu time", CpuTimeSoftLimit, CpuTimeLimit);
+    return ok ? 0 : EINVAL;
+}
+
+int checkLowerCpuLimit(const QByteArray &, int)
+{
+    return limitIs(readLimits(), "Max cpu time", 3, 3) ? 0 : EINVAL;
+}
+
+// Listing directories is an addition (the PDF helper's); the common filter refuses it.
+int listDirectory(const QByteArray &dir, int)
+{
+    const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) {
+        return errno;
+    }
+    char buffer[4096];
+    const long count = ::syscall(SYS_getdents64, fd, buffer, sizeof buffer);
+    const int error = count < 0 ? errno : 0;
+    ::close(fd);
+    return error;
+}
+}
+
+Q_DECLARE_METATYPE(Attempt)
+
+class HelperSandboxTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void confinement_data()
+    {
+        QTest::addColumn<Attempt>("attempt");
+        QTest::addColumn<int>("expectedExit");
+
+        auto row = [](const char *name, Attempt attempt, int expected) {
+            QTest::newRow(name) << attempt << expected;
+        };
+        row("reading a file opened read-only works", readExisting, 0);
+        row("writing to standard output and standard error works", writeStandardOutput, 0);
+        row("allocating a little memory works", allocateWithinLimit, 0);
+        row("the limits are set, the soft CPU-time one below the hard one", checkLimits, 0);
+        row("creating a file is refused", createFile, EPERM);
+        row("creating a file opened read-only is refused", createFileReadOnly, EPERM);
+        row("creating a file through the old open call is refused", createFileOldCall, EPERM);
+        row("opening a file write-only is refused", openExistingWriteOnly, EPERM);
+        row("opening a file for reading and writing is refused", openExistingReadWrite, EPERM);
+        row("truncating a file on opening is refused", truncateOnOpen, EPERM);
+        row("opening a file for appending is refused", appendOnOpen, EPERM);
+        row("writing to a descriptor opened before confinement is refused", writeInheritedDescriptor, EPERM);
+        row("truncating a file by its path is refused", truncateByPath, EPERM);
+        row("removing a file is refused", removeFile, EPERM);
+        row("renaming a file is refused", renameFile, EPERM);
+        row("making a directory is refused", makeDirectory, EPERM);
+        row("listing a directory is refused without the addition", listDirectory, EPERM);
+        row("opening an internet stream socket is refused", openInternetSocket, EPERM);
+        row("opening a datagram socket is refused", openDatagramSocket, EPERM);
+        row("opening a local socket is refused", openLocalSocket, EPERM);
+        row("creating a socket pair is refused", openSocketPair, EPERM);
+        row("starting a process is refused", startProcess, EPERM);
+        row("executing a program is refused", executeProgram, EPERM);
+        row("allocating beyond the address-space limit fails", allocateBeyondLimit,
+            VelmoraHelper::AddressSpaceLimited ? ENOMEM : 0);
+    }
+
+    void confinement()
+    {
+        QFETCH(Attempt, attempt);
+        QFETCH(int, expectedExit);
+        verifyAttempt(confineCommon, attempt, expectedExit);
+    }
+
+    // A child whose parent already allowed less CPU time keeps that limit.
+    void lowerLimitKept()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        std::fflush(nullptr);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const rlimit three{3, 3};
+            ::setrlimit(RLIMIT_CPU, &three);
+            ::_exit(runConfined(QFile::encodeName(dir.path()), confineCommon, checkLowerCpuLimit));
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(pid, &status, 0), pid);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+    }
+
+    // A helper's additions cannot open what the common filter keeps closed.
+    void refusedAdditions_data()
+    {
+        QTest::addColumn<QByteArray>("call");
+        QTest::newRow("writing anywhere") << QByteArray("write");
+        QTest::newRow("opening files for writing") << QByteArray("openat");
+        QTest::newRow("sockets") << QByteArray("socket");
+        QTest::newRow("program execution") << QByteArray("execve");
+    }
+
+    void refusedAdditions()
+    {
+        QFETCH(QByteArray, call);
+        std::fflush(nullptr);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            VelmoraHelper::SandboxOptions options;
+            options.extraSystemCalls = {"getdents64", call.constData()};
+            std::string error;
+            const bool refused = !VelmoraHelper::confineProcess(options, &error) && error.find(call.constData()) != std::string::npos;
+            // Refused before anything was changed: writing a file still works.
+            QTemporaryDir dir;
+            QFile file(dir.filePath(QStringLiteral("written")));
+            ::_exit(refused && file.open(QIODevice::WriteOnly) && file.write("x") == 1 ? 0 : 1);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(pid, &status, 0), pid);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(HelperSandboxTest)
+
+#include "helpersandboxtest.moc"
