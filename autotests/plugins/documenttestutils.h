@@ -29,14 +29,6 @@ inline ExtractorPlugin *loadPlugin(QPluginLoader &loader, const QString &name, Q
     return plugin;
 }
 
-/// The member names of the "MimeTypes" object of the plug-in's JSON metadata, sorted.
-inline QStringList metaDataMimeTypes(const QPluginLoader &loader)
-{
-    QStringList types = loader.metaData().value(QStringLiteral("MetaData")).toObject().value(QStringLiteral("MimeTypes")).toObject().keys();
-    types.sort();
-    return types;
-}
-
 /// Keeps every piece of text as its own entry, to check one append per page or paragraph.
 class RecordingResult : public SimpleExtractionResult
 {

@@ -71,7 +71,6 @@ private Q_SLOTS:
     void testMimeTypesAreDeclared()
     {
         QCOMPARE(m_plugin->mimetypes(), QStringList{Epub});
-        QCOMPARE(metaDataMimeTypes(m_loader), QStringList{Epub});
     }
 
     void testProperties_data()

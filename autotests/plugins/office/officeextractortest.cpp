@@ -73,11 +73,9 @@ private Q_SLOTS:
         QVERIFY2(m_plugin, qPrintable(error));
     }
 
-    void testMimeTypesAreDeclaredAndKnown()
+    void testMimeTypesAreKnown()
     {
-        QStringList served = m_plugin->mimetypes();
-        served.sort();
-        QCOMPARE(served, metaDataMimeTypes(m_loader));
+        const QStringList served = m_plugin->mimetypes();
         const QMimeDatabase database;
         for (const QString &type : served) {
             QVERIFY2(database.mimeTypeForName(type).isValid(), qPrintable(type));

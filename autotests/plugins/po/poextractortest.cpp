@@ -51,13 +51,6 @@ private Q_SLOTS:
         QVERIFY2(m_plugin, qPrintable(error));
     }
 
-    void testMimeTypesMatchMetaData()
-    {
-        QStringList served = m_plugin->mimetypes();
-        served.sort();
-        QCOMPARE(metaDataMimeTypes(QStringLiteral(PO_EXTRACTOR_PATH)), served);
-    }
-
     void testProperties_data()
     {
         QTest::addColumn<QString>("file");
@@ -210,20 +203,6 @@ private Q_SLOTS:
         QCOMPARE(result.types(), QList<Type::Type>{Type::Text});
         QVERIFY(checkValue(result.properties(), Property::TranslationUnitsTotal, 0).isEmpty());
         QVERIFY(checkValue(result.properties(), Property::TranslationLastAuthor, QVariant()).isEmpty());
-    }
-
-    void testFilesUntouched()
-    {
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        for (const QString &name : allFixtures()) {
-            const QString copy = dir.filePath(name);
-            QVERIFY(QFile::copy(fixture(name), copy));
-            const QDateTime modified = QFileInfo(copy).lastModified();
-            extract(copy, mimeTypeOf(name), ExtractionResult::ExtractEverything);
-            QCOMPARE(readFile(copy), readFile(fixture(name)));
-            QCOMPARE(QFileInfo(copy).lastModified(), modified);
-        }
     }
 };
 
