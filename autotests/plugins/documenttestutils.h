@@ -29,6 +29,22 @@ inline ExtractorPlugin *loadPlugin(QPluginLoader &loader, const QString &name, Q
     return plugin;
 }
 
+/// A fixture of the plug-in under test, in its folder FIXTURE_DIR.
+inline QString fixture(const QString &name)
+{
+    return QStringLiteral(FIXTURE_DIR "/") + name;
+}
+
+/// The expected value of a list property: its strings, in the order they are reported.
+inline QVariant list(const QStringList &values)
+{
+    QVariantList variants;
+    for (const QString &value : values) {
+        variants.append(value);
+    }
+    return variants;
+}
+
 /// Keeps every piece of text as its own entry, to check one append per page or paragraph.
 class RecordingResult : public SimpleExtractionResult
 {

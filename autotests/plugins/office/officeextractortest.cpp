@@ -27,20 +27,6 @@ const QByteArray OdfNamespaces = "xmlns:office=\"urn:oasis:names:tc:opendocument
                                  "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
                                  "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"";
 
-QString fixture(const QString &name)
-{
-    return QStringLiteral(FIXTURE_DIR "/") + name;
-}
-
-QVariant list(const QStringList &values)
-{
-    QVariantList variants;
-    for (const QString &value : values) {
-        variants.append(value);
-    }
-    return variants;
-}
-
 ZipEntries odtEntries(const QByteArray &meta, const QByteArray &content)
 {
     return {{QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.text"},

@@ -26,11 +26,6 @@ namespace
 {
 const QString Pdf = QStringLiteral("application/pdf");
 
-QString fixture(const QString &name)
-{
-    return QStringLiteral(FIXTURE_DIR "/") + name;
-}
-
 const QStringList DocPages = {QStringLiteral("Hello from page one"), QStringLiteral("drawn second but higher\ndrawn first but lower"),
                               QStringLiteral("Last page")};
 

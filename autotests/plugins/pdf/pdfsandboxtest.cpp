@@ -35,11 +35,8 @@ int listDirectory(const QByteArray &dir, int)
 
 int checkLimits(const QByteArray &, int)
 {
-    const QByteArray limits = readLimits();
-    const bool ok = (!VelmoraPdf::AddressSpaceLimited
-                     || limitIs(limits, "Max address space", VelmoraPdf::AddressSpaceLimit, VelmoraPdf::AddressSpaceLimit))
-        && limitIs(limits, "Max cpu time", VelmoraPdf::CpuTimeSoftLimit, VelmoraPdf::CpuTimeLimit);
-    return ok ? 0 : EINVAL;
+    return limitsAre(VelmoraPdf::AddressSpaceLimited, VelmoraPdf::AddressSpaceLimit, VelmoraPdf::CpuTimeSoftLimit,
+                     VelmoraPdf::CpuTimeLimit);
 }
 }
 

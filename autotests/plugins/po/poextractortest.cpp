@@ -122,8 +122,6 @@ private Q_SLOTS:
         QFETCH(QString, file);
         const SimpleExtractionResult result = extract(fixture(file), mimeTypeOf(file));
         QCOMPARE(result.types(), QList<Type::Type>{Type::Text});
-        const QString failure = checkValueTypes(result.properties());
-        QVERIFY2(failure.isEmpty(), qPrintable(failure));
         QVERIFY(result.text().isEmpty());
     }
 

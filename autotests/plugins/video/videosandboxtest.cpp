@@ -5,8 +5,6 @@
 #include "shared/helpersandbox/sandboxattempts.h"
 #include "sandbox_p.h"
 
-#include <cerrno>
-#include <sys/mman.h>
 
 namespace
 {
@@ -19,18 +17,14 @@ bool confineVideo()
 
 int allocateBeyondLimit(const QByteArray &, int)
 {
-    const size_t size = size_t(VelmoraVideo::AddressSpaceLimit) + 1;
-    void *memory = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    return memory == MAP_FAILED ? errno : (::munmap(memory, size), 0);
+    return allocate(size_t(VelmoraVideo::AddressSpaceLimit) + 1);
 }
 
 int checkLimits(const QByteArray &, int)
 {
-    const QByteArray limits = readLimits();
-    const bool ok = (!VelmoraVideo::AddressSpaceLimited
-                     || limitIs(limits, "Max address space", VelmoraVideo::AddressSpaceLimit, VelmoraVideo::AddressSpaceLimit))
-        && limitIs(limits, "Max cpu time", VelmoraVideo::CpuTimeLimit, VelmoraVideo::CpuTimeLimit);
-    return ok ? 0 : EINVAL;
+    // No soft limit: the hard one alone, for both values.
+    return limitsAre(VelmoraVideo::AddressSpaceLimited, VelmoraVideo::AddressSpaceLimit, VelmoraVideo::CpuTimeLimit,
+                     VelmoraVideo::CpuTimeLimit);
 }
 }
 

@@ -8,7 +8,6 @@
 #include <helpersandbox_p.h>
 
 #include <cerrno>
-#include <sys/mman.h>
 #include <sys/resource.h>
 
 namespace
@@ -33,12 +32,6 @@ bool confineCommon()
     return VelmoraHelper::confineProcess(commonOptions(), nullptr);
 }
 
-int allocate(size_t size)
-{
-    void *memory = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    return memory == MAP_FAILED ? errno : (::munmap(memory, size), 0);
-}
-
 int allocateWithinLimit(const QByteArray &, int)
 {
     return allocate(16 * 1024 * 1024);
@@ -51,11 +44,7 @@ int allocateBeyondLimit(const QByteArray &, int)
 
 int checkLimits(const QByteArray &, int)
 {
-    const QByteArray limits = readLimits();
-    const bool ok = (!VelmoraHelper::AddressSpaceLimited
-                     || limitIs(limits, "Max address space", AddressSpaceLimit, AddressSpaceLimit))
-        && limitIs(limits, "Max cpu time", CpuTimeSoftLimit, CpuTimeLimit);
-    return ok ? 0 : EINVAL;
+    return limitsAre(VelmoraHelper::AddressSpaceLimited, AddressSpaceLimit, CpuTimeSoftLimit, CpuTimeLimit);
 }
 
 int checkLowerCpuLimit(const QByteArray &, int)

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -255,6 +256,23 @@ inline QByteArray readLimits()
     const ssize_t count = ::read(fd, buffer, sizeof buffer);
     ::close(fd);
     return QByteArray(buffer, count > 0 ? int(count) : 0);
+}
+
+/// 0 when the address-space limit (where the build limits it) and the CPU-time limits are these, else EINVAL.
+inline int limitsAre(bool addressSpaceLimited, unsigned long long addressSpace, unsigned long long cpuSoft,
+                     unsigned long long cpuHard)
+{
+    const QByteArray limits = readLimits();
+    const bool ok = (!addressSpaceLimited || limitIs(limits, "Max address space", addressSpace, addressSpace))
+        && limitIs(limits, "Max cpu time", cpuSoft, cpuHard);
+    return ok ? 0 : EINVAL;
+}
+
+/// 0 when @p size bytes of memory could be mapped, else the errno.
+inline int allocate(size_t size)
+{
+    void *memory = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return memory == MAP_FAILED ? errno : (::munmap(memory, size), 0);
 }
 }
 
