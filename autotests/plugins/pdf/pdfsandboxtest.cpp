@@ -40,8 +40,6 @@ int checkLimits(const QByteArray &, int)
 }
 }
 
-Q_DECLARE_METATYPE(Attempt)
-
 class PdfSandboxTest : public QObject
 {
     Q_OBJECT
@@ -49,24 +47,17 @@ class PdfSandboxTest : public QObject
 private Q_SLOTS:
     void testConfinement_data()
     {
-        QTest::addColumn<Attempt>("attempt");
-        QTest::addColumn<int>("expectedExit");
-
-        auto row = [](const char *name, Attempt attempt, int expected) {
-            QTest::newRow(name) << attempt << expected;
-        };
-        row("reading a file opened read-only works", readExisting, 0);
-        row("listing a directory works", listDirectory, 0);
-        row("the limits are set, the soft CPU-time one below the hard one", checkLimits, 0);
-        row("creating a file is refused", createFile, EPERM);
-        row("executing a program is refused", executeProgram, EPERM);
+        addAttemptColumns();
+        addAttempt("reading a file opened read-only works", readExisting, 0);
+        addAttempt("listing a directory works", listDirectory, 0);
+        addAttempt("the limits are set, the soft CPU-time one below the hard one", checkLimits, 0);
+        addAttempt("creating a file is refused", createFile, EPERM);
+        addAttempt("executing a program is refused", executeProgram, EPERM);
     }
 
     void testConfinement()
     {
-        QFETCH(Attempt, attempt);
-        QFETCH(int, expectedExit);
-        verifyAttempt(confinePdf, attempt, expectedExit);
+        verifyAttemptRow(confinePdf);
     }
 };
 

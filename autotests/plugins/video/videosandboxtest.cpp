@@ -28,8 +28,6 @@ int checkLimits(const QByteArray &, int)
 }
 }
 
-Q_DECLARE_METATYPE(Attempt)
-
 class VideoSandboxTest : public QObject
 {
     Q_OBJECT
@@ -37,25 +35,18 @@ class VideoSandboxTest : public QObject
 private Q_SLOTS:
     void testConfinement_data()
     {
-        QTest::addColumn<Attempt>("attempt");
-        QTest::addColumn<int>("expectedExit");
-
-        auto row = [](const char *name, Attempt attempt, int expected) {
-            QTest::newRow(name) << attempt << expected;
-        };
-        row("reading a file opened read-only works", readExisting, 0);
-        row("the limits are set", checkLimits, 0);
-        row("allocating beyond the address-space limit fails", allocateBeyondLimit,
+        addAttemptColumns();
+        addAttempt("reading a file opened read-only works", readExisting, 0);
+        addAttempt("the limits are set", checkLimits, 0);
+        addAttempt("allocating beyond the address-space limit fails", allocateBeyondLimit,
             VelmoraVideo::AddressSpaceLimited ? ENOMEM : 0);
-        row("creating a file is refused", createFile, EPERM);
-        row("executing a program is refused", executeProgram, EPERM);
+        addAttempt("creating a file is refused", createFile, EPERM);
+        addAttempt("executing a program is refused", executeProgram, EPERM);
     }
 
     void testConfinement()
     {
-        QFETCH(Attempt, attempt);
-        QFETCH(int, expectedExit);
-        verifyAttempt(confineVideo, attempt, expectedExit);
+        verifyAttemptRow(confineVideo);
     }
 };
 

@@ -67,8 +67,6 @@ int listDirectory(const QByteArray &dir, int)
 }
 }
 
-Q_DECLARE_METATYPE(Attempt)
-
 class HelperSandboxTest : public QObject
 {
     Q_OBJECT
@@ -76,44 +74,37 @@ class HelperSandboxTest : public QObject
 private Q_SLOTS:
     void confinement_data()
     {
-        QTest::addColumn<Attempt>("attempt");
-        QTest::addColumn<int>("expectedExit");
-
-        auto row = [](const char *name, Attempt attempt, int expected) {
-            QTest::newRow(name) << attempt << expected;
-        };
-        row("reading a file opened read-only works", readExisting, 0);
-        row("writing to standard output and standard error works", writeStandardOutput, 0);
-        row("allocating a little memory works", allocateWithinLimit, 0);
-        row("the limits are set, the soft CPU-time one below the hard one", checkLimits, 0);
-        row("creating a file is refused", createFile, EPERM);
-        row("creating a file opened read-only is refused", createFileReadOnly, EPERM);
-        row("creating a file through the old open call is refused", createFileOldCall, EPERM);
-        row("opening a file write-only is refused", openExistingWriteOnly, EPERM);
-        row("opening a file for reading and writing is refused", openExistingReadWrite, EPERM);
-        row("truncating a file on opening is refused", truncateOnOpen, EPERM);
-        row("opening a file for appending is refused", appendOnOpen, EPERM);
-        row("writing to a descriptor opened before confinement is refused", writeInheritedDescriptor, EPERM);
-        row("truncating a file by its path is refused", truncateByPath, EPERM);
-        row("removing a file is refused", removeFile, EPERM);
-        row("renaming a file is refused", renameFile, EPERM);
-        row("making a directory is refused", makeDirectory, EPERM);
-        row("listing a directory is refused without the addition", listDirectory, EPERM);
-        row("opening an internet stream socket is refused", openInternetSocket, EPERM);
-        row("opening a datagram socket is refused", openDatagramSocket, EPERM);
-        row("opening a local socket is refused", openLocalSocket, EPERM);
-        row("creating a socket pair is refused", openSocketPair, EPERM);
-        row("starting a process is refused", startProcess, EPERM);
-        row("executing a program is refused", executeProgram, EPERM);
-        row("allocating beyond the address-space limit fails", allocateBeyondLimit,
+        addAttemptColumns();
+        addAttempt("reading a file opened read-only works", readExisting, 0);
+        addAttempt("writing to standard output and standard error works", writeStandardOutput, 0);
+        addAttempt("allocating a little memory works", allocateWithinLimit, 0);
+        addAttempt("the limits are set, the soft CPU-time one below the hard one", checkLimits, 0);
+        addAttempt("creating a file is refused", createFile, EPERM);
+        addAttempt("creating a file opened read-only is refused", createFileReadOnly, EPERM);
+        addAttempt("creating a file through the old open call is refused", createFileOldCall, EPERM);
+        addAttempt("opening a file write-only is refused", openExistingWriteOnly, EPERM);
+        addAttempt("opening a file for reading and writing is refused", openExistingReadWrite, EPERM);
+        addAttempt("truncating a file on opening is refused", truncateOnOpen, EPERM);
+        addAttempt("opening a file for appending is refused", appendOnOpen, EPERM);
+        addAttempt("writing to a descriptor opened before confinement is refused", writeInheritedDescriptor, EPERM);
+        addAttempt("truncating a file by its path is refused", truncateByPath, EPERM);
+        addAttempt("removing a file is refused", removeFile, EPERM);
+        addAttempt("renaming a file is refused", renameFile, EPERM);
+        addAttempt("making a directory is refused", makeDirectory, EPERM);
+        addAttempt("listing a directory is refused without the addition", listDirectory, EPERM);
+        addAttempt("opening an internet stream socket is refused", openInternetSocket, EPERM);
+        addAttempt("opening a datagram socket is refused", openDatagramSocket, EPERM);
+        addAttempt("opening a local socket is refused", openLocalSocket, EPERM);
+        addAttempt("creating a socket pair is refused", openSocketPair, EPERM);
+        addAttempt("starting a process is refused", startProcess, EPERM);
+        addAttempt("executing a program is refused", executeProgram, EPERM);
+        addAttempt("allocating beyond the address-space limit fails", allocateBeyondLimit,
             VelmoraHelper::AddressSpaceLimited ? ENOMEM : 0);
     }
 
     void confinement()
     {
-        QFETCH(Attempt, attempt);
-        QFETCH(int, expectedExit);
-        verifyAttempt(confineCommon, attempt, expectedExit);
+        verifyAttemptRow(confineCommon);
     }
 
     // A child whose parent already allowed less CPU time keeps that limit.

@@ -32,6 +32,13 @@ constexpr char ExistingContent[] = "existing content";
 
 // What a child tries once it is confined; returns 0 on success, else an errno.
 using Attempt = int (*)(const QByteArray &dir, int writableFd);
+}
+
+// Attempts are the values of test tables.
+Q_DECLARE_METATYPE(SandboxTest::Attempt)
+
+namespace SandboxTest
+{
 
 inline int result(bool ok)
 {
@@ -231,6 +238,26 @@ inline void verifyAttempt(Confine confine, Attempt attempt, int expectedExit)
     QCOMPARE(fileContent(dir.filePath(QStringLiteral("inherited"))), QByteArray());
     QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
              (QStringList{QStringLiteral("existing"), QStringLiteral("inherited")}));
+}
+
+/// The columns of a table of attempts: each row an attempt and the exit code it must give.
+inline void addAttemptColumns()
+{
+    QTest::addColumn<Attempt>("attempt");
+    QTest::addColumn<int>("expectedExit");
+}
+
+inline void addAttempt(const char *name, Attempt attempt, int expectedExit)
+{
+    QTest::newRow(name) << attempt << expectedExit;
+}
+
+/// verifyAttempt() on the current row of a table made with addAttemptColumns().
+inline void verifyAttemptRow(Confine confine)
+{
+    QFETCH(Attempt, attempt);
+    QFETCH(int, expectedExit);
+    verifyAttempt(confine, attempt, expectedExit);
 }
 
 /// The soft and hard values of one limit in /proc/self/limits (getrlimit() is refused under the filter).
