@@ -129,12 +129,8 @@ private Q_SLOTS:
 
     void testProperties_data()
     {
-        QTest::addColumn<QString>("file");
-        QTest::addColumn<int>("property");
-        QTest::addColumn<QVariant>("expected");
-        const auto row = [](const char *name, const char *file, Property::Property property, const QVariant &value) {
-            QTest::newRow(name) << QString::fromLatin1(file) << int(property) << value;
-        };
+        addPropertyColumns();
+        const auto row = addPropertyRow;
         row("JPEG width from the frame header", "photo.jpg", Property::Width, 16);
         row("JPEG height from the frame header", "photo.jpg", Property::Height, 12);
         row("camera maker", "photo.jpg", Property::Manufacturer, QStringLiteral("Velmora Optics"));
@@ -227,8 +223,6 @@ private Q_SLOTS:
     void testProperties()
     {
         QFETCH(QString, file);
-        QFETCH(int, property);
-        QFETCH(QVariant, expected);
 #ifndef HEIF_EXTRACTOR_PATH
         // exiv2 0.27 on its own finds neither the primary image's size nor the
         // EXIF and XMP items in these files: only libheif does.
@@ -236,17 +230,12 @@ private Q_SLOTS:
             QSKIP("built without libheif");
         }
 #endif
-        const SimpleExtractionResult result = extract(fixture(file), mimeTypeOf(file));
-        const QString failure = checkValue(result.properties(), Property::Property(property), expected);
-        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        verifyPropertyRow(extract(fixture(file), mimeTypeOf(file)).properties());
     }
 
     void testEveryFixture_data()
     {
-        QTest::addColumn<QString>("file");
-        for (const QString &name : allFixtures()) {
-            QTest::newRow(qPrintable(name)) << name;
-        }
+        addFixtureRows(allFixtures());
     }
 
     // Each fixture is one image, without text.

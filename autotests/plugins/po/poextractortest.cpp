@@ -53,12 +53,8 @@ private Q_SLOTS:
 
     void testProperties_data()
     {
-        QTest::addColumn<QString>("file");
-        QTest::addColumn<int>("property");
-        QTest::addColumn<QVariant>("expected");
-        const auto row = [](const char *name, const char *file, Property::Property property, const QVariant &value) {
-            QTest::newRow(name) << QString::fromLatin1(file) << int(property) << value;
-        };
+        addPropertyColumns();
+        const auto row = addPropertyRow;
         row("merged: live entries, obsolete one left out", "de.po", Property::TranslationUnitsTotal, 5);
         row("merged: translated entries", "de.po", Property::TranslationUnitsWithTranslation, 3);
         row("merged: changed source string turned fuzzy", "de.po", Property::TranslationUnitsWithDraftTranslation, 1);
@@ -102,19 +98,12 @@ private Q_SLOTS:
     void testProperties()
     {
         QFETCH(QString, file);
-        QFETCH(int, property);
-        QFETCH(QVariant, expected);
-        const SimpleExtractionResult result = extract(fixture(file), mimeTypeOf(file));
-        const QString failure = checkValue(result.properties(), Property::Property(property), expected);
-        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        verifyPropertyRow(extract(fixture(file), mimeTypeOf(file)).properties());
     }
 
     void testEveryFixture_data()
     {
-        QTest::addColumn<QString>("file");
-        for (const QString &name : allFixtures()) {
-            QTest::newRow(qPrintable(name)) << name;
-        }
+        addFixtureRows(allFixtures());
     }
 
     void testEveryFixture()
