@@ -233,20 +233,6 @@ private Q_SLOTS:
         verifyPropertyRow(extract(fixture(file), mimeTypeOf(file)).properties());
     }
 
-    void testEveryFixture_data()
-    {
-        addFixtureRows(allFixtures());
-    }
-
-    // Each fixture is one image, without text.
-    void testEveryFixture()
-    {
-        QFETCH(QString, file);
-        const SimpleExtractionResult result = extract(fixture(file), mimeTypeOf(file));
-        QCOMPARE(result.types(), QList<Type::Type>{Type::Image});
-        QVERIFY(result.text().isEmpty());
-    }
-
     void testKeywords_data()
     {
         QTest::addColumn<QString>("file");

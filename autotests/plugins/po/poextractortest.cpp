@@ -101,19 +101,6 @@ private Q_SLOTS:
         verifyPropertyRow(extract(fixture(file), mimeTypeOf(file)).properties());
     }
 
-    void testEveryFixture_data()
-    {
-        addFixtureRows(allFixtures());
-    }
-
-    void testEveryFixture()
-    {
-        QFETCH(QString, file);
-        const SimpleExtractionResult result = extract(fixture(file), mimeTypeOf(file));
-        QCOMPARE(result.types(), QList<Type::Type>{Type::Text});
-        QVERIFY(result.text().isEmpty());
-    }
-
     void testFlags_data()
     {
         QTest::addColumn<int>("flags");

@@ -1,7 +1,9 @@
 // What every in-process extractor plug-in must do, whatever its format: one table
 // over the fixtures of the plug-in named by VELMORA_PLUGIN (the built library),
 // read from the folders in VELMORA_FIXTURE_DIRS (separated by ':'). Each fixture
-// whose MIME type the plug-in serves is a row. A plug-in's own test then holds
+// whose MIME type the plug-in serves is a row. VELMORA_FIXTURE_TYPE, when set, names
+// the one type (TypeInfo name) every fixture must report; VELMORA_FIXTURE_NO_TEXT
+// says that no fixture has text. A plug-in's own test then holds
 // only its expected values and its special cases.
 
 #include "extractorplugintest.h"
@@ -93,6 +95,25 @@ private Q_SLOTS:
         const SimpleExtractionResult result = extract(path, mimetype, ExtractionResult::ExtractEverything);
         const QString failure = checkValueTypes(result.properties());
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+
+    void everyFixtureIsOneOfItsType_data()
+    {
+        addFixtureRows();
+    }
+
+    void everyFixtureIsOneOfItsType()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, mimetype);
+        const SimpleExtractionResult result = extract(path, mimetype, ExtractionResult::ExtractEverything);
+        const QString type = qEnvironmentVariable("VELMORA_FIXTURE_TYPE");
+        if (!type.isEmpty()) {
+            QCOMPARE(result.types(), QList<Type::Type>{TypeInfo::fromName(type).type()});
+        }
+        if (qEnvironmentVariableIsSet("VELMORA_FIXTURE_NO_TEXT")) {
+            QVERIFY(result.text().isEmpty());
+        }
     }
 
     void nothingAskedGivesNothing_data()
