@@ -5,6 +5,8 @@
 
 #include <velmora/writing.h>
 
+#include "epubwriter_mimetypes.h"
+
 #include <QLoggingCategory>
 
 namespace Velmora
@@ -37,7 +39,7 @@ public:
 
     QStringList mimetypes() const override
     {
-        return {QStringLiteral("application/epub+zip")};
+        return {VELMORA_PLUGIN_MIMETYPES};
     }
 
     QList<Property::Property> writableProperties(const QString &mimetype) const override

@@ -9,6 +9,8 @@
 
 #include <velmora/writing.h>
 
+#include "imagewriter_mimetypes.h"
+
 #include <QLoggingCategory>
 
 namespace Velmora
@@ -46,8 +48,7 @@ public:
 
     QStringList mimetypes() const override
     {
-        return {QStringLiteral("image/jpeg"), QStringLiteral("image/png"), QStringLiteral("image/tiff"),
-                QStringLiteral("image/webp"), QStringLiteral("image/x-adobe-dng")};
+        return {VELMORA_PLUGIN_MIMETYPES};
     }
 
     QList<Property::Property> writableProperties(const QString &mimetype) const override

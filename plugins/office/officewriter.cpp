@@ -5,6 +5,8 @@
 
 #include <velmora/writing.h>
 
+#include "officewriter_mimetypes.h"
+
 #include <QLoggingCategory>
 
 namespace Velmora
@@ -37,28 +39,7 @@ public:
 
     QStringList mimetypes() const override
     {
-        static const QStringList types = {
-            QStringLiteral("application/vnd.oasis.opendocument.text"),
-            QStringLiteral("application/vnd.oasis.opendocument.text-template"),
-            QStringLiteral("application/vnd.oasis.opendocument.text-master"),
-            QStringLiteral("application/vnd.oasis.opendocument.spreadsheet"),
-            QStringLiteral("application/vnd.oasis.opendocument.spreadsheet-template"),
-            QStringLiteral("application/vnd.oasis.opendocument.presentation"),
-            QStringLiteral("application/vnd.oasis.opendocument.presentation-template"),
-            QStringLiteral("application/vnd.oasis.opendocument.graphics"),
-            QStringLiteral("application/vnd.oasis.opendocument.graphics-template"),
-            QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document"),
-            QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.template"),
-            QStringLiteral("application/vnd.ms-word.document.macroEnabled.12"),
-            QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"),
-            QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.template"),
-            QStringLiteral("application/vnd.ms-excel.sheet.macroEnabled.12"),
-            QStringLiteral("application/vnd.openxmlformats-officedocument.presentationml.presentation"),
-            QStringLiteral("application/vnd.openxmlformats-officedocument.presentationml.slideshow"),
-            QStringLiteral("application/vnd.openxmlformats-officedocument.presentationml.template"),
-            QStringLiteral("application/vnd.ms-powerpoint.presentation.macroEnabled.12"),
-        };
-        return types;
+        return {VELMORA_PLUGIN_MIMETYPES};
     }
 
     QList<Property::Property> writableProperties(const QString &mimetype) const override

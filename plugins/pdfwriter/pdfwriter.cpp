@@ -7,6 +7,8 @@
 
 #include <velmora/writing.h>
 
+#include "pdfwriter_mimetypes.h"
+
 #include <QLoggingCategory>
 
 #include <exiv2/exiv2.hpp>
@@ -46,7 +48,7 @@ public:
 
     QStringList mimetypes() const override
     {
-        return {QStringLiteral("application/pdf")};
+        return {VELMORA_PLUGIN_MIMETYPES};
     }
 
     QList<Property::Property> writableProperties(const QString &mimetype) const override
