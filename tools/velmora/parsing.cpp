@@ -11,19 +11,17 @@ using Velmora::i18n;
 
 namespace
 {
-// Qt's help names the program by the path it was started as; this one names the
-// command ("velmora extract"). The tool has no Qt options of its own, so the help
-// that --help-all asks for is the same. Exits like QCommandLineParser::showHelp.
-[[noreturn]] void printHelp(const QCommandLineParser &parser, const QString &command)
+// Qt's help names the program as it was started; the first line names the subcommand instead.
+QString subcommandHelp(const QCommandLineParser &parser, const QString &command)
 {
     QString help = parser.helpText();
-    const QString program = QCoreApplication::arguments().constFirst();
-    const int at = help.indexOf(program);
+    const int lineEnd = help.indexOf(QLatin1Char('\n'));
+    const QString program = QCoreApplication::arguments().value(0);
+    const int at = program.isEmpty() ? -1 : help.lastIndexOf(program, lineEnd);
     if (at >= 0) {
         help.replace(at, program.size(), command);
     }
-    standardOutput() << help << Qt::flush;
-    std::exit(ExitSuccess);
+    return help;
 }
 }
 
@@ -36,8 +34,10 @@ bool parseSubcommand(QCommandLineParser &parser, const QStringList &arguments, i
         reportError(parser.errorText());
         return false;
     }
+    // Qt's parser offers --help-all too; the tool has no Qt options of its own to add.
     if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
-        printHelp(parser, withProgram.first());
+        standardOutput() << subcommandHelp(parser, withProgram.first()) << Qt::flush;
+        std::exit(ExitSuccess);
     }
     const int count = parser.positionalArguments().size();
     if (count < minimumPositional || (maximumPositional >= 0 && count > maximumPositional)) {
