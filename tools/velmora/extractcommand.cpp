@@ -72,7 +72,8 @@ QMap<QString, QString> saveImages(const SimpleExtractionResult &result, const QS
 void printAsText(const SimpleExtractionResult &result, const QMap<QString, QString> &images, bool withText)
 {
     QTextStream &out = standardOutput();
-    out << result.inputUrl() << '\n';
+    // Metadata and names come from the file: nothing in them may reach the terminal as a control.
+    out << terminalSafe(result.inputUrl()) << '\n';
     out << "  " << i18nc("@label", "MIME type").toString() << ": " << result.inputMimetype() << '\n';
     QStringList types;
     for (Type::Type type : result.types()) {
@@ -86,14 +87,14 @@ void printAsText(const SimpleExtractionResult &result, const QMap<QString, QStri
     }
     for (const auto &entry : groupedProperties(result.properties())) {
         const QVariant value = entry.second.size() == 1 ? entry.second.first() : QVariant(entry.second);
-        out << "  " << entry.first.displayName() << ": " << entry.first.formatAsDisplayString(value) << '\n';
+        out << "  " << entry.first.displayName() << ": " << terminalSafe(entry.first.formatAsDisplayString(value)) << '\n';
     }
     for (auto it = images.cbegin(); it != images.cend(); ++it) {
         out << "  " << i18nc("@label an embedded picture, %1 is its role", "Image (%1)").subs(it.key()).toString() << ": "
-            << it.value() << '\n';
+            << terminalSafe(it.value()) << '\n';
     }
     if (withText && !result.text().trimmed().isEmpty()) {
-        out << "  " << i18nc("@label plain text of the file", "Text").toString() << ": " << result.text().trimmed() << '\n';
+        out << "  " << i18nc("@label plain text of the file", "Text").toString() << ": " << terminalSafe(result.text().trimmed(), true) << '\n';
     }
 }
 

@@ -31,7 +31,7 @@ int runMime(const QStringList &arguments)
             failed = true;
             continue;
         }
-        standardOutput() << path << ": " << mime.mimeTypeOf(path) << '\n';
+        standardOutput() << terminalSafe(path) << ": " << mime.mimeTypeOf(path) << '\n';
     }
     return failed ? ExitSomeFileFailed : ExitSuccess;
 }
