@@ -59,8 +59,9 @@ QByteArray accessAcl()
 {
     QByteArray acl;
     const auto add32 = [&acl](quint32 value) {
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < 4; ++i) {
             acl.append(char((value >> (8 * i)) & 0xFF));
+        }
     };
     const auto entry = [&](quint16 tag, quint16 perm, quint32 id) {
         acl.append(char(tag & 0xFF)).append(char(tag >> 8)).append(char(perm & 0xFF)).append(char(perm >> 8));
@@ -106,8 +107,9 @@ private:
 QStringList leftovers(const QString &dir, const QStringList &expected)
 {
     QStringList names = QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString &name : expected)
+    for (const QString &name : expected) {
         names.removeAll(name);
+    }
     return names;
 }
 
@@ -129,8 +131,9 @@ private:
     QString freshOriginal(const QByteArray &bytes = QByteArray("old bytes\n"))
     {
         const QString dir = m_dir.filePath(QString::number(++m_count));
-        if (!QDir().mkpath(dir) || !writeFile(dir + QStringLiteral("/original"), bytes))
+        if (!QDir().mkpath(dir) || !writeFile(dir + QStringLiteral("/original"), bytes)) {
             return QString();
+        }
         return dir + QStringLiteral("/original");
     }
 
@@ -153,8 +156,9 @@ private Q_SLOTS:
         QVERIFY(::chmod(QFile::encodeName(original).constData(), 0640) == 0);
         const bool withAcl = setAttribute(original, "system.posix_acl_access", accessAcl());
         const bool asRoot = geteuid() == 0;
-        if (asRoot)
+        if (asRoot) {
             QCOMPARE(::chown(QFile::encodeName(original).constData(), 4242, 4343), 0);
+        }
         const struct stat before = statOf(original);
 
         FileReplacement replacement(original);
@@ -176,8 +180,9 @@ private Q_SLOTS:
         }
         QCOMPARE(attribute(original, "user.xdg.tags"), QByteArray("red,blue"));
         QCOMPARE(attribute(original, "user.xdg.comment"), QByteArray("kept"));
-        if (withAcl)
+        if (withAcl) {
             QCOMPARE(attribute(original, "system.posix_acl_access"), accessAcl());
+        }
         QCOMPARE(leftovers(QFileInfo(original).path(), {QStringLiteral("original")}), QStringList());
     }
 
@@ -284,8 +289,9 @@ private Q_SLOTS:
             QCOMPARE(attribute(original, "user.xdg.tags"), QByteArray("linked"));
             QCOMPARE(statOf(original).st_nlink, nlink_t(2));
         }
-        if (S_ISREG(statOf(original).st_mode))
+        if (S_ISREG(statOf(original).st_mode)) {
             QCOMPARE(fileBytes(original), QByteArray("old bytes\n"));
+        }
         QCOMPARE(leftovers(dir, names), QStringList());
         ::chmod(QFile::encodeName(dir).constData(), 0777);
     }
@@ -294,8 +300,9 @@ private Q_SLOTS:
     void sizeLimitAtEveryOffsetLeavesTheOriginal()
     {
         QByteArray bytes;
-        for (int i = 0; i < 3000; ++i)
+        for (int i = 0; i < 3000; ++i) {
             bytes.append(char('a' + i % 26));
+        }
         const QString original = freshOriginal(bytes);
         rlimit saved = {};
         QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -319,8 +326,9 @@ private Q_SLOTS:
     {
         const QString mountPoint = m_dir.filePath(QStringLiteral("tmpfs"));
         QVERIFY(QDir().mkpath(mountPoint));
-        if (::mount("tmpfs", QFile::encodeName(mountPoint).constData(), "tmpfs", 0, "size=64k") != 0)
+        if (::mount("tmpfs", QFile::encodeName(mountPoint).constData(), "tmpfs", 0, "size=64k") != 0) {
             QSKIP("cannot mount a small tmpfs here (needs root); the size limit rows cover the copy");
+        }
         const auto unmount = qScopeGuard([&mountPoint] {
             ::umount2(QFile::encodeName(mountPoint).constData(), MNT_DETACH);
         });

@@ -9,7 +9,6 @@
 #include <QThread>
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -60,10 +59,12 @@ ssize_t writeAll(int fd, const char *data, size_t size)
     size_t done = 0;
     while (done < size) {
         const ssize_t written = ::write(fd, data + done, size - done);
-        if (written < 0 && errno == EINTR)
+        if (written < 0 && errno == EINTR) {
             continue;
-        if (written <= 0)
+        }
+        if (written <= 0) {
             return -1;
+        }
         done += size_t(written);
     }
     return ssize_t(done);
@@ -75,30 +76,39 @@ int copyContent(int from, int to)
     // copy_file_range shares extents where the file system can; plain reads otherwise.
     for (;;) {
         const ssize_t copied = ::copy_file_range(from, nullptr, to, nullptr, size_t(1) << 30, 0);
-        if (copied == 0)
+        if (copied == 0) {
             return 0;
-        if (copied > 0)
+        }
+        if (copied > 0) {
             continue;
-        if (errno == EINTR)
+        }
+        if (errno == EINTR) {
             continue;
-        if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP)
+        }
+        if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) {
             return -1;
+        }
         break;
     }
     // Nothing was copied when the call is refused outright: start over with reads.
-    if (::lseek(from, 0, SEEK_SET) < 0 || ::lseek(to, 0, SEEK_SET) < 0 || ::ftruncate(to, 0) < 0)
+    if (::lseek(from, 0, SEEK_SET) < 0 || ::lseek(to, 0, SEEK_SET) < 0 || ::ftruncate(to, 0) < 0) {
         return -1;
+    }
     QByteArray buffer(1 << 16, Qt::Uninitialized);
     for (;;) {
         const ssize_t got = ::read(from, buffer.data(), size_t(buffer.size()));
-        if (got < 0 && errno == EINTR)
+        if (got < 0 && errno == EINTR) {
             continue;
-        if (got < 0)
+        }
+        if (got < 0) {
             return -1;
-        if (got == 0)
+        }
+        if (got == 0) {
             return 0;
-        if (writeAll(to, buffer.constData(), size_t(got)) < 0)
+        }
+        if (writeAll(to, buffer.constData(), size_t(got)) < 0) {
             return -1;
+        }
     }
 }
 
@@ -225,8 +235,9 @@ bool FileReplacementPrivate::checkOriginal(const QString &given)
         const int error = errno;
         return fail(error, systemMessage(error));
     }
-    if (!S_ISREG(originalInfo.st_mode))
+    if (!S_ISREG(originalInfo.st_mode)) {
         return failWith(WriteStatus::NotSupported, i18n("Not a regular file").toString());
+    }
     if (originalInfo.st_nlink > 1) {
         return failWith(WriteStatus::NotSupported,
                         i18n("The file has %1 hard links; it is left unchanged, since replacing it would separate them")
@@ -251,8 +262,9 @@ bool FileReplacementPrivate::create(FileReplacement::Content content)
         return fail(error, i18n("Cannot create the new version beside the file: %1").subs(systemMessage(error)).toString());
     }
     path = name;
-    if (content == FileReplacement::Empty)
+    if (content == FileReplacement::Empty) {
         return true;
+    }
     const int from = ::open(original.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (from < 0) {
         const int error = errno;
@@ -261,8 +273,9 @@ bool FileReplacementPrivate::create(FileReplacement::Content content)
     const int copied = copyContent(from, fd);
     const int error = errno;
     ::close(from);
-    if (copied < 0 || ::lseek(fd, 0, SEEK_SET) < 0)
+    if (copied < 0 || ::lseek(fd, 0, SEEK_SET) < 0) {
         return fail(error, i18n("Cannot copy the file: %1").subs(systemMessage(error)).toString());
+    }
     return true;
 }
 
@@ -270,8 +283,9 @@ bool FileReplacementPrivate::carryOverOwnerAndMode()
 {
     // Only the owner's own or a privileged process may give a file away; keep the group
     // at least when that is allowed, and otherwise the new file is simply the caller's.
-    if (::fchown(fd, originalInfo.st_uid, originalInfo.st_gid) < 0)
+    if (::fchown(fd, originalInfo.st_uid, originalInfo.st_gid) < 0) {
         (void)::fchown(fd, uid_t(-1), originalInfo.st_gid);
+    }
     // After chown, which clears the set-user-ID bits.
     if (::fchmod(fd, originalInfo.st_mode & 07777) < 0) {
         const int error = errno;
@@ -284,22 +298,24 @@ bool FileReplacementPrivate::carryOverAttributes()
 {
     int error = 0;
     const QList<QByteArray> names = attributeNames(original, &error);
-    if (error != 0 && error != ENOTSUP)
+    if (error != 0 && error != ENOTSUP) {
         return fail(error, i18n("Cannot read the file's extended attributes: %1").subs(systemMessage(error)).toString());
+    }
     for (const QByteArray &name : names) {
         QByteArray value;
         if (!readAttribute(original, name, &value, &error)) {
-            if (error == ENODATA)
-                continue; // removed meanwhile
-            if (mayBeLeftBehind(name, error))
+            // Removed meanwhile, or the system's own and not ours to copy.
+            if (error == ENODATA || mayBeLeftBehind(name, error)) {
                 continue;
+            }
             return fail(error, i18n("Cannot read the extended attribute %1: %2").subs(QString::fromUtf8(name)).subs(systemMessage(error)).toString());
         }
         // Set last, so that an access ACL decides the group bits as it did on the original.
         if (::fsetxattr(fd, name.constData(), value.constData(), size_t(value.size()), 0) < 0) {
             error = errno;
-            if (!mayBeLeftBehind(name, error))
+            if (!mayBeLeftBehind(name, error)) {
                 return fail(error, i18n("Cannot keep the extended attribute %1: %2").subs(QString::fromUtf8(name)).subs(systemMessage(error)).toString());
+            }
         }
     }
     return true;
@@ -317,8 +333,9 @@ bool FileReplacementPrivate::flushAndClose()
     const int closed = closeDescriptor(fd);
     const int error = errno;
     fd = -1;
-    if (closed < 0)
+    if (closed < 0) {
         return fail(error, i18n("Cannot write the new version to disk: %1").subs(systemMessage(error)).toString());
+    }
     return true;
 }
 
@@ -326,8 +343,9 @@ bool FileReplacementPrivate::putInPlace()
 {
     // Another program may have replaced the file since it was read: its version would be lost.
     struct stat now = {};
-    if (::lstat(original.constData(), &now) < 0 || now.st_dev != originalInfo.st_dev || now.st_ino != originalInfo.st_ino)
+    if (::lstat(original.constData(), &now) < 0 || now.st_dev != originalInfo.st_dev || now.st_ino != originalInfo.st_ino) {
         return failWith(WriteStatus::Failed, i18n("The file was replaced by another program meanwhile").toString());
+    }
     if (::rename(path.constData(), original.constData()) < 0) {
         const int error = errno;
         return fail(error, i18n("Cannot put the new version in place: %1").subs(systemMessage(error)).toString());
@@ -337,8 +355,9 @@ bool FileReplacementPrivate::putInPlace()
     // may bring back the old version, which is whole as well.
     const int dir = ::open(directoryOf(original).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
-        if (::fsync(dir) < 0)
+        if (::fsync(dir) < 0) {
             qCDebug(VELMORA_LOG) << "Flushing the directory failed" << QFile::decodeName(directoryOf(original));
+        }
         ::close(dir);
     }
     return true;
@@ -350,16 +369,18 @@ void FileReplacementPrivate::removeNewFile()
         closeDescriptor(fd);
         fd = -1;
     }
-    if (!path.isEmpty() && !committed)
+    if (!path.isEmpty() && !committed) {
         ::unlink(path.constData());
+    }
     path.clear();
 }
 
 FileReplacement::FileReplacement(const QString &originalPath, Content content)
     : d(new FileReplacementPrivate)
 {
-    if (!d->checkOriginal(originalPath) || !d->create(content))
+    if (!d->checkOriginal(originalPath) || !d->create(content)) {
         d->removeNewFile();
+    }
 }
 
 FileReplacement::~FileReplacement()
@@ -389,18 +410,21 @@ int FileReplacement::handle() const
 
 bool FileReplacement::commit()
 {
-    if (d->committed)
+    if (d->committed) {
         return true;
+    }
     if (d->fd < 0) {
-        if (d->status.isOk())
+        if (d->status.isOk()) {
             d->failWith(WriteStatus::Failed, i18n("The new version was discarded").toString());
+        }
         return false;
     }
     // Holds back "velmora user" and other replacements while the attributes travel over.
     const FileLock lock(QFile::decodeName(d->original), 2000);
     const bool done = d->carryOverOwnerAndMode() && d->carryOverAttributes() && d->flushAndClose() && d->putInPlace();
-    if (!done)
+    if (!done) {
         d->removeNewFile();
+    }
     return done;
 }
 
@@ -463,8 +487,9 @@ FileLock::FileLock(const QString &path, int timeoutMs)
 
 FileLock::~FileLock()
 {
-    if (d->fd >= 0)
+    if (d->fd >= 0) {
         ::close(d->fd);
+    }
 }
 
 bool FileLock::isLocked() const
