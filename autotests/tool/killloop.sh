@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
-# Kills "velmora write" at random moments, again and again, on a large audio file,
-# and checks after every kill that the file is either as it was before that run or
-# completely written, with its extended attributes: never changed but broken.
+# Kills the tool at random moments, again and again, while it writes into a large
+# audio file, and checks after every kill that the file is either as it was before
+# that run or completely written, with its extended attributes and mode: never
+# changed but broken. MODE "title" retitles the file ("velmora write"), "cover"
+# replaces its 8 MiB cover picture ("velmora cover set").
 #
-#   killloop.sh VELMORA AUDIO_FIXTURE COVER_FIXTURE [KILLS]
+#   killloop.sh VELMORA AUDIO_FIXTURE COVER_FIXTURE [KILLS [MODE]]
 set -euo pipefail
 
 tool=$1
 fixture=$2
 cover=$3
 kills=${4:-200}
+mode=${5:-title}
 
 work=$(mktemp -d)
 trap '[ -e "$work/broken" ] && echo "kept in $work" >&2 || rm -rf "$work"' EXIT
@@ -18,18 +21,30 @@ cp "$fixture" "$file"
 chmod 0640 "$file"
 
 # Large through an 8 MiB picture, so that every write copies and moves megabytes.
-{ cat "$cover"; head -c $((8 * 1024 * 1024)) /dev/urandom; } >"$work/picture.jpg"
-"$tool" cover set "$file" "$work/picture.jpg"
+for version in A B; do
+    { cat "$cover"; head -c $((8 * 1024 * 1024)) /dev/urandom; } >"$work/picture-$version.jpg"
+done
+"$tool" cover set "$file" "$work/picture-A.jpg"
 attributes=0
 if setfattr -n user.xdg.tags -v kept,through,kills "$file" 2>/dev/null; then
     attributes=1
 fi
 
-retitle() {
-    "$tool" write "$file" "title=Run $1" >/dev/null
+# Sets "command" to the tool's arguments that turn the file into version $1 (A or B).
+change() {
+    if [ "$mode" = cover ]; then
+        command=(cover set "$file" "$work/picture-$1.jpg")
+    else
+        command=(write "$file" "title=Run $1")
+    fi
 }
 
-# Titles of one length: after one round the two versions are byte for byte stable.
+retitle() {
+    change "$1"
+    "$tool" "${command[@]}" >/dev/null
+}
+
+# Versions of one size: after one round the two are byte for byte stable.
 now() { date +%s%N; }
 retitle A
 retitle B
@@ -50,7 +65,8 @@ for ((i = 1; i <= kills; i++)); do
     target=B
     [ "$current" = B ] && target=A
     # The tool itself in the background, not a subshell: the kill must reach it.
-    "$tool" write "$file" "title=Run $target" >/dev/null 2>&1 &
+    change "$target"
+    "$tool" "${command[@]}" >/dev/null 2>&1 &
     pid=$!
     delay=$(( (RANDOM * 32768 + RANDOM) % window ))
     sleep "$(printf '%d.%06d' $((delay / 1000000)) $((delay % 1000000)))"
