@@ -201,6 +201,24 @@ private Q_SLOTS:
         QCOMPARE(fileBytes(original), QByteArray("old bytes\nappended\n"));
     }
 
+    // As libraries that save through a temporary file of their own renamed over the path do.
+    void fileRenamedOverThePathIsCommitted()
+    {
+        const QString original = freshOriginal();
+        QVERIFY(setAttribute(original, "user.xdg.comment", "kept"));
+        QVERIFY(::chmod(QFile::encodeName(original).constData(), 0604) == 0);
+        FileReplacement replacement(original, FileReplacement::CopyOfOriginal);
+        QVERIFY(replacement.isOpen());
+        const QString own = QFileInfo(original).path() + QStringLiteral("/library-temporary");
+        QVERIFY(writeFile(own, "saved by the library\n"));
+        QCOMPARE(::rename(QFile::encodeName(own).constData(), QFile::encodeName(replacement.path()).constData()), 0);
+        QVERIFY2(replacement.commit(), qPrintable(replacement.errorString()));
+        QCOMPARE(fileBytes(original), QByteArray("saved by the library\n"));
+        QCOMPARE(attribute(original, "user.xdg.comment"), QByteArray("kept"));
+        QCOMPARE(statOf(original).st_mode & 07777, mode_t(0604));
+        QCOMPARE(leftovers(QFileInfo(original).path(), {QStringLiteral("original")}), QStringList());
+    }
+
     void symbolicLinkStaysAndItsTargetIsReplaced()
     {
         const QString original = freshOriginal();

@@ -214,6 +214,7 @@ struct FileReplacementPrivate {
 
     bool checkOriginal(const QString &given);
     bool create(FileReplacement::Content content);
+    bool followNewFile();
     bool carryOverOwnerAndMode();
     bool carryOverAttributes();
     bool flushAndClose();
@@ -276,6 +277,32 @@ bool FileReplacementPrivate::create(FileReplacement::Content content)
     if (copied < 0 || ::lseek(fd, 0, SEEK_SET) < 0) {
         return fail(error, i18n("Cannot copy the file: %1").subs(systemMessage(error)).toString());
     }
+    return true;
+}
+
+// Libraries that edit by path may save through a file of their own renamed over
+// path(): what is committed is whatever path() names now, not the file first made.
+bool FileReplacementPrivate::followNewFile()
+{
+    struct stat named = {};
+    struct stat held = {};
+    if (::lstat(path.constData(), &named) < 0) {
+        const int error = errno;
+        return fail(error, i18n("Cannot put the new version in place: %1").subs(systemMessage(error)).toString());
+    }
+    if (::fstat(fd, &held) == 0 && held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+        return true;
+    }
+    if (!S_ISREG(named.st_mode)) {
+        return failWith(WriteStatus::Failed, i18n("Not a regular file").toString());
+    }
+    const int renamed = ::open(path.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (renamed < 0) {
+        const int error = errno;
+        return fail(error, i18n("Cannot put the new version in place: %1").subs(systemMessage(error)).toString());
+    }
+    closeDescriptor(fd);
+    fd = renamed;
     return true;
 }
 
@@ -421,7 +448,8 @@ bool FileReplacement::commit()
     }
     // Holds back "velmora user" and other replacements while the attributes travel over.
     const FileLock lock(QFile::decodeName(d->original), 2000);
-    const bool done = d->carryOverOwnerAndMode() && d->carryOverAttributes() && d->flushAndClose() && d->putInPlace();
+    const bool done = d->followNewFile() && d->carryOverOwnerAndMode() && d->carryOverAttributes() && d->flushAndClose()
+        && d->putInPlace();
     if (!done) {
         d->removeNewFile();
     }
