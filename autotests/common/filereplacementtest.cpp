@@ -8,6 +8,8 @@
 
 #include <csignal>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/fsuid.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -217,6 +219,27 @@ private Q_SLOTS:
         QCOMPARE(attribute(original, "user.xdg.comment"), QByteArray("kept"));
         QCOMPARE(statOf(original).st_mode & 07777, mode_t(0604));
         QCOMPARE(leftovers(QFileInfo(original).path(), {QStringLiteral("original")}), QStringList());
+    }
+
+    // A copy whose writer was killed has no lock holder left; one in use has.
+    void abandonedCopiesAreRemoved()
+    {
+        const QString original = freshOriginal();
+        const QString dir = QFileInfo(original).path();
+        const QStringList copies{QStringLiteral(".velmora-abcdef-original"), QStringLiteral(".velmora-ghijkl-original"),
+                                 QStringLiteral(".velmora-mnopqr-other"), QStringLiteral(".velmora-stuvwx-original-not")};
+        for (const QString &copy : copies)
+            QVERIFY(writeFile(dir + QLatin1Char('/') + copy, "left behind"));
+        const int inUse = ::open(QFile::encodeName(dir + QLatin1Char('/') + copies.at(1)).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(inUse >= 0);
+        QCOMPARE(::flock(inUse, LOCK_EX), 0);
+        {
+            FileReplacement replacement(original);
+            QVERIFY(replaceWith(replacement, "new\n"));
+            QVERIFY2(replacement.commit(), qPrintable(replacement.errorString()));
+        }
+        ::close(inUse);
+        QCOMPARE(leftovers(dir, {QStringLiteral("original")}), copies.mid(1));
     }
 
     void symbolicLinkStaysAndItsTargetIsReplaced()

@@ -88,7 +88,11 @@ for ((i = 1; i <= kills; i++)); do
         echo "kill $i after ${delay} us changed the file's permissions" >&2
         exit 1
     fi
-    # A killed run cannot remove its unfinished copy: it stays hidden beside the file.
-    rm -f "$work"/.velmora-*
+    # A killed run cannot remove its unfinished copy; the next run removes it.
+    left=$(find "$work" -maxdepth 1 -name '.velmora-*' | wc -l)
+    if [ "$left" -gt 1 ]; then
+        echo "kill $i: $left unfinished copies pile up beside the file" >&2
+        exit 1
+    fi
 done
 echo "$kills kills, $completed writes completed, $((kills - completed)) left the file as it was"

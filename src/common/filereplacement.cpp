@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -176,17 +177,58 @@ QByteArray directoryOf(const QByteArray &path)
     return slash <= 0 ? QByteArray("/") : path.left(slash);
 }
 
-// ".velmora-XXXXXX-<name>": hidden, and ending like the original, for libraries that look at the suffix.
-QByteArray replacementTemplate(const QByteArray &original, int *suffixLength)
+const QByteArray replacementPrefix(".velmora-");
+constexpr int uniqueLength = 6; // the XXXXXX of mkostemps
+
+// What follows ".velmora-XXXXXX": "-<name>", so that the copy ends like the original for
+// libraries that look at the suffix; only the extension when the name is long.
+QByteArray replacementSuffix(const QByteArray &original)
 {
     const QByteArray name = original.mid(original.lastIndexOf('/') + 1);
-    QByteArray suffix = QByteArray("-") + name;
-    if (suffix.size() > 200) {
-        const int dot = name.lastIndexOf('.');
-        suffix = dot > 0 && name.size() - dot < 32 ? name.mid(dot) : QByteArray();
+    const QByteArray suffix = QByteArray("-") + name;
+    if (suffix.size() <= 200) {
+        return suffix;
     }
-    *suffixLength = suffix.size();
-    return directoryOf(original) + "/.velmora-XXXXXX" + suffix;
+    const int dot = name.lastIndexOf('.');
+    return dot > 0 && name.size() - dot < 32 ? name.mid(dot) : QByteArray();
+}
+
+bool isReplacementName(const char *entry, const QByteArray &suffix)
+{
+    const QByteArray name(entry);
+    return name.size() == replacementPrefix.size() + uniqueLength + suffix.size() && name.startsWith(replacementPrefix)
+        && name.endsWith(suffix);
+}
+
+// A writer killed midway cannot remove its copy. Every copy is locked while its writer
+// lives, so one that can be locked has no writer left and goes.
+void removeAbandonedCopies(const QByteArray &directory, const QByteArray &suffix, const QByteArray &own)
+{
+    DIR *dir = ::opendir(directory.constData());
+    if (!dir) {
+        return;
+    }
+    while (const dirent *entry = ::readdir(dir)) {
+        if (!isReplacementName(entry->d_name, suffix)) {
+            continue;
+        }
+        const QByteArray candidate = directory + '/' + entry->d_name;
+        if (candidate == own) {
+            continue;
+        }
+        const int fd = ::open(candidate.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+        if (fd < 0) {
+            continue;
+        }
+        struct stat held = {};
+        struct stat named = {};
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode)
+            && ::lstat(candidate.constData(), &named) == 0 && named.st_ino == held.st_ino && named.st_dev == held.st_dev) {
+            ::unlink(candidate.constData());
+        }
+        ::close(fd);
+    }
+    ::closedir(dir);
 }
 }
 
@@ -217,7 +259,7 @@ struct FileReplacementPrivate {
     bool followNewFile();
     bool carryOverOwnerAndMode();
     bool carryOverAttributes();
-    bool flushAndClose();
+    bool flush();
     bool putInPlace();
     void removeNewFile();
 };
@@ -255,14 +297,17 @@ bool FileReplacementPrivate::checkOriginal(const QString &given)
 
 bool FileReplacementPrivate::create(FileReplacement::Content content)
 {
-    int suffixLength = 0;
-    QByteArray name = replacementTemplate(original, &suffixLength);
-    fd = ::mkostemps(name.data(), suffixLength, O_CLOEXEC);
+    const QByteArray suffix = replacementSuffix(original);
+    QByteArray name = directoryOf(original) + '/' + replacementPrefix + QByteArray(uniqueLength, 'X') + suffix;
+    fd = ::mkostemps(name.data(), suffix.size(), O_CLOEXEC);
     if (fd < 0) {
         const int error = errno;
         return fail(error, i18n("Cannot create the new version beside the file: %1").subs(systemMessage(error)).toString());
     }
     path = name;
+    // Held until the descriptor closes: the copy is in use, whoever else looks at it.
+    ::flock(fd, LOCK_EX | LOCK_NB);
+    removeAbandonedCopies(directoryOf(original), suffix, path);
     if (content == FileReplacement::Empty) {
         return true;
     }
@@ -303,6 +348,7 @@ bool FileReplacementPrivate::followNewFile()
     }
     closeDescriptor(fd);
     fd = renamed;
+    ::flock(fd, LOCK_EX | LOCK_NB);
     return true;
 }
 
@@ -348,19 +394,11 @@ bool FileReplacementPrivate::carryOverAttributes()
     return true;
 }
 
-bool FileReplacementPrivate::flushAndClose()
+bool FileReplacementPrivate::flush()
 {
     // Delayed allocation reports a full disk only here.
     if (::fsync(fd) < 0) {
         const int error = errno;
-        closeDescriptor(fd);
-        fd = -1;
-        return fail(error, i18n("Cannot write the new version to disk: %1").subs(systemMessage(error)).toString());
-    }
-    const int closed = closeDescriptor(fd);
-    const int error = errno;
-    fd = -1;
-    if (closed < 0) {
         return fail(error, i18n("Cannot write the new version to disk: %1").subs(systemMessage(error)).toString());
     }
     return true;
@@ -378,6 +416,9 @@ bool FileReplacementPrivate::putInPlace()
         return fail(error, i18n("Cannot put the new version in place: %1").subs(systemMessage(error)).toString());
     }
     committed = true;
+    // Open until now, so that the copy's lock kept other writers from taking it for abandoned.
+    closeDescriptor(fd);
+    fd = -1;
     // The rename is done; a failed flush of the directory only means that a power cut
     // may bring back the old version, which is whole as well.
     const int dir = ::open(directoryOf(original).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -448,8 +489,7 @@ bool FileReplacement::commit()
     }
     // Holds back "velmora user" and other replacements while the attributes travel over.
     const FileLock lock(QFile::decodeName(d->original), 2000);
-    const bool done = d->followNewFile() && d->carryOverOwnerAndMode() && d->carryOverAttributes() && d->flushAndClose()
-        && d->putInPlace();
+    const bool done = d->followNewFile() && d->carryOverOwnerAndMode() && d->carryOverAttributes() && d->flush() && d->putInPlace();
     if (!done) {
         d->removeNewFile();
     }

@@ -35,6 +35,10 @@ struct FileLockPrivate;
  * A file with several hard links is refused (NotSupported): replacing it would
  * separate its names, and rewriting it in place could leave it half-written.
  *
+ * The new file is ".velmora-XXXXXX-<name>", locked (flock) while this object
+ * holds it. A process killed midway cannot remove it; the next replacement of
+ * the same file removes every such copy that nobody holds locked.
+ *
  * Exported for the library's own plug-ins and tool; not a public interface.
  * One object is used by one thread.
  */
