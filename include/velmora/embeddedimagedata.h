@@ -52,11 +52,14 @@ public:
         BandLogo = 0x00080000,
         PublisherLogo = 0x00100000,
     };
+    /// A set of roles, as imageData() takes it.
     Q_DECLARE_FLAGS(ImageTypes, ImageType)
 
+    /// An object with its own MIME database.
     EmbeddedImageData();
     /// A new object of its own: there is no state worth sharing.
     EmbeddedImageData(const EmbeddedImageData &other);
+    /// Keeps this object's own state: there is none worth copying.
     EmbeddedImageData &operator=(const EmbeddedImageData &other);
     virtual ~EmbeddedImageData();
 

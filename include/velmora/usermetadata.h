@@ -67,11 +67,14 @@ public:
         OtherAttributes = 0xFFFFFF80,
         AllAttributes = 0xFFFFFFFF,
     };
+    /// A set of attributes, as queryAttributes() takes and answers it.
     Q_DECLARE_FLAGS(Attributes, Attribute)
 
     /// Stores @p filePath exactly as passed.
     UserMetaData(const QString &filePath);
+    /// An object for the same path.
     UserMetaData(const UserMetaData &other);
+    /// Takes the path of @p other.
     UserMetaData &operator=(const UserMetaData &other);
     virtual ~UserMetaData();
 
@@ -95,6 +98,7 @@ public:
     /// 0 removes the rating; any other value is stored as decimal text.
     Status setRating(int rating);
 
+    /// The user's comment; empty when there is none.
     QString userComment() const;
     /// An empty comment removes it.
     Status setUserComment(const QString &userComment);
@@ -104,14 +108,17 @@ public:
     /// An empty URL removes it; otherwise its pretty-decoded text form is stored.
     Status setOriginUrl(const QUrl &originUrl);
 
+    /// The subject of the e-mail the file came with; empty when there is none.
     QString originEmailSubject() const;
     /// An empty subject removes it.
     Status setOriginEmailSubject(const QString &originEmailSubject);
 
+    /// The sender of the e-mail the file came with; empty when there is none.
     QString originEmailSender() const;
     /// An empty sender removes it.
     Status setOriginEmailSender(const QString &originEmailSender);
 
+    /// The message identifier of the e-mail the file came with; empty when there is none.
     QString originEmailMessageId() const;
     /// An empty message identifier removes it.
     Status setOriginEmailMessageId(const QString &originEmailMessageId);

@@ -18,6 +18,7 @@ class WriteStatusPrivate;
 class VELMORA_EXPORT WriteStatus
 {
 public:
+    /// What happened, for programs to act on; the values are fixed and never reused.
     enum Code {
         /// Everything asked for that the file can hold was written.
         Ok = 0,
@@ -42,10 +43,13 @@ public:
     WriteStatus();
     /// A status with @p code and, optionally, a @p message for people in the current language.
     explicit WriteStatus(Code code, const QString &message = QString());
+    /// A copy sharing @p other's data.
     WriteStatus(const WriteStatus &other);
+    /// Makes this status a copy of @p other.
     WriteStatus &operator=(const WriteStatus &other);
     ~WriteStatus();
 
+    /// What happened.
     Code code() const;
     /// Whether the write succeeded (code() is Ok).
     bool isOk() const;
@@ -56,7 +60,9 @@ public:
     /// message() when there is one, else a translated description of code(); empty for Ok.
     QString errorString() const;
 
+    /// Same code and same message.
     bool operator==(const WriteStatus &other) const;
+    /// Another code or another message.
     bool operator!=(const WriteStatus &other) const;
 
 private:

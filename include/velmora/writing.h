@@ -36,7 +36,9 @@ public:
      * is taken as it is.
      */
     WriteData(const QString &url, const QString &mimetype);
+    /// An independent copy of everything @p other holds.
     WriteData(const WriteData &other);
+    /// Replaces everything this object holds by a copy of @p other.
     WriteData &operator=(const WriteData &other);
     virtual ~WriteData();
 
@@ -44,6 +46,7 @@ public:
     void add(Property::Property property, const QVariant &value);
     /// Replaces the images held so far by @p images; nothing is merged.
     void addImageData(const QMap<EmbeddedImageData::ImageType, QByteArray> &images);
+    /// The images to embed, by role; empty when none are to be written.
     QMap<EmbeddedImageData::ImageType, QByteArray> imageData() const;
 
     /// Path of the file to write into, as given at construction.
@@ -73,6 +76,7 @@ class VELMORA_EXPORT WriterPlugin : public QObject
 {
     Q_OBJECT
 public:
+    /// A plug-in object; the plug-in loader creates the root object without parent.
     explicit WriterPlugin(QObject *parent);
     ~WriterPlugin() override;
 
@@ -104,6 +108,20 @@ public:
     virtual WriteStatus writeWithStatus(const WriteData &data) = 0;
 };
 
+/**
+ * Optional interface of a writer plug-in that can say which properties it
+ * stores, so that an application offers only those for editing. A plug-in derives
+ * from WriterPlugin and this class and lists both in Q_INTERFACES; Writer finds it
+ * with qobject_cast. Plug-ins without it keep working: they just do not say.
+ */
+class VELMORA_EXPORT WritablePropertiesInterface
+{
+public:
+    virtual ~WritablePropertiesInterface();
+    /// The properties write() stores into files of @p mimetype; empty for a type not served.
+    virtual QList<Property::Property> writableProperties(const QString &mimetype) const = 0;
+};
+
 class WriterCollection;
 struct WriterCollectionPrivate;
 struct WriterPrivate;
@@ -115,12 +133,15 @@ struct WriterPrivate;
 class VELMORA_EXPORT Writer
 {
 public:
+    /// Whether the writer deletes its plug-in object.
     enum WriterPluginOwnership {
-        OwnedByWriter = 0,
-        NotOwnedByWriter = 1,
+        OwnedByWriter = 0, ///< deleted with the writer
+        NotOwnedByWriter = 1, ///< left alive, as the root object of a plug-in library must be
     };
 
+    /// A writer without plug-in; only a collection gives it one.
     Writer();
+    /// Takes over the plug-in and state of @p other, which may then only be destroyed.
     Writer(Writer &&other) noexcept;
     Writer(const Writer &) = delete;
     Writer &operator=(const Writer &) = delete;
@@ -143,6 +164,11 @@ public:
     QStringList mimetypes() const;
     /// Whether destroying the writer deletes its plug-in object.
     void setAutoDeletePlugin(WriterPluginOwnership autoDelete);
+    /**
+     * The properties the plug-in stores into files of @p mimetype, when it implements
+     * WritablePropertiesInterface; otherwise empty, with *@p known (when given) set to false.
+     */
+    QList<Property::Property> writableProperties(const QString &mimetype, bool *known = nullptr) const;
 
 private:
     std::unique_ptr<WriterPrivate> d;
@@ -179,5 +205,6 @@ private:
 
 Q_DECLARE_INTERFACE(Velmora::WriterPlugin, "org.ox.velmora.WriterPlugin")
 Q_DECLARE_INTERFACE(Velmora::WriterStatusInterface, "org.ox.velmora.WriterStatusInterface")
+Q_DECLARE_INTERFACE(Velmora::WritablePropertiesInterface, "org.ox.velmora.WritablePropertiesInterface")
 
 #endif

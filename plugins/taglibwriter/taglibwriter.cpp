@@ -44,11 +44,11 @@ Q_LOGGING_CATEGORY(TAGLIBWRITER_LOG, "ox.velmora.taglibwriter", QtInfoMsg)
  * of the file beside it, through a stream that catches every failed write; only
  * a completely written copy replaces the original (see FileReplacement).
  */
-class TagLibWriter : public WriterPlugin, public WriterStatusInterface
+class TagLibWriter : public WriterPlugin, public WriterStatusInterface, public WritablePropertiesInterface
 {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID "org.ox.velmora.WriterPlugin" FILE "taglibwriter.json")
-    Q_INTERFACES(Velmora::WriterPlugin Velmora::WriterStatusInterface)
+    Q_INTERFACES(Velmora::WriterPlugin Velmora::WriterStatusInterface Velmora::WritablePropertiesInterface)
 
 public:
     explicit TagLibWriter(QObject *parent = nullptr);
@@ -56,6 +56,7 @@ public:
     QStringList mimetypes() const override;
     void write(const WriteData &data) override;
     WriteStatus writeWithStatus(const WriteData &data) override;
+    QList<Property::Property> writableProperties(const QString &mimetype) const override;
 
 private:
     WriteStatus writeFile(const WriteData &data) const;
@@ -161,6 +162,12 @@ TagLibWriter::TagLibWriter(QObject *parent)
 QStringList TagLibWriter::mimetypes() const
 {
     return AudioTags::supportedMimeTypes();
+}
+
+QList<Property::Property> TagLibWriter::writableProperties(const QString &mimetype) const
+{
+    const AudioTags::AudioFormat format = formatFor(mimetype);
+    return format == AudioTags::AudioFormat::Unknown ? QList<Property::Property>() : AudioTags::writableProperties(format);
 }
 
 void TagLibWriter::write(const WriteData &data)

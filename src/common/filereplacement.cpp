@@ -255,6 +255,8 @@ struct FileReplacementPrivate {
     }
 
     bool checkOriginal(const QString &given);
+    bool readOriginal(QByteArray *bytes, qint64 maxBytes);
+    bool write(const QByteArray &bytes);
     bool create(FileReplacement::Content content);
     bool followNewFile();
     bool carryOverOwnerAndMode();
@@ -431,6 +433,47 @@ bool FileReplacementPrivate::putInPlace()
     return true;
 }
 
+bool FileReplacementPrivate::readOriginal(QByteArray *bytes, qint64 maxBytes)
+{
+    const int from = ::open(original.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    struct stat info = {};
+    if (from < 0 || ::fstat(from, &info) < 0) {
+        const int error = errno;
+        if (from >= 0)
+            ::close(from);
+        return fail(error, systemMessage(error));
+    }
+    if (info.st_size > maxBytes) {
+        ::close(from);
+        return failWith(WriteStatus::NotSupported, i18n("The file is too large to be rewritten").toString());
+    }
+    bytes->resize(int(info.st_size));
+    qint64 done = 0;
+    while (done < info.st_size) {
+        const ssize_t got = ::read(from, bytes->data() + done, size_t(info.st_size - done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            // A file cut short meanwhile reads as an input/output error, never as a shorter file.
+            const int error = got < 0 ? errno : EIO;
+            ::close(from);
+            return fail(error, i18n("Cannot read the file: %1").subs(systemMessage(error)).toString());
+        }
+        done += got;
+    }
+    ::close(from);
+    return true;
+}
+
+bool FileReplacementPrivate::write(const QByteArray &bytes)
+{
+    if (writeAll(fd, bytes.constData(), size_t(bytes.size())) < 0) {
+        const int error = errno;
+        return fail(error, i18n("Cannot write the new version: %1").subs(systemMessage(error)).toString());
+    }
+    return true;
+}
+
 void FileReplacementPrivate::removeNewFile()
 {
     if (fd >= 0) {
@@ -476,6 +519,21 @@ int FileReplacement::handle() const
     return d->fd;
 }
 
+WriteStatus FileReplacement::rewrite(const QString &path, qint64 maxBytes, const Edit &edit)
+{
+    FileReplacement replacement(path);
+    QByteArray original;
+    if (!replacement.isOpen() || !replacement.d->readOriginal(&original, maxBytes))
+        return replacement.status();
+    QByteArray edited;
+    const WriteStatus status = edit(original, &edited);
+    if (!status.isOk())
+        return status;
+    if (!replacement.d->write(edited) || !replacement.commit())
+        return replacement.status();
+    return WriteStatus();
+}
+
 bool FileReplacement::commit()
 {
     if (d->committed) {
@@ -489,7 +547,8 @@ bool FileReplacement::commit()
     }
     // Holds back "velmora user" and other replacements while the attributes travel over.
     const FileLock lock(QFile::decodeName(d->original), 2000);
-    const bool done = d->followNewFile() && d->carryOverOwnerAndMode() && d->carryOverAttributes() && d->flush() && d->putInPlace();
+    const bool done =
+        d->followNewFile() && d->carryOverOwnerAndMode() && d->carryOverAttributes() && d->flush() && d->putInPlace();
     if (!done) {
         d->removeNewFile();
     }

@@ -4,8 +4,10 @@
 #include <velmora/velmora_export.h>
 #include <velmora/writestatus.h>
 
+#include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace Velmora
@@ -64,6 +66,16 @@ public:
     QString path() const;
     /// Descriptor of the new file, open for reading and writing; owned by this object, -1 when not open.
     int handle() const;
+
+    /// Makes the new version of a whole file in memory: what @p edit makes of the original's content.
+    using Edit = std::function<WriteStatus(const QByteArray &original, QByteArray *edited)>;
+    /**
+     * The whole write of a writer that rebuilds files in memory: reads the file
+     * at @p path (refusing one larger than @p maxBytes as NotSupported), hands
+     * it to @p edit and puts the result in its place. The file stays as it was
+     * unless all of it succeeds; returns the first failure.
+     */
+    static WriteStatus rewrite(const QString &path, qint64 maxBytes, const Edit &edit);
 
     /// Puts the new version in place (see above); true on success. After a failure the original stays.
     bool commit();

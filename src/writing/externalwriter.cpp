@@ -1,6 +1,7 @@
 #include "writing/externalwriter_p.h"
 
 #include "common/helpermanifest_p.h"
+#include "common/helperrun_p.h"
 #include "common/logging_p.h"
 #include "common/translation_p.h"
 
@@ -11,8 +12,7 @@
 namespace Velmora
 {
 struct ExternalWriterPrivate {
-    QStringList mimetypes;
-    QString program;
+    HelperManifest manifest;
 };
 
 namespace
@@ -44,21 +44,18 @@ ExternalWriter::ExternalWriter(const QString &helperDir)
     : WriterPlugin(nullptr)
     , d(new ExternalWriterPrivate)
 {
-    // Unlike extractors, any entry of that name counts; a directory then fails as unreadable.
-    if (!HelperManifest::isPresent(helperDir, HelperManifest::Presence::AnyEntry)) {
+    if (const auto manifest = HelperManifest::find(helperDir, HelperManifest::writerPresence)) {
+        d->manifest = *manifest;
+    } else {
         qCDebug(VELMORA_LOG) << "Path does not seem to contain a valid plugin";
-        return;
     }
-    const HelperManifest manifest = HelperManifest::read(helperDir);
-    d->mimetypes = manifest.mimetypes;
-    d->program = manifest.program;
 }
 
 ExternalWriter::~ExternalWriter() = default;
 
 QStringList ExternalWriter::mimetypes() const
 {
-    return d->mimetypes;
+    return d->manifest.mimetypes;
 }
 
 void ExternalWriter::write(const WriteData &data)
@@ -85,12 +82,12 @@ WriteStatus::Code codeForReason(const QString &reason)
 
 WriteStatus ExternalWriter::writeWithStatus(const WriteData &data)
 {
-    if (d->program.isEmpty()) {
+    if (d->manifest.program.isEmpty()) {
         return WriteStatus(WriteStatus::NotSupported, i18n("The writer program has no usable manifest").toString());
     }
     const QJsonObject request = writeRequest(data);
     // A helper still running when run goes out of scope is killed and reaped.
-    HelperRun run(d->program);
+    HelperRun run(d->manifest.program);
     run.start(false);
     run.exchange(request);
     const QByteArray errorOutput = run.standardError();

@@ -48,4 +48,15 @@ void Writer::setAutoDeletePlugin(WriterPluginOwnership autoDelete)
 {
     d->ownership = autoDelete;
 }
+
+QList<Property::Property> Writer::writableProperties(const QString &mimetype, bool *known) const
+{
+    const auto *capabilities = qobject_cast<WritablePropertiesInterface *>(d->plugin);
+    if (known) {
+        *known = capabilities != nullptr;
+    }
+    return capabilities ? capabilities->writableProperties(mimetype) : QList<Property::Property>();
+}
+
+WritablePropertiesInterface::~WritablePropertiesInterface() = default;
 }

@@ -203,6 +203,8 @@ private Q_SLOTS:
     void servesWhatTheExtractorReads();
     void roundTrip_data();
     void roundTrip();
+    void listedPropertiesAreStored_data();
+    void listedPropertiesAreStored();
     void emptyValueClearsTheProperty_data();
     void emptyValueClearsTheProperty();
     void ratingScale_data();
@@ -324,6 +326,43 @@ void TagLibWriterTest::roundTrip()
     }
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
     QCOMPARE(readImages(path), imagesBefore);
+}
+
+void TagLibWriterTest::listedPropertiesAreStored_data()
+{
+    QTest::addColumn<QString>("fixture");
+    for (const auto &fixture : fixtures)
+        QTest::newRow(fixture.first) << QString::fromLatin1(fixture.second);
+}
+
+// What the writer says it can write, an application offers for editing: each must stick.
+void TagLibWriterTest::listedPropertiesAreStored()
+{
+    QFETCH(QString, fixture);
+    const QString path = copyOf(fixture);
+    QVERIFY(!path.isEmpty());
+    auto *capabilities = qobject_cast<WritablePropertiesInterface *>(m_writer);
+    QVERIFY(capabilities);
+    const QList<Property::Property> listed = capabilities->writableProperties(mimeTypeOf(path));
+    QVERIFY(listed.contains(Property::Title));
+    QVERIFY(!listed.contains(Property::Duration));
+    PropertyValueMap values;
+    for (Property::Property property : listed) {
+        const bool number = PropertyInfo(property).valueType() == QVariant::Int;
+        const int figure = property == Property::ReleaseYear ? 2001 : 6;
+        // A compilation is a flag (MP4 keeps it as one).
+        const QString text = property == Property::Compilation ? QStringLiteral("1") : QStringLiteral("Listed %1").arg(PropertyInfo(property).name());
+        values.insert(property, number ? QVariant(figure) : QVariant(text));
+    }
+    write(path, values);
+    const PropertyValueMap after = readProperties(path);
+    QStringList lost;
+    for (Property::Property property : listed) {
+        if (after.value(property) != values.value(property))
+            lost.append(describe(property, after.values(property)));
+    }
+    QVERIFY2(lost.isEmpty(), qPrintable(lost.join(QStringLiteral("; "))));
+    QVERIFY(capabilities->writableProperties(QStringLiteral("text/plain")).isEmpty());
 }
 
 void TagLibWriterTest::emptyValueClearsTheProperty_data()
