@@ -230,6 +230,10 @@ private Q_SLOTS:
                                  QStringLiteral(".velmora-mnopqr-other"), QStringLiteral(".velmora-stuvwx-original-not")};
         for (const QString &copy : copies)
             QVERIFY(writeFile(dir + QLatin1Char('/') + copy, "left behind"));
+        // A copy only seconds old may be one whose writer has not locked it yet.
+        QTest::qSleep(6500);
+        const QString young = QStringLiteral(".velmora-yyyyyy-original");
+        QVERIFY(writeFile(dir + QLatin1Char('/') + young, "just made"));
         const int inUse = ::open(QFile::encodeName(dir + QLatin1Char('/') + copies.at(1)).constData(), O_RDONLY | O_CLOEXEC);
         QVERIFY(inUse >= 0);
         QCOMPARE(::flock(inUse, LOCK_EX), 0);
@@ -239,7 +243,7 @@ private Q_SLOTS:
             QVERIFY2(replacement.commit(), qPrintable(replacement.errorString()));
         }
         ::close(inUse);
-        QCOMPARE(leftovers(dir, {QStringLiteral("original")}), copies.mid(1));
+        QCOMPARE(leftovers(dir, {QStringLiteral("original")}), copies.mid(1) + QStringList{young});
     }
 
     void symbolicLinkStaysAndItsTargetIsReplaced()

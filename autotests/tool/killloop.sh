@@ -15,7 +15,7 @@ kills=${4:-200}
 mode=${5:-title}
 
 work=$(mktemp -d)
-trap '[ -e "$work/broken" ] && echo "kept in $work" >&2 || rm -rf "$work"' EXIT
+trap 'rm -rf "$work"' EXIT
 file="$work/large.${fixture##*.}"
 cp "$fixture" "$file"
 chmod 0640 "$file"
@@ -88,11 +88,17 @@ for ((i = 1; i <= kills; i++)); do
         echo "kill $i after ${delay} us changed the file's permissions" >&2
         exit 1
     fi
-    # A killed run cannot remove its unfinished copy; the next run removes it.
-    left=$(find "$work" -maxdepth 1 -name '.velmora-*' | wc -l)
-    if [ "$left" -gt 1 ]; then
-        echo "kill $i: $left unfinished copies pile up beside the file" >&2
-        exit 1
-    fi
 done
+# A killed run cannot remove its unfinished copy; once it is a few seconds old, the
+# next write into the file does.
+sleep 6
+target=B
+[ "$current" = B ] && target=A
+retitle "$target"
+cmp -s "$file" "$work/$target" || { echo "the last, uninterrupted write did not complete" >&2; exit 1; }
+left=$(find "$work" -maxdepth 1 -name '.velmora-*' | wc -l)
+if [ "$left" -ne 0 ]; then
+    echo "$left unfinished copies stayed beside the file" >&2
+    exit 1
+fi
 echo "$kills kills, $completed writes completed, $((kills - completed)) left the file as it was"

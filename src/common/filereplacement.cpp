@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -201,9 +202,12 @@ bool isReplacementName(const char *entry, const QByteArray &suffix)
 }
 
 // A writer killed midway cannot remove its copy. Every copy is locked while its writer
-// lives, so one that can be locked has no writer left and goes.
+// lives, so one that can be locked has no writer left and goes; unless it is only
+// seconds old, since a writer locks its copy just after creating it.
 void removeAbandonedCopies(const QByteArray &directory, const QByteArray &suffix, const QByteArray &own)
 {
+    constexpr time_t youngSeconds = 5;
+    const time_t now = ::time(nullptr);
     DIR *dir = ::opendir(directory.constData());
     if (!dir) {
         return;
@@ -223,7 +227,8 @@ void removeAbandonedCopies(const QByteArray &directory, const QByteArray &suffix
         struct stat held = {};
         struct stat named = {};
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode)
-            && ::lstat(candidate.constData(), &named) == 0 && named.st_ino == held.st_ino && named.st_dev == held.st_dev) {
+            && held.st_ctime + youngSeconds < now && ::lstat(candidate.constData(), &named) == 0
+            && named.st_ino == held.st_ino && named.st_dev == held.st_dev) {
             ::unlink(candidate.constData());
         }
         ::close(fd);
