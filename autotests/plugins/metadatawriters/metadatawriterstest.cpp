@@ -209,6 +209,7 @@ private Q_SLOTS:
             row("description", Property::Description, QStringLiteral("Line one"), {QStringLiteral("Line one")});
             row("author", Property::Author, QStringLiteral("Ana Ruiz"), {QStringLiteral("Ana Ruiz")});
             row("language", Property::Language, QStringLiteral("de-DE"), {QStringLiteral("de-DE")});
+            row("keyword", Property::Keywords, QStringLiteral("budget"), {QStringLiteral("budget")});
         }
         const auto bookRow = [&](const char *what, Property::Property property, const QVariant &value,
                                  const QVariantList &expected) {
