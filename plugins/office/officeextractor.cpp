@@ -218,7 +218,6 @@ void readOdfMeta(BoundedXmlReader &reader, Report &report)
         {key(DcNs, QStringLiteral("subject")), Property::Subject},
         {key(DcNs, QStringLiteral("description")), Property::Description},
         {key(DcNs, QStringLiteral("language")), Property::Language},
-        {key(MetaNs, QStringLiteral("keyword")), Property::Keywords},
         {key(MetaNs, QStringLiteral("generator")), Property::Generator},
     };
     QString initialCreator;
@@ -231,6 +230,8 @@ void readOdfMeta(BoundedXmlReader &reader, Report &report)
         const QString name = key(xml);
         if (simple.contains(name)) {
             report.addString(simple.value(name), reader.readElementText());
+        } else if (name == key(MetaNs, QStringLiteral("keyword"))) {
+            report.addKeywords(reader.readElementText());
         } else if (name == key(MetaNs, QStringLiteral("initial-creator"))) {
             initialCreator = reader.readElementText();
         } else if (name == key(DcNs, QStringLiteral("creator"))) {
@@ -336,7 +337,6 @@ void readCoreProperties(const ZipPackage &package, const QString &part, Report &
         {key(DcNs, QStringLiteral("subject")), Property::Subject},
         {key(DcNs, QStringLiteral("description")), Property::Description},
         {key(DcNs, QStringLiteral("language")), Property::Language},
-        {key(CorePropsNs, QStringLiteral("keywords")), Property::Keywords},
     };
     BoundedXmlReader reader(package.chunks(part), MetaDataLimit);
     while (reader.readNext()) {
@@ -346,6 +346,8 @@ void readCoreProperties(const ZipPackage &package, const QString &part, Report &
         const QString name = key(reader.xml());
         if (simple.contains(name)) {
             report.addString(simple.value(name), reader.readElementText());
+        } else if (name == key(CorePropsNs, QStringLiteral("keywords"))) {
+            report.addKeywords(reader.readElementText());
         } else if (name == key(DcNs, QStringLiteral("creator"))) {
             // Office joins several authors into one free-form text.
             const QStringList authors = ExtractorPlugin::contactsFromString(reader.readElementText());
@@ -364,10 +366,14 @@ void readAppProperties(const ZipPackage &package, const QString &part, Report &r
     while (reader.readNext()) {
         if (reader.isStart(AppPropsNs, QStringLiteral("Application"))) {
             report.addString(Property::Generator, reader.readElementText());
-        } else if (reader.isStart(AppPropsNs, QStringLiteral("Pages"))) {
+        } else if (reader.isStart(AppPropsNs, QStringLiteral("Pages"))
+                   || reader.isStart(AppPropsNs, QStringLiteral("Slides"))) {
+            // A presentation's pages are its slides.
             report.addCount(Property::PageCount, reader.readElementText());
         } else if (reader.isStart(AppPropsNs, QStringLiteral("Words"))) {
             report.addCount(Property::WordCount, reader.readElementText());
+        } else if (reader.isStart(AppPropsNs, QStringLiteral("Lines"))) {
+            report.addCount(Property::LineCount, reader.readElementText());
         }
     }
 }
