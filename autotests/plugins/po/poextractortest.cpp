@@ -23,9 +23,32 @@ QString mimeTypeOf(const QString &name)
 const QStringList &allFixtures()
 {
     static const QStringList names = {QStringLiteral("de.po"), QStringLiteral("fr.po"), QStringLiteral("hello.pot"),
-                                      QStringLiteral("latin1.po"), QStringLiteral("broken.po")};
+                                      QStringLiteral("latin1.po"), QStringLiteral("broken.po"),
+                                      QStringLiteral("ctime.po")};
     return names;
 }
+
+// Warnings and worse written while one lives: a header the parser reads as
+// meant (a template's placeholders) must not print any.
+class WarningCapture
+{
+public:
+    WarningCapture() { s_warnings.clear(); m_previous = qInstallMessageHandler(&WarningCapture::handle); }
+    ~WarningCapture() { qInstallMessageHandler(m_previous); }
+    WarningCapture(const WarningCapture &) = delete;
+    WarningCapture &operator=(const WarningCapture &) = delete;
+    QStringList warnings() const { return s_warnings; }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &, const QString &text)
+    {
+        if (type != QtDebugMsg && type != QtInfoMsg) {
+            s_warnings.append(text);
+        }
+    }
+    static inline QStringList s_warnings;
+    QtMessageHandler m_previous = nullptr;
+};
 }
 
 class PoExtractorTest : public QObject
@@ -101,6 +124,13 @@ private Q_SLOTS:
             QStringLiteral("2022-11-05T17:45:00"));
         row("Latin-1: no template date", "latin1.po", Property::TranslationTemplateDate, QVariant());
 
+        row("language header", "de.po", Property::Language, QStringLiteral("de"));
+        row("language with its country", "ctime.po", Property::Language, QStringLiteral("pt_BR"));
+        row("template: empty language header", "hello.pot", Property::Language, QVariant());
+        row("ctime spelling of the revision date", "ctime.po", Property::TranslationLastUpDate,
+            QStringLiteral("2024-03-12T09:05:30"));
+        row("empty template date", "ctime.po", Property::TranslationTemplateDate, QVariant());
+
         row("syntax errors: the sound entries still count", "broken.po", Property::TranslationUnitsTotal, 2);
         row("syntax errors: header still read", "broken.po", Property::TranslationLastAuthor,
             QStringLiteral("Someone <s@example.org>"));
@@ -124,10 +154,13 @@ private Q_SLOTS:
         }
     }
 
+    // Each fixture is one catalogue of typed values, read without a warning.
     void testEveryFixture()
     {
         QFETCH(QString, file);
+        const WarningCapture capture;
         const SimpleExtractionResult result = extract(fixture(file), mimeTypeOf(file));
+        QVERIFY2(capture.warnings().isEmpty(), qPrintable(capture.warnings().join(QLatin1Char('\n'))));
         QCOMPARE(result.types(), QList<Type::Type>{Type::Text});
         const QString failure = checkValueTypes(result.properties());
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
