@@ -1,5 +1,7 @@
 #include "videoextractor_p.h"
 
+#include "matroskainfo_p.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QRegularExpression>
@@ -286,6 +288,13 @@ bool extractVideoMetadata(const QString &path, QJsonObject *properties, QString 
         tags = tagged->metadata;
     }
     addTags(tags, &result);
+    // mkvmerge, GStreamer and others name themselves only in the segment information.
+    if (QByteArray(ctx->iformat->name).startsWith("matroska")) {
+        const QString application = matroskaWritingApplication(path);
+        if (!application.isEmpty()) {
+            result.insert(QStringLiteral("generator"), application);
+        }
+    }
     *properties = result;
     return true;
 }

@@ -2,6 +2,7 @@
 # Makes the video fixtures from ffmpeg's built-in test source: one second of a
 # 64x48 picture at 25 frames per second, at a tiny bit rate, in every container
 # the video extractor serves, with the container's tags set on the command line.
+# Needs ffmpeg, and mkvtoolnix for muxed.mkv.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -78,3 +79,8 @@ ffmpeg "${pre[@]}" -f lavfi -i sine=frequency=440:sample_rate=48000 -t 1 "${out[
     -c:a libopus -b:a 8k -metadata title="Only a Tone" music.webm
 ffmpeg "${pre[@]}" -f lavfi -i sine=frequency=440:sample_rate=8000 -t 1 "${out[@]}" \
     -c:a libvorbis -q:a 0 -metadata title="Matroska Tone" music.mka
+
+# Matroska whose segment information names another writing application than its
+# muxer (needs mkvtoolnix): FFmpeg hands on only the muxer.
+ffmpeg "${pre[@]}" "${src[@]}" "${out[@]}" -c:v mpeg4 -b:v 20k -metadata title="Cut Pattern" muxed.mkv
+mkvpropedit -q muxed.mkv --tags all: --edit info --set "writing-application=Velmora Cutter 1.0"

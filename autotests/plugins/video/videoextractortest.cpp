@@ -30,7 +30,7 @@ const QStringList Fixtures = {
     QStringLiteral("sample.webm"), QStringLiteral("sample.avi"), QStringLiteral("sample.ts"),
     QStringLiteral("sample.ogv"), QStringLiteral("sample.flv"), QStringLiteral("sample.wmv"),
     QStringLiteral("sample-cover.mp4"), QStringLiteral("tracks.mp4"), QStringLiteral("sample.mpg"),
-    QStringLiteral("music.webm"), QStringLiteral("music.mka"),
+    QStringLiteral("music.webm"), QStringLiteral("music.mka"), QStringLiteral("muxed.mkv"),
 };
 
 QString fixture(const QString &name)
@@ -242,6 +242,11 @@ void VideoExtractorTest::testProperties_data()
         << merged(picture, {{QStringLiteral("bitRate"), 178086},
                             {QStringLiteral("channels"), 2},
                             {QStringLiteral("sampleRate"), 32000}});
+    QTest::newRow("Matroska whose writing application is not its muxer")
+        << QStringLiteral("muxed.mkv")
+        << merged(picture, {{QStringLiteral("bitRate"), 72992},
+                            {QStringLiteral("title"), QStringLiteral("Cut Pattern")},
+                            {QStringLiteral("generator"), QStringLiteral("Velmora Cutter 1.0")}});
     const QVariantMap music {{QStringLiteral("typeInfo"), QStringLiteral("Audio")},
                              {QStringLiteral("duration"), 1},
                              {QStringLiteral("channels"), 1},
