@@ -173,12 +173,13 @@ QString ctimeDate(const QString &text)
 
 // PO dates look like "2024-03-10 14:15+0200"; they are reported as ISO 8601
 // text that keeps the zone, or local clock time when there is none. An empty
-// field and xgettext's placeholder "YEAR-MO-DA HO:MI+ZONE" give nothing, and
-// no warning: a template is meant to carry them.
+// field and placeholders without a digit (xgettext's "YEAR-MO-DA HO:MI+ZONE",
+// "YYYY-MM-DD HH:MM:SS") give nothing, and no warning: templates carry them.
 QString isoDate(const QString &field)
 {
+    static const QRegularExpression digit(QStringLiteral("\\d"));
     const QString text = field.trimmed();
-    if (text.isEmpty() || text.startsWith(QLatin1String("YEAR"))) {
+    if (!text.contains(digit)) {
         return QString();
     }
     static const QRegularExpression pattern(QStringLiteral(

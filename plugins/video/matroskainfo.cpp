@@ -1,7 +1,5 @@
 #include "matroskainfo_p.h"
 
-#include <QFile>
-
 #include <cstdint>
 #include <optional>
 
@@ -9,9 +7,7 @@ namespace VelmoraVideo
 {
 namespace
 {
-// The Info element comes before any cluster in every writer's files; a hostile
-// file cannot make the walk read further than this.
-constexpr qint64 MaxHeaderBytes = 256 * 1024;
+constexpr qint64 MaxHeaderBytes = MatroskaHeadSize;
 constexpr int MaxElements = 512;
 
 constexpr uint32_t EbmlHeaderId = 0x1A45DFA3;
@@ -92,13 +88,8 @@ QString applicationIn(const QByteArray &bytes, qint64 pos, qint64 end)
 }
 }
 
-QString matroskaWritingApplication(const QString &path)
+QString matroskaWritingApplication(const QByteArray &bytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return QString();
-    }
-    const QByteArray bytes = file.read(MaxHeaderBytes);
     qint64 pos = 0;
     const std::optional<Element> header = readElement(bytes, pos);
     if (!header || header->id != EbmlHeaderId || header->size < 0) {

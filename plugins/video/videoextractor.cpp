@@ -228,6 +228,19 @@ QString utcDateTime(QString text)
     return dateTime.toUTC().toString(Qt::ISODate);
 }
 
+// The first @p size bytes of the file, read through the container's own I/O:
+// the helper opens nothing itself.
+QByteArray fileHead(AVFormatContext *ctx, int size)
+{
+    QByteArray head(size, Qt::Uninitialized);
+    if (!ctx->pb || avio_seek(ctx->pb, 0, SEEK_SET) < 0) {
+        return QByteArray();
+    }
+    const int read = avio_read(ctx->pb, reinterpret_cast<unsigned char *>(head.data()), size);
+    head.truncate(read > 0 ? read : 0);
+    return head;
+}
+
 void addTags(const AVDictionary *tags, QJsonObject *properties)
 {
     static const struct {
@@ -290,7 +303,7 @@ bool extractVideoMetadata(const QString &path, QJsonObject *properties, QString 
     addTags(tags, &result);
     // mkvmerge, GStreamer and others name themselves only in the segment information.
     if (QByteArray(ctx->iformat->name).startsWith("matroska")) {
-        const QString application = matroskaWritingApplication(path);
+        const QString application = matroskaWritingApplication(fileHead(ctx.get(), MatroskaHeadSize));
         if (!application.isEmpty()) {
             result.insert(QStringLiteral("generator"), application);
         }

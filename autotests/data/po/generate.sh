@@ -140,7 +140,21 @@ msgid "Hello"
 msgstr "Olá"
 PO
 
-for f in hello.pot de.po fr.po latin1.po ctime.po; do
+# The placeholder other tools than xgettext leave for the revision date.
+cat > placeholder.po <<'PO'
+msgid ""
+msgstr ""
+"POT-Creation-Date: 2022-05-04 18:07:20\n"
+"PO-Revision-Date: YYYY-MM-DD HH:MM:SS\n"
+"Language: en\n"
+"MIME-Version: 1.0\n"
+"Content-Type: text/plain; charset=UTF-8\n"
+
+msgid "Hello"
+msgstr ""
+PO
+
+for f in hello.pot de.po fr.po latin1.po ctime.po placeholder.po; do
     printf '%s: ' "$f"
     msgfmt --check-format --statistics -o /dev/null "$f" 2>&1
 done

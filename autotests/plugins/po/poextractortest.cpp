@@ -24,7 +24,7 @@ const QStringList &allFixtures()
 {
     static const QStringList names = {QStringLiteral("de.po"), QStringLiteral("fr.po"), QStringLiteral("hello.pot"),
                                       QStringLiteral("latin1.po"), QStringLiteral("broken.po"),
-                                      QStringLiteral("ctime.po")};
+                                      QStringLiteral("ctime.po"), QStringLiteral("placeholder.po")};
     return names;
 }
 
@@ -130,6 +130,9 @@ private Q_SLOTS:
         row("ctime spelling of the revision date", "ctime.po", Property::TranslationLastUpDate,
             QStringLiteral("2024-03-12T09:05:30"));
         row("empty template date", "ctime.po", Property::TranslationTemplateDate, QVariant());
+        row("revision date placeholder of another tool", "placeholder.po", Property::TranslationLastUpDate, QVariant());
+        row("template date with seconds", "placeholder.po", Property::TranslationTemplateDate,
+            QStringLiteral("2022-05-04T18:07:20"));
 
         row("syntax errors: the sound entries still count", "broken.po", Property::TranslationUnitsTotal, 2);
         row("syntax errors: header still read", "broken.po", Property::TranslationLastAuthor,
