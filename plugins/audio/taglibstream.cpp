@@ -8,6 +8,7 @@
 #include <taglib/infotag.h>
 #include <taglib/mp4file.h>
 #include <taglib/mpegfile.h>
+#include <taglib/mpegheader.h>
 #include <taglib/oggfile.h>
 #include <taglib/tpropertymap.h>
 #include <taglib/vorbisfile.h>
@@ -144,14 +145,37 @@ StreamFigures waveHeaderFigures(TagLib::RIFF::WAV::File *file)
     return figures;
 }
 
-int averageBitRate(TagLib::File *file, int milliseconds)
+// LAME and FFmpeg mark a constant-rate MP3 with an "Info" header, from whose byte
+// count TagLib works out a rate in whole kilobits that counts that frame and the
+// padding too; the audio frames state the rate every peer reports.
+int constantMpegBitRate(TagLib::MPEG::File *file)
 {
-    const qint64 bits = milliseconds > 0 ? qint64(file->length()) * 8000 / milliseconds : 0;
-    return bits > 0 && bits <= std::numeric_limits<int>::max() ? int(bits) : 0;
+    const long offset = file->firstFrameOffset();
+    if (offset < 0) {
+        return 0;
+    }
+    file->seek(offset);
+    const TagLib::ByteVector frame = file->readBlock(4 + 32 + 4);
+    if (frame.find("Info") < 0) {
+        return 0;
+    }
+    // The Info frame itself may be coded at a higher rate, to hold its header: the
+    // rate is read from the first audio frame after it.
+    const TagLib::MPEG::Header info(file, offset, false);
+    if (!info.isValid() || info.frameLength() <= 0) {
+        return 0;
+    }
+    const TagLib::MPEG::Header audio(file, offset + info.frameLength(), false);
+    return audio.isValid() && audio.bitrate() > 0 ? audio.bitrate() * 1000 : 0;
 }
 
 int bitRateOf(TagLib::File *file, const TagLib::AudioProperties *properties)
 {
+    if (auto *mpeg = dynamic_cast<TagLib::MPEG::File *>(file)) {
+        if (const int bits = constantMpegBitRate(mpeg))
+            return bits;
+    }
+
     if (auto *wav = dynamic_cast<TagLib::RIFF::WAV::File *>(file)) {
         const auto *pcm = wav->audioProperties();
         if (const int bits = pcmBitRate(pcm->format(), pcm->sampleRate(), pcm->channels(), pcm->bitsPerSample()))
@@ -159,9 +183,11 @@ int bitRateOf(TagLib::File *file, const TagLib::AudioProperties *properties)
     }
     // Vorbis states its nominal rate; TagLib's average leaves out the pages' overhead
     // and so matches neither what the header says nor what the whole file takes.
+    // (The whole file's average is no stream figure: it changes with the tags.)
     if (auto *vorbis = dynamic_cast<TagLib::Ogg::Vorbis::File *>(file)) {
         const int nominal = vorbis->audioProperties()->bitrateNominal();
-        return nominal > 0 ? nominal : averageBitRate(file, properties->lengthInMilliseconds());
+        if (nominal > 0)
+            return nominal;
     }
     // TagLib counts kilobits (of 1000 bits) per second; a rate whose bits per second do not
     // fit the property's type comes from a damaged header and is not reported.

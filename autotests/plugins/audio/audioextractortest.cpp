@@ -180,7 +180,7 @@ void AudioExtractorTest::properties_data()
     addRow("tagged.mp3", Duration, 1);
     addRow("tagged.mp3", SampleRate, 8000);
     addRow("tagged.mp3", Channels, 1);
-    addRow("tagged.mp3", BitRate, 18000);
+    addRow("tagged.mp3", BitRate, 16000, "the audio frames' rate, not the Info frame's");
     addRow("untagged.mp3", Title, QVariant());
     addRow("untagged.mp3", ReleaseYear, QVariant());
     addRow("untagged.mp3", Duration, 1);
@@ -288,6 +288,7 @@ void AudioExtractorTest::properties_data()
     // Bit rates as the stream states them, not TagLib's kilobit averages.
     addRow("oggenc.ogg", BitRate, 64000, "Vorbis nominal rate");
     addRow("tagged.ogg", BitRate, 14000, "Vorbis nominal rate of ffmpeg's encoder");
+    addRow("lame.mp3", BitRate, 32000, "constant rate of LAME's frames");
     addRow("cut.wav", SampleRate, 11025, "format chunk of a WAV cut short");
     addRow("cut.wav", Channels, 2, "format chunk of a WAV cut short");
     addRow("cut.wav", BitRate, 352800, "PCM rate from the format chunk");
