@@ -461,16 +461,6 @@ void addXmpCounterparts(Exiv2::ExifData &exif, const Exiv2::XmpData &xmp)
 }
 }
 
-const QStringList &heifMimeTypes()
-{
-    static const QStringList types = {
-        QStringLiteral("image/heif"),
-        QStringLiteral("image/heic"),
-        QStringLiteral("image/avif"),
-    };
-    return types;
-}
-
 void initializeExiv2()
 {
     try {

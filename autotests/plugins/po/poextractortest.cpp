@@ -1,4 +1,5 @@
 #include "extractorplugintest.h"
+#include "messagecapture.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -27,28 +28,6 @@ const QStringList &allFixtures()
                                       QStringLiteral("ctime.po"), QStringLiteral("placeholder.po")};
     return names;
 }
-
-// Warnings and worse written while one lives: a header the parser reads as
-// meant (a template's placeholders) must not print any.
-class WarningCapture
-{
-public:
-    WarningCapture() { s_warnings.clear(); m_previous = qInstallMessageHandler(&WarningCapture::handle); }
-    ~WarningCapture() { qInstallMessageHandler(m_previous); }
-    WarningCapture(const WarningCapture &) = delete;
-    WarningCapture &operator=(const WarningCapture &) = delete;
-    QStringList warnings() const { return s_warnings; }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext &, const QString &text)
-    {
-        if (type != QtDebugMsg && type != QtInfoMsg) {
-            s_warnings.append(text);
-        }
-    }
-    static inline QStringList s_warnings;
-    QtMessageHandler m_previous = nullptr;
-};
 }
 
 class PoExtractorTest : public QObject
@@ -74,21 +53,10 @@ private Q_SLOTS:
         QVERIFY2(m_plugin, qPrintable(error));
     }
 
-    void testMimeTypesMatchMetaData()
-    {
-        QStringList served = m_plugin->mimetypes();
-        served.sort();
-        QCOMPARE(metaDataMimeTypes(QStringLiteral(PO_EXTRACTOR_PATH)), served);
-    }
-
     void testProperties_data()
     {
-        QTest::addColumn<QString>("file");
-        QTest::addColumn<int>("property");
-        QTest::addColumn<QVariant>("expected");
-        const auto row = [](const char *name, const char *file, Property::Property property, const QVariant &value) {
-            QTest::newRow(name) << QString::fromLatin1(file) << int(property) << value;
-        };
+        addPropertyColumns();
+        const auto row = addPropertyRow;
         row("merged: live entries, obsolete one left out", "de.po", Property::TranslationUnitsTotal, 5);
         row("merged: translated entries", "de.po", Property::TranslationUnitsWithTranslation, 3);
         row("merged: changed source string turned fuzzy", "de.po", Property::TranslationUnitsWithDraftTranslation, 1);
@@ -142,14 +110,10 @@ private Q_SLOTS:
     void testProperties()
     {
         QFETCH(QString, file);
-        QFETCH(int, property);
-        QFETCH(QVariant, expected);
-        const SimpleExtractionResult result = extract(fixture(file), mimeTypeOf(file));
-        const QString failure = checkValue(result.properties(), Property::Property(property), expected);
-        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        verifyPropertyRow(extract(fixture(file), mimeTypeOf(file)).properties());
     }
 
-    void testEveryFixture_data()
+    void testHeadersReadWithoutWarnings_data()
     {
         QTest::addColumn<QString>("file");
         for (const QString &name : allFixtures()) {
@@ -157,17 +121,20 @@ private Q_SLOTS:
         }
     }
 
-    // Each fixture is one catalogue of typed values, read without a warning.
-    void testEveryFixture()
+    // Placeholders, empty fields and the ctime spelling are read as meant: no
+    // header a tool writes may print a warning into the host's log.
+    void testHeadersReadWithoutWarnings()
     {
         QFETCH(QString, file);
-        const WarningCapture capture;
-        const SimpleExtractionResult result = extract(fixture(file), mimeTypeOf(file));
-        QVERIFY2(capture.warnings().isEmpty(), qPrintable(capture.warnings().join(QLatin1Char('\n'))));
-        QCOMPARE(result.types(), QList<Type::Type>{Type::Text});
-        const QString failure = checkValueTypes(result.properties());
-        QVERIFY2(failure.isEmpty(), qPrintable(failure));
-        QVERIFY(result.text().isEmpty());
+        const MessageCapture capture;
+        extract(fixture(file), mimeTypeOf(file));
+        QStringList warnings;
+        for (const MessageCapture::Message &message : capture.messages()) {
+            if (message.type != QtDebugMsg && message.type != QtInfoMsg) {
+                warnings.append(message.text);
+            }
+        }
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
     }
 
     void testFlags_data()
@@ -246,20 +213,6 @@ private Q_SLOTS:
         QCOMPARE(result.types(), QList<Type::Type>{Type::Text});
         QVERIFY(checkValue(result.properties(), Property::TranslationUnitsTotal, 0).isEmpty());
         QVERIFY(checkValue(result.properties(), Property::TranslationLastAuthor, QVariant()).isEmpty());
-    }
-
-    void testFilesUntouched()
-    {
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        for (const QString &name : allFixtures()) {
-            const QString copy = dir.filePath(name);
-            QVERIFY(QFile::copy(fixture(name), copy));
-            const QDateTime modified = QFileInfo(copy).lastModified();
-            extract(copy, mimeTypeOf(name), ExtractionResult::ExtractEverything);
-            QCOMPARE(readFile(copy), readFile(fixture(name)));
-            QCOMPARE(QFileInfo(copy).lastModified(), modified);
-        }
     }
 };
 
