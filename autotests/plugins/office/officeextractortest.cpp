@@ -96,6 +96,7 @@ private Q_SLOTS:
         QTest::newRow("ods statistics without words give no word count") << "sheet.ods" << Ods << Property::WordCount << QVariant();
         QTest::newRow("odp date in UTC") << "slides.odp" << Odp << Property::CreationDate
                                          << QVariant(QDateTime(QDate(2020, 2, 29), QTime(23, 59, 59), Qt::UTC));
+        QTest::newRow("odp without page statistics counts its pages") << "slides.odp" << Odp << Property::PageCount << QVariant(2);
         QTest::newRow("odg title") << "drawing.odg" << Odg << Property::Title << QVariant(QStringLiteral("Floor Plan"));
 
         QTest::newRow("flat odt title") << "text.fodt" << Fodt << Property::Title << QVariant(QStringLiteral("Flat Letter"));
