@@ -169,8 +169,39 @@ int constantMpegBitRate(TagLib::MPEG::File *file)
     return audio.isValid() && audio.bitrate() > 0 ? audio.bitrate() * 1000 : 0;
 }
 
+// TagLib gives a FLAC stream's rate in whole kilobits; the bytes after the last
+// metadata block, over the exact length STREAMINFO states, give it to the bit,
+// as other readers report it. The tags and pictures before it do not count.
+int flacBitRate(TagLib::FLAC::File *file, int milliseconds)
+{
+    constexpr int MaxBlocks = 1024;
+    long offset = file->find("fLaC");
+    if (offset < 0 || milliseconds <= 0) {
+        return 0;
+    }
+    offset += 4;
+    for (int n = 0; n < MaxBlocks; ++n) {
+        file->seek(offset);
+        const TagLib::ByteVector header = file->readBlock(4);
+        if (header.size() != 4) {
+            return 0;
+        }
+        offset += 4 + long(header.toUInt(1U, 3U, true));
+        if (uchar(header[0]) & 0x80) { // the last metadata block
+            const qint64 audioBytes = qint64(file->length()) - offset - (file->hasID3v1Tag() ? 128 : 0);
+            const qint64 bits = audioBytes * 8000 / milliseconds;
+            return bits > 0 && bits <= std::numeric_limits<int>::max() ? int(bits) : 0;
+        }
+    }
+    return 0;
+}
+
 int bitRateOf(TagLib::File *file, const TagLib::AudioProperties *properties)
 {
+    if (auto *flac = dynamic_cast<TagLib::FLAC::File *>(file)) {
+        if (const int bits = flacBitRate(flac, properties->lengthInMilliseconds()))
+            return bits;
+    }
     if (auto *mpeg = dynamic_cast<TagLib::MPEG::File *>(file)) {
         if (const int bits = constantMpegBitRate(mpeg))
             return bits;

@@ -208,7 +208,7 @@ void AudioExtractorTest::properties_data()
     addRow("tagged.flac", Duration, 1);
     addRow("tagged.flac", SampleRate, 8000);
     addRow("tagged.flac", Channels, 1);
-    addRow("tagged.flac", BitRate, 25000);
+    addRow("tagged.flac", BitRate, 24816, "audio bytes after the metadata blocks over the exact length");
 
     addRow("tagged.ogg", Title, QStringLiteral("Test Tone"));
     addRow("tagged.ogg", Genre, QStringLiteral("Ambient"));
