@@ -356,7 +356,7 @@ QStringList keywords(const ImageMetadata &md)
     return words;
 }
 
-// XMP lists every creator; EXIF and PNG have one text, which may name several.
+// XMP lists every creator; IPTC, EXIF and PNG have one text, which may name several.
 QStringList creators(const ImageMetadata &md)
 {
     QStringList names;
@@ -368,7 +368,8 @@ QStringList creators(const ImageMetadata &md)
             }
         }
     }
-    const QString text = firstNonEmpty({exifText(md.exif, "Exif.Image.Artist"), md.author});
+    const QString text = firstNonEmpty({iptcText(md.iptc, "Iptc.Application2.Byline"),
+                                        exifText(md.exif, "Exif.Image.Artist"), md.author});
     if (names.isEmpty() && !text.isEmpty()) {
         const QStringList contacts = ExtractorPlugin::contactsFromString(text);
         for (const QString &name : contacts) {
@@ -540,13 +541,18 @@ void extract(ExtractionResult *result, Reader reader)
     if (!QFileInfo(result->inputUrl()).isFile()) {
         return;
     }
+    // A file of a served type that cannot be read is damaged or not what its type says.
     try {
         ImageMetadata md;
         if (reader(result->inputUrl(), md)) {
             report(result, md);
+        } else {
+            qCWarning(IMAGE_LOG) << "Cannot read the image" << result->inputUrl();
         }
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
+        qCWarning(IMAGE_LOG) << "Cannot read the image" << result->inputUrl() << QString::fromLocal8Bit(error.what()).trimmed();
     } catch (...) {
+        qCWarning(IMAGE_LOG) << "Cannot read the image" << result->inputUrl();
     }
 }
 }
