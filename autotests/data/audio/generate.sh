@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the audio fixtures: a second or less of quiet low-rate sine, tagged with
 # Debian's own tools. Needs ffmpeg, ImageMagick, flac (metaflac), vorbis-tools
-# (vorbiscomment), atomicparsley, wavpack, musepack-tools (mpcenc), python3, g++
+# (vorbiscomment, oggenc), lame, opus-tools (opusenc), atomicparsley, wavpack,
+# musepack-tools (mpcenc), python3, g++
 # and libtag1-dev (for tagtool.cpp, which writes the few ID3v2 frames that no
 # command-line tagger here can). The outputs are committed; CI never runs this.
 set -euo pipefail

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes the image fixtures: tiny pictures from ImageMagick's convert, their
-# EXIF, GPS, XMP and IPTC written with exiftool.
+# EXIF, GPS, XMP and IPTC written with exiftool, a maker note with exiv2's
+# command-line tool (package exiv2), a cut JPEG with python3.
 set -euo pipefail
 cd "$(dirname "$0")"
 rm -f ./*.jpg ./*.png ./*.tif ./*.webp ./*.heic ./*.avif ./*.dng ./*_original
