@@ -6,6 +6,7 @@
 
 #include <taglib/flacfile.h>
 #include <taglib/infotag.h>
+#include <taglib/mp4atom.h>
 #include <taglib/mp4file.h>
 #include <taglib/mpegfile.h>
 #include <taglib/mpegheader.h>
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 namespace Velmora
 {
@@ -196,8 +198,84 @@ int flacBitRate(TagLib::FLAC::File *file, int milliseconds)
     return 0;
 }
 
+// An MPEG-4 descriptor's length: up to four bytes of seven bits each.
+std::optional<uint> descriptorLength(const TagLib::ByteVector &data, uint &pos)
+{
+    uint length = 0;
+    for (int n = 0; n < 4 && pos < data.size(); ++n) {
+        const uchar byte = uchar(data[pos++]);
+        length = (length << 7) | (byte & 0x7f);
+        if (!(byte & 0x80)) {
+            return length;
+        }
+    }
+    return std::nullopt;
+}
+
+// The average rate that the encoder wrote into the esds box of a sample entry,
+// which TagLib rounds to whole kilobits. 0 when there is none (or it is 0: VBR).
+int esdsAverageBitRate(const TagLib::ByteVector &entry)
+{
+    const int esds = entry.find("esds");
+    if (esds < 0) {
+        return 0;
+    }
+    uint pos = uint(esds) + 4 + 4; // the box name, its version and flags
+    if (pos >= entry.size() || uchar(entry[pos++]) != 0x03 || !descriptorLength(entry, pos)) {
+        return 0;
+    }
+    if (pos + 3 > entry.size()) {
+        return 0;
+    }
+    const uchar flags = uchar(entry[pos + 2]);
+    pos += 3; // ES_ID and flags
+    pos += (flags & 0x80) ? 2 : 0; // depends on another stream
+    if ((flags & 0x40) && pos < entry.size()) {
+        pos += 1 + uchar(entry[pos]); // URL
+    }
+    pos += (flags & 0x20) ? 2 : 0; // OCR stream
+    if (pos >= entry.size() || uchar(entry[pos++]) != 0x04 || !descriptorLength(entry, pos)) {
+        return 0;
+    }
+    pos += 1 + 1 + 3 + 4; // object type, stream type, buffer size, maximum rate
+    if (pos + 4 > entry.size()) {
+        return 0;
+    }
+    const uint average = entry.toUInt(pos, true);
+    return average <= uint(std::numeric_limits<int>::max()) ? int(average) : 0;
+}
+
+int mp4BitRate(TagLib::MP4::File *file)
+{
+    constexpr long MaxSampleDescription = 64 * 1024;
+    TagLib::MP4::Atoms atoms(file);
+    TagLib::MP4::Atom *moov = atoms.find("moov");
+    if (!moov) {
+        return 0;
+    }
+    const TagLib::MP4::AtomList tracks = moov->findall("trak");
+    for (TagLib::MP4::Atom *track : tracks) {
+        TagLib::MP4::Atom *handler = track->find("mdia", "hdlr");
+        TagLib::MP4::Atom *description = track->find("mdia", "minf", "stbl", "stsd");
+        if (!handler || !description) {
+            continue;
+        }
+        file->seek(handler->offset);
+        if (file->readBlock(20).mid(16, 4) != "soun") {
+            continue;
+        }
+        file->seek(description->offset);
+        return esdsAverageBitRate(file->readBlock(std::min(description->length, MaxSampleDescription)));
+    }
+    return 0;
+}
+
 int bitRateOf(TagLib::File *file, const TagLib::AudioProperties *properties)
 {
+    if (auto *mp4 = dynamic_cast<TagLib::MP4::File *>(file)) {
+        if (const int bits = mp4BitRate(mp4))
+            return bits;
+    }
     if (auto *flac = dynamic_cast<TagLib::FLAC::File *>(file)) {
         if (const int bits = flacBitRate(flac, properties->lengthInMilliseconds()))
             return bits;

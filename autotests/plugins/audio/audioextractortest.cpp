@@ -283,6 +283,7 @@ void AudioExtractorTest::properties_data()
     addRow("oggenc.ogg", BitRate, 64000, "Vorbis nominal rate");
     addRow("tagged.ogg", BitRate, 14000, "Vorbis nominal rate of ffmpeg's encoder");
     addRow("lame.mp3", BitRate, 32000, "constant rate of LAME's frames");
+    addRow("tagged.m4a", BitRate, 17297, "the esds average, not TagLib's whole kilobits");
     addRow("cut.wav", SampleRate, 11025, "format chunk of a WAV cut short");
     addRow("cut.wav", Channels, 2, "format chunk of a WAV cut short");
     addRow("cut.wav", BitRate, 352800, "PCM rate from the format chunk");
