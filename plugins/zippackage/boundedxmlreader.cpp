@@ -1,20 +1,49 @@
 #include "boundedxmlreader.h"
 
+#include "common/regularfile_p.h"
+
 #include <QFile>
+
+#include <unistd.h>
 
 namespace Velmora
 {
 namespace
 {
 constexpr qint64 ChunkSize = 64 * 1024;
+
+// A document type with an internal subset declares entities or more: no package
+// format needs one, and entities are how a few kilobytes expand into gigabytes.
+// A bare declaration naming an external DTD (XHTML chapters carry one) is harmless:
+// it is never fetched.
+bool declaresAnything(const QXmlStreamReader &xml)
+{
+    return !xml.entityDeclarations().isEmpty() || !xml.notationDeclarations().isEmpty()
+        || xml.text().contains(QLatin1Char('['));
+}
 }
 
 struct BoundedXmlReaderPrivate {
     BoundedXmlReader::Source source;
     qint64 maxBytes = 0;
     qint64 consumed = 0;
+    int depth = 0;
     bool finished = false;
+    bool refused = false;
     QXmlStreamReader xml;
+
+    // Ends the document for good at a token no package needs; false when it may go on.
+    bool refuse()
+    {
+        if (xml.tokenType() == QXmlStreamReader::DTD) {
+            refused = declaresAnything(xml);
+        } else if (xml.isStartElement()) {
+            refused = ++depth > BoundedXmlReader::MaxDepth;
+        } else if (xml.isEndElement()) {
+            --depth;
+        }
+        return refused;
+    }
 
     // Feeds the next chunk; false when the source is dry or the limit reached.
     bool feed()
@@ -51,7 +80,7 @@ bool BoundedXmlReader::readNext()
                 continue;
             }
             d->finished = true;
-        } else if (d->xml.hasError() || d->xml.tokenType() == QXmlStreamReader::EndDocument) {
+        } else if (d->xml.hasError() || d->xml.tokenType() == QXmlStreamReader::EndDocument || d->refuse()) {
             d->finished = true;
         } else {
             return true;
@@ -113,10 +142,20 @@ qint64 BoundedXmlReader::bytesRead() const
     return d->consumed;
 }
 
+bool BoundedXmlReader::isRefused() const
+{
+    return d->refused;
+}
+
 BoundedXmlReader::Source BoundedXmlReader::fileSource(const QString &path)
 {
-    auto file = std::make_shared<QFile>(path);
-    if (!file->open(QIODevice::ReadOnly)) {
+    // Only a regular file, opened without blocking: a FIFO named like a document never ends.
+    const int fd = RegularFile::open(path);
+    auto file = std::make_shared<QFile>();
+    if (fd < 0 || !file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
         return {};
     }
     return [file](qint64 maxBytes) {

@@ -15,7 +15,11 @@ struct ZipPackagePrivate;
  * Read-only view of a zip-based document (OpenDocument, Office Open XML, EPUB).
  * Entries are decompressed in memory on demand, never extracted to disk, and
  * never read past the caller's limit: the sizes an entry declares are not trusted.
- * The file is opened read-only and never written. Not thread-safe; one object per file.
+ * Each entry is inflated at most once (a second read of it gives nothing), and
+ * all entries together are inflated from no more compressed bytes than the file
+ * holds, so that entries sharing one stream cannot multiply its cost. Only a
+ * regular file is opened, read-only, and never written. Not thread-safe; one
+ * object per file.
  */
 class ZipPackage
 {
@@ -31,7 +35,8 @@ public:
 
     /**
      * Up to @p maxBytes of the decompressed entry @p name. A null array when
-     * the entry is missing or unreadable; a short array when it is damaged.
+     * the entry is missing, unreadable or was opened before; a short array when
+     * it is damaged.
      */
     QByteArray read(const QString &name, qint64 maxBytes) const;
 
@@ -39,7 +44,7 @@ public:
      * A source of successive chunks of entry @p name, for BoundedXmlReader.
      * Each call returns at most the number of bytes asked for and an empty
      * array at the end or on error. Returns an empty function when the entry
-     * is missing. The source must not outlive this package.
+     * is missing or was opened before. The source must not outlive this package.
      */
     std::function<QByteArray(qint64)> chunks(const QString &name) const;
 
