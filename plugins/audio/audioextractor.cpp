@@ -2,6 +2,8 @@
 #include "taglibpictures_p.h"
 #include "taglibtags_p.h"
 
+#include "common/regularfile_p.h"
+
 #include <velmora/extraction.h>
 
 #include <taglib/audioproperties.h>
@@ -104,7 +106,11 @@ void AudioExtractor::extractFile(ExtractionResult *result) const
     if ((!wantMetaData && !wantImages) || format == AudioTags::AudioFormat::Unknown || !info.isFile() || info.size() == 0)
         return;
 
-    TagLib::FileStream stream(QFile::encodeName(path).constData(), true);
+    // Opened once, without blocking, and checked as a regular file on the descriptor.
+    const int fd = RegularFile::open(path);
+    if (fd < 0)
+        return;
+    TagLib::FileStream stream(fd, true);
     const std::unique_ptr<TagLib::File> file = AudioTags::openAudioFile(format, &stream, wantMetaData);
     if (!file)
         return;
