@@ -35,18 +35,12 @@ int open(const QString &path)
     return fd;
 }
 
-QByteArray read(const QString &path, qint64 maxBytes)
+namespace
 {
-    const int fd = open(path);
-    if (fd < 0) {
-        return QByteArray();
-    }
-    struct stat status {};
-    if (::fstat(fd, &status) != 0 || status.st_size > maxBytes || status.st_size >= qint64(INT_MAX)) {
-        ::close(fd);
-        return QByteArray();
-    }
-    QByteArray data(int(status.st_size), Qt::Uninitialized);
+// Up to @p length bytes from the descriptor's start; fewer when the file shrank.
+QByteArray readFrom(int fd, qint64 length)
+{
+    QByteArray data(int(length), Qt::Uninitialized);
     qint64 done = 0;
     while (done < data.size()) {
         const ssize_t got = ::read(fd, data.data() + done, size_t(data.size() - done));
@@ -58,9 +52,35 @@ QByteArray read(const QString &path, qint64 maxBytes)
         }
         done += got;
     }
-    ::close(fd);
     data.resize(int(done));
     return data;
+}
+
+QByteArray readUpTo(const QString &path, qint64 maxBytes, bool whole)
+{
+    const int fd = open(path);
+    if (fd < 0) {
+        return QByteArray();
+    }
+    struct stat status {};
+    QByteArray data;
+    maxBytes = qMin<qint64>(maxBytes, INT_MAX - 1);
+    if (::fstat(fd, &status) == 0 && (!whole || status.st_size <= maxBytes)) {
+        data = readFrom(fd, qMin<qint64>(status.st_size, maxBytes));
+    }
+    ::close(fd);
+    return data;
+}
+}
+
+QByteArray read(const QString &path, qint64 maxBytes)
+{
+    return readUpTo(path, maxBytes, true);
+}
+
+QByteArray readHead(const QString &path, qint64 maxBytes)
+{
+    return readUpTo(path, maxBytes, false);
 }
 }
 }

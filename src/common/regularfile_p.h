@@ -36,6 +36,9 @@ VELMORA_EXPORT int open(const QString &path);
  * that shrinks while being read gives what it still had.
  */
 VELMORA_EXPORT QByteArray read(const QString &path, qint64 maxBytes);
+
+/// Like read(), but a file larger than @p maxBytes gives its first @p maxBytes.
+VELMORA_EXPORT QByteArray readHead(const QString &path, qint64 maxBytes);
 }
 }
 
