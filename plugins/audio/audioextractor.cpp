@@ -13,6 +13,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 
 #include <limits>
 
@@ -37,6 +38,9 @@ private:
 
 namespace
 {
+// The library's category: a file that cannot be parsed is a warning there.
+Q_LOGGING_CATEGORY(AUDIO_LOG, "ox.velmora", QtInfoMsg)
+
 void reportTags(TagLib::File *file, ExtractionResult *result)
 {
     const TagLib::PropertyMap map = AudioTags::readTagMap(file);
@@ -90,6 +94,7 @@ void AudioExtractor::extract(ExtractionResult *result)
     try {
         extractFile(result);
     } catch (...) {
+        qCWarning(AUDIO_LOG) << "Cannot read the audio file" << result->inputUrl() << result->inputMimetype();
     }
 }
 
@@ -112,8 +117,10 @@ void AudioExtractor::extractFile(ExtractionResult *result) const
         return;
     TagLib::FileStream stream(fd, true);
     const std::unique_ptr<TagLib::File> file = AudioTags::openAudioFile(format, &stream, wantMetaData);
-    if (!file)
+    if (!file) {
+        qCWarning(AUDIO_LOG) << "Cannot read the audio file" << path << result->inputMimetype();
         return;
+    }
     if (wantMetaData) {
         result->addType(Type::Audio);
         reportTags(file.get(), result);

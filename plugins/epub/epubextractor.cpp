@@ -3,6 +3,7 @@
 // XHTML is reduced to one paragraph per block. Everything is read through a
 // ZipPackage with fixed limits, so that a hostile book costs bounded time and memory.
 
+#include "epubextractor_mimetypes.h"
 #include "boundedxmlreader.h"
 #include "documentreport.h"
 #include "zippackage.h"
@@ -10,6 +11,7 @@
 #include <velmora/extraction.h>
 
 #include <QHash>
+#include <QLoggingCategory>
 #include <QSet>
 
 namespace Velmora
@@ -248,6 +250,12 @@ void reportMetaData(const Book &book, DocumentReport &report)
 }
 }
 
+// The library's category: a file of a served type that cannot be parsed is a warning there.
+namespace
+{
+Q_LOGGING_CATEGORY(EPUB_LOG, "ox.velmora", QtInfoMsg)
+}
+
 class EpubExtractor : public ExtractorPlugin
 {
     Q_OBJECT
@@ -262,7 +270,7 @@ public:
 
     QStringList mimetypes() const override
     {
-        return {QStringLiteral("application/epub+zip")};
+        return {VELMORA_PLUGIN_MIMETYPES};
     }
 
     void extract(ExtractionResult *result) override
@@ -271,6 +279,7 @@ public:
         const ZipPackage package(result->inputUrl());
         const QString opfPath = package.isValid() ? packagePath(package) : QString();
         if (opfPath.isEmpty() || !package.contains(opfPath)) {
+            qCWarning(EPUB_LOG) << "Not a readable EPUB package" << result->inputUrl();
             return;
         }
         report.addType(Type::Document);

@@ -2,6 +2,7 @@
 // Everything is read through a ZipPackage or straight from the file with fixed limits,
 // so that a zip bomb or a hostile XML part costs bounded time and memory.
 
+#include "officeextractor_mimetypes.h"
 #include "boundedxmlreader.h"
 #include "documentreport.h"
 #include "zippackage.h"
@@ -9,6 +10,7 @@
 #include <velmora/extraction.h>
 
 #include <QHash>
+#include <QLoggingCategory>
 #include <QSet>
 
 namespace Velmora
@@ -38,32 +40,6 @@ const QString SheetNs = QStringLiteral("http://schemas.openxmlformats.org/spread
 const QString PresentationNs = QStringLiteral("http://schemas.openxmlformats.org/presentationml/2006/main");
 const QString DrawingNs = QStringLiteral("http://schemas.openxmlformats.org/drawingml/2006/main");
 const QString CompatibilityNs = QStringLiteral("http://schemas.openxmlformats.org/markup-compatibility/2006");
-
-const QStringList SupportedMimeTypes = {
-    QStringLiteral("application/vnd.oasis.opendocument.text"),
-    QStringLiteral("application/vnd.oasis.opendocument.text-template"),
-    QStringLiteral("application/vnd.oasis.opendocument.text-master"),
-    QStringLiteral("application/vnd.oasis.opendocument.text-flat-xml"),
-    QStringLiteral("application/vnd.oasis.opendocument.spreadsheet"),
-    QStringLiteral("application/vnd.oasis.opendocument.spreadsheet-template"),
-    QStringLiteral("application/vnd.oasis.opendocument.spreadsheet-flat-xml"),
-    QStringLiteral("application/vnd.oasis.opendocument.presentation"),
-    QStringLiteral("application/vnd.oasis.opendocument.presentation-template"),
-    QStringLiteral("application/vnd.oasis.opendocument.presentation-flat-xml"),
-    QStringLiteral("application/vnd.oasis.opendocument.graphics"),
-    QStringLiteral("application/vnd.oasis.opendocument.graphics-template"),
-    QStringLiteral("application/vnd.oasis.opendocument.graphics-flat-xml"),
-    QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document"),
-    QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.template"),
-    QStringLiteral("application/vnd.ms-word.document.macroEnabled.12"),
-    QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"),
-    QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.template"),
-    QStringLiteral("application/vnd.ms-excel.sheet.macroEnabled.12"),
-    QStringLiteral("application/vnd.openxmlformats-officedocument.presentationml.presentation"),
-    QStringLiteral("application/vnd.openxmlformats-officedocument.presentationml.slideshow"),
-    QStringLiteral("application/vnd.openxmlformats-officedocument.presentationml.template"),
-    QStringLiteral("application/vnd.ms-powerpoint.presentation.macroEnabled.12"),
-};
 
 QString key(const QString &ns, const QString &name)
 {
@@ -343,16 +319,18 @@ void extractOdfPackage(const ZipPackage &package, const QString &mimeType, Repor
 }
 
 // A flat document declares its kind on the root element; nothing is reported for other XML.
-void extractFlatOdf(const QString &path, Report &report)
+// False when the file is no flat OpenDocument.
+bool extractFlatOdf(const QString &path, Report &report)
 {
     BoundedXmlReader reader(BoundedXmlReader::fileSource(path), BodyInputLimit);
     while (reader.readNext() && !reader.xml().isStartElement()) {
     }
     if (!reader.isStart(OfficeNs, QStringLiteral("document"))) {
-        return;
+        return false;
     }
     report.addType(typeForMimeType(reader.xml().attributes().value(OfficeNs, QStringLiteral("mimetype")).toString()));
     readOdfXml(reader, report);
+    return true;
 }
 
 // --- Office Open XML ---------------------------------------------------------------
@@ -554,7 +532,8 @@ void readOoxmlText(const ZipPackage &package, const QString &mainPart, Type::Typ
     }
 }
 
-void extractOoxmlPackage(const ZipPackage &package, Report &report)
+// False when the package holds none of the three kinds of document served here.
+bool extractOoxmlPackage(const ZipPackage &package, Report &report)
 {
     const QList<Relationship> relationships = readRelationships(package, QString());
     const QString mainPart = relationshipTarget(relationships, QStringLiteral("/officeDocument"), QString());
@@ -564,7 +543,7 @@ void extractOoxmlPackage(const ZipPackage &package, Report &report)
     } else if (mainPart.startsWith(QLatin1String("ppt/"))) {
         type = Type::Presentation;
     } else if (!mainPart.startsWith(QLatin1String("word/"))) {
-        return; // not a document of the three kinds served here
+        return false;
     }
     report.addType(type);
     if (report.wantsMetaData()) {
@@ -572,7 +551,11 @@ void extractOoxmlPackage(const ZipPackage &package, Report &report)
         readAppProperties(package, relationshipTarget(relationships, QStringLiteral("/extended-properties"), QStringLiteral("docProps/app.xml")), report);
     }
     readOoxmlText(package, mainPart, type, report);
+    return true;
 }
+
+// The library's category: a file of a served type that cannot be parsed is a warning there.
+Q_LOGGING_CATEGORY(OFFICE_LOG, "ox.velmora", QtInfoMsg)
 }
 
 class OfficeExtractor : public ExtractorPlugin
@@ -589,7 +572,7 @@ public:
 
     QStringList mimetypes() const override
     {
-        return SupportedMimeTypes;
+        return {VELMORA_PLUGIN_MIMETYPES};
     }
 
     // The kind of file is told by its content, not by the name it was given: a
@@ -599,12 +582,18 @@ public:
     {
         Report report(result);
         const ZipPackage package(result->inputUrl());
+        bool recognised = true;
         if (!package.isValid()) {
-            extractFlatOdf(result->inputUrl(), report);
+            recognised = extractFlatOdf(result->inputUrl(), report);
         } else if (package.contains(QStringLiteral("[Content_Types].xml"))) {
-            extractOoxmlPackage(package, report);
+            recognised = extractOoxmlPackage(package, report);
         } else if (package.contains(QStringLiteral("content.xml")) || package.contains(QStringLiteral("meta.xml"))) {
             extractOdfPackage(package, result->inputMimetype(), report);
+        } else {
+            recognised = false;
+        }
+        if (!recognised) {
+            qCWarning(OFFICE_LOG) << "Not a readable office document" << result->inputUrl() << result->inputMimetype();
         }
     }
 };

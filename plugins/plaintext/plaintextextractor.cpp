@@ -1,10 +1,13 @@
 // Plain text: line and word counts taken while streaming the file, and the
 // text itself, decoded and capped, when it is asked for.
 
+#include "plaintextextractor_mimetypes.h"
+
 #include <velmora/extraction.h>
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QTextCodec>
 #include <QTextDecoder>
 
@@ -83,6 +86,9 @@ private:
 // Streams the file once through one decoder: the first MiB of bytes becomes
 // the text, all of it feeds the counts. Stops at the size the file had when
 // opened, so a file that keeps growing cannot keep the reader busy.
+// The library's category: a file of a served type that cannot be parsed is a warning there.
+Q_LOGGING_CATEGORY(TEXT_LOG, "ox.velmora", QtInfoMsg)
+
 void readText(QFile &file, bool wantCounts, bool wantText, ExtractionResult *result)
 {
     const qint64 size = file.size();
@@ -133,7 +139,7 @@ public:
 
     QStringList mimetypes() const override
     {
-        return {QStringLiteral("text/plain")};
+        return {VELMORA_PLUGIN_MIMETYPES};
     }
 
     void extract(ExtractionResult *result) override
@@ -151,6 +157,7 @@ public:
         }
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
+            qCWarning(TEXT_LOG) << "Cannot open the file" << path << file.errorString();
             return;
         }
         if (wantCounts) {

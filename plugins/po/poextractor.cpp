@@ -1,12 +1,16 @@
 // Translation statistics and header fields of gettext catalogues (PO and POT
 // files), read with gettext's own parser.
 
+#include "poextractor_mimetypes.h"
+
 #include "common/regularfile_p.h"
 
 #include <velmora/extraction.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
 #include <QMutex>
 #include <QRegularExpression>
 #include <QTextCodec>
@@ -268,13 +272,21 @@ void reportHeader(ExtractionResult *result, const char *header)
             isoDate(QString::fromLatin1(headerField(header, "POT-Creation-Date"))));
 }
 
+// The library's category: a file of a served type that cannot be parsed is a warning there.
+Q_LOGGING_CATEGORY(PO_LOG, "ox.velmora", QtInfoMsg)
+
 void readCatalogueInto(const QString &path, ExtractionResult *result)
 {
     // Read once through a buffer (a FIFO or device is refused, not waited for) and
     // checked before the parser sees it; the parser reads the private copy.
     const QByteArray data = RegularFile::read(path, MaxCatalogueSize);
-    const QByteArray input = data.isNull() ? QByteArray() : parserInput(data);
+    if (data.isNull()) {
+        qCWarning(PO_LOG) << "Cannot read the catalogue" << path;
+        return;
+    }
+    const QByteArray input = parserInput(data);
     if (input.isNull()) {
+        qCWarning(PO_LOG) << "The catalogue has a message with more plural forms than any language" << path;
         return;
     }
     const int copy = privateCopy(input);
@@ -285,6 +297,7 @@ void readCatalogueInto(const QString &path, ExtractionResult *result)
     QMutexLocker lock(&parserMutex);
     Catalogue catalogue(readCatalogue(copyPath.constData()), po_file_free);
     if (!catalogue) {
+        qCWarning(PO_LOG) << "Cannot read the catalogue" << path;
         closeParserDescriptors(copy);
         ::close(copy);
         return;
@@ -294,6 +307,7 @@ void readCatalogueInto(const QString &path, ExtractionResult *result)
     const char *header = po_file_domain_header(catalogue.get(), nullptr);
     // Text in which the parser found errors and nothing else is no catalogue.
     if (parseErrors > 0 && statistics.total == 0 && !header) {
+        qCWarning(PO_LOG) << "Not a readable catalogue" << path;
         return;
     }
     result->addType(Type::Text);
@@ -318,12 +332,21 @@ public:
 
     QStringList mimetypes() const override
     {
-        return {QStringLiteral("text/x-gettext-translation"), QStringLiteral("text/x-gettext-translation-template")};
+        return {VELMORA_PLUGIN_MIMETYPES};
     }
 
     void extract(ExtractionResult *result) override
     {
         if (!(result->inputFlags() & ExtractionResult::ExtractMetaData)) {
+            return;
+        }
+        // Only regular files of sane size: a FIFO or device may never end.
+        const QFileInfo info(result->inputUrl());
+        if (!info.isFile()) {
+            return;
+        }
+        if (info.size() > MaxCatalogueSize) {
+            qCWarning(PO_LOG) << "The catalogue is too large to read" << result->inputUrl() << info.size();
             return;
         }
         readCatalogueInto(result->inputUrl(), result);

@@ -27,20 +27,6 @@ const QByteArray OpfTail = "</metadata><manifest><item id=\"c\" href=\"c.xhtml\"
 const QByteArray ChapterHead = "<?xml version=\"1.0\"?><html xmlns=\"http://www.w3.org/1999/xhtml\"><body>";
 const QByteArray ChapterTail = "</body></html>";
 
-QString fixture(const QString &name)
-{
-    return QStringLiteral(FIXTURE_DIR "/") + name;
-}
-
-QVariant list(const QStringList &values)
-{
-    QVariantList variants;
-    for (const QString &value : values) {
-        variants.append(value);
-    }
-    return variants;
-}
-
 QByteArray repeated(const QByteArray &unit, int count)
 {
     QByteArray data;
@@ -89,7 +75,6 @@ private Q_SLOTS:
     void testMimeTypesAreDeclared()
     {
         QCOMPARE(m_plugin->mimetypes(), QStringList{Epub});
-        QCOMPARE(metaDataMimeTypes(m_loader), QStringList{Epub});
     }
 
     void testProperties_data()

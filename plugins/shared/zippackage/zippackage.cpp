@@ -1,0 +1,171 @@
+#include "zippackage.h"
+
+#include "common/regularfile_p.h"
+
+#include <QSet>
+#include <QUrl>
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+namespace Velmora
+{
+namespace
+{
+struct ZipFileCloser {
+    void operator()(zip_file_t *file) const
+    {
+        // A shared_ptr calls its deleter for a null pointer too.
+        if (file) {
+            zip_fclose(file);
+        }
+    }
+};
+using ZipFile = std::unique_ptr<zip_file_t, ZipFileCloser>;
+}
+
+struct ZipPackagePrivate {
+    zip_t *archive = nullptr;
+    // Compressed bytes that entries may still be inflated from. Entries that
+    // overlap in the file (one deflate stream named many times) would otherwise
+    // cost their input once per name; the sum of the entries a real package
+    // holds never exceeds the file.
+    qint64 compressedLeft = 0;
+    bool eachEntryOnce = true;
+    QSet<zip_uint64_t> opened;
+
+    // Each entry is inflated at most once, and only while the compressed input allows.
+    ZipFile open(const QString &name)
+    {
+        if (!archive || name.isEmpty()) {
+            return nullptr;
+        }
+        const zip_int64_t index = zip_name_locate(archive, name.toUtf8().constData(), 0);
+        if (index < 0 || (eachEntryOnce && opened.contains(zip_uint64_t(index)))) {
+            return nullptr;
+        }
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat_index(archive, zip_uint64_t(index), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_COMP_SIZE)
+            || stat.comp_size > zip_uint64_t(compressedLeft)) {
+            return nullptr;
+        }
+        opened.insert(zip_uint64_t(index));
+        compressedLeft -= qint64(stat.comp_size);
+        return ZipFile(zip_fopen_index(archive, zip_uint64_t(index), 0));
+    }
+};
+
+ZipPackage::ZipPackage(const QString &path)
+    : d(new ZipPackagePrivate)
+{
+    // Only a regular file, opened without blocking: a FIFO named like a document never ends.
+    const int fd = RegularFile::open(path);
+    struct stat status {};
+    if (fd < 0 || ::fstat(fd, &status) != 0) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return;
+    }
+    d->compressedLeft = status.st_size;
+    int error = 0;
+    // Read-only, and closed with zip_discard: the file is never rewritten.
+    d->archive = zip_fdopen(fd, 0, &error);
+    if (!d->archive) {
+        ::close(fd);
+    }
+}
+
+ZipPackage::ZipPackage(const QByteArray &bytes)
+    : d(new ZipPackagePrivate)
+{
+    d->compressedLeft = 4 * qint64(bytes.size());
+    d->eachEntryOnce = false;
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t *source = zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error);
+    d->archive = source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
+    if (source && !d->archive) {
+        zip_source_free(source);
+    }
+    zip_error_fini(&error);
+}
+
+ZipPackage::~ZipPackage()
+{
+    if (d->archive) {
+        zip_discard(d->archive);
+    }
+}
+
+bool ZipPackage::isValid() const
+{
+    return d->archive != nullptr;
+}
+
+bool ZipPackage::contains(const QString &name) const
+{
+    return d->archive && !name.isEmpty() && zip_name_locate(d->archive, name.toUtf8().constData(), 0) >= 0;
+}
+
+QByteArray ZipPackage::read(const QString &name, qint64 maxBytes) const
+{
+    ZipFile file = d->open(name);
+    if (!file) {
+        return QByteArray();
+    }
+    QByteArray data(0, '\0');
+    char buffer[16384];
+    while (data.size() < maxBytes) {
+        const zip_uint64_t wanted = zip_uint64_t(qMin<qint64>(sizeof buffer, maxBytes - data.size()));
+        const zip_int64_t got = zip_fread(file.get(), buffer, wanted);
+        if (got <= 0) {
+            break;
+        }
+        data.append(buffer, int(got));
+    }
+    return data;
+}
+
+std::function<QByteArray(qint64)> ZipPackage::chunks(const QString &name) const
+{
+    ZipFile opened = d->open(name);
+    if (!opened) {
+        return {};
+    }
+    std::shared_ptr<zip_file_t> file(opened.release(), ZipFileCloser());
+    return [file](qint64 maxBytes) {
+        QByteArray chunk(int(qBound<qint64>(0, maxBytes, 1 << 20)), '\0');
+        const zip_int64_t got = chunk.isEmpty() ? 0 : zip_fread(file.get(), chunk.data(), zip_uint64_t(chunk.size()));
+        chunk.resize(got > 0 ? int(got) : 0);
+        return chunk;
+    };
+}
+
+QString resolveEntryPath(const QString &base, const QString &href)
+{
+    // References are URLs: drop a fragment, undo percent-encoding, then walk the path.
+    QString relative = href;
+    relative.truncate(relative.indexOf(QLatin1Char('#')) >= 0 ? relative.indexOf(QLatin1Char('#')) : relative.size());
+    relative = QUrl::fromPercentEncoding(relative.toUtf8());
+    QStringList parts;
+    if (!relative.startsWith(QLatin1Char('/'))) {
+        parts = base.split(QLatin1Char('/'));
+        parts.removeLast();
+    }
+    const QStringList steps = relative.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString &step : steps) {
+        if (step == QLatin1String("..")) {
+            if (!parts.isEmpty()) {
+                parts.removeLast();
+            }
+        } else if (step != QLatin1String(".")) {
+            parts.append(step);
+        }
+    }
+    parts.removeAll(QString());
+    return parts.join(QLatin1Char('/'));
+}
+}
