@@ -404,6 +404,29 @@ private Q_SLOTS:
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 
+    // The committed hostile fixtures (hostile/generate.sh), which seed the fuzz target too.
+    void testHostileFixtures_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("pieces");
+        QTest::newRow("an entity referenced a thousand times: refused") << "hostile/entity.fodt" << QStringList();
+        QTest::newRow("paragraphs nested past the depth limit: what came before kept")
+            << "hostile/nested.fodt" << QStringList{QStringLiteral("Outside")};
+        QTest::newRow("300 runs of 1000 spaces")
+            << "hostile/spaces.fodt" << QStringList{QStringLiteral("Start") + QString(300000, QLatin1Char(' ')) + QStringLiteral("end")};
+    }
+
+    void testHostileFixtures()
+    {
+        QFETCH(QString, file);
+        QFETCH(QStringList, pieces);
+        const RecordingResult result = extract(fixture(file), Fodt);
+        QCOMPARE(result.pieces, pieces);
+        if (pieces.isEmpty()) {
+            QVERIFY(result.properties().isEmpty());
+        }
+    }
+
     // Every value is cut to a bounded length, and only so many values are kept.
     void testMetaDataValuesAreCapped()
     {
