@@ -372,6 +372,18 @@ private Q_SLOTS:
             << QStringList();
         QTest::newRow("docx paragraph of a million tabs")
             << Docx << docxEntries("<w:p><w:r><w:t>Tabs</w:t>" + repeated("<w:tab/>", 1000000) + "</w:r></w:p>") << QStringList();
+        QTest::newRow("metadata element of 100,000 attributes: refused, the body still read")
+            << Odt << odtEntries("<?xml version=\"1.0\"?><office:document-meta " + OdfNamespaces + "><office:meta><meta:user-defined"
+                                     + [] {
+                                           QByteArray attributes;
+                                           for (int i = 0; i < 100000; ++i) {
+                                               attributes += " a" + QByteArray::number(i) + "=\"1\"";
+                                           }
+                                           return attributes;
+                                       }()
+                                     + "/></office:meta></office:document-meta>",
+                                 odtContent("<text:p>Body</text:p>"))
+            << QStringList{QStringLiteral("Body")};
         QTest::newRow("200,000 nested spans after a paragraph: the paragraph kept")
             << Odt << odtEntries(meta, odtContent("<text:p>Before</text:p><text:p>" + repeated("<text:span>", 200000) + "deep"))
             << QStringList{QStringLiteral("Before")};

@@ -21,6 +21,51 @@ bool declaresAnything(const QXmlStreamReader &xml)
     return !xml.entityDeclarations().isEmpty() || !xml.notationDeclarations().isEmpty()
         || xml.text().contains(QLatin1Char('['));
 }
+
+// Counts the attributes of every tag in the raw bytes, before the parser sees
+// them: the parser compares each attribute of an element with all before it,
+// so one tag of 100,000 attributes costs minutes. Looks at the ASCII bytes
+// only (NUL bytes skipped), which UTF-16 text has as well.
+class AttributeScan
+{
+public:
+    // False once a tag has more than MaxAttributes attributes.
+    bool accept(const QByteArray &chunk)
+    {
+        for (const char c : chunk) {
+            if (c == '\0') {
+                continue;
+            }
+            if (m_quote) {
+                m_quote = c == m_quote ? '\0' : m_quote;
+            } else if (!m_inTag) {
+                m_inTag = c == '<';
+                m_first = true;
+                m_attributes = 0;
+            } else if (m_first && (c == '!' || c == '?' || c == '/')) {
+                m_inTag = false; // comments, declarations, instructions and end tags have none
+            } else if (c == '"' || c == '\'') {
+                m_quote = c;
+            } else if (c == '=' && ++m_attributes > BoundedXmlReader::MaxAttributes) {
+                return false;
+            } else if (c == '>') {
+                m_inTag = false;
+            } else {
+                m_first = false;
+            }
+            if (c != '<') {
+                m_first = false;
+            }
+        }
+        return true;
+    }
+
+private:
+    bool m_inTag = false;
+    bool m_first = false;
+    char m_quote = '\0';
+    int m_attributes = 0;
+};
 }
 
 struct BoundedXmlReaderPrivate {
@@ -30,6 +75,7 @@ struct BoundedXmlReaderPrivate {
     int depth = 0;
     bool finished = false;
     bool refused = false;
+    AttributeScan attributes;
     QXmlStreamReader xml;
 
     // Ends the document for good at a token no package needs; false when it may go on.
@@ -56,6 +102,10 @@ struct BoundedXmlReaderPrivate {
             return false;
         }
         consumed += chunk.size();
+        if (!attributes.accept(chunk)) {
+            refused = true;
+            return false;
+        }
         xml.addData(chunk);
         return true;
     }

@@ -19,14 +19,17 @@ struct BoundedXmlReaderPrivate;
  * what was read before it stays usable. A document also ends, refused, at a
  * document type that declares entities or anything else (a bare reference to
  * an external DTD is let through, never fetched) and at an element nested more
- * than MaxDepth deep: no package format needs either, and both are how a few
- * kilobytes cost gigabytes.
+ * than MaxDepth deep, or at a tag of more than MaxAttributes attributes (the
+ * parser's duplicate check is quadratic in them): no package format needs any
+ * of these, and they are how a few kilobytes cost gigabytes or minutes.
  */
 class BoundedXmlReader
 {
 public:
     /// Elements nested deeper than this end the document.
     static constexpr int MaxDepth = 512;
+    /// A tag with more attributes than this ends the document.
+    static constexpr int MaxAttributes = 256;
 
     /// Gives at most the asked number of bytes per call, an empty array at the end.
     using Source = std::function<QByteArray(qint64)>;
