@@ -151,7 +151,7 @@ public:
 
     void append(const QStringRef &text)
     {
-        const QStringRef kept = text.left(room());
+        const QStringRef kept = text.left(qMax(0, room()));
         m_open.last() += kept;
         m_held += kept.size();
     }

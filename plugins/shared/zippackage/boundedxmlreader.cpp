@@ -50,8 +50,6 @@ public:
                 return false;
             } else if (c == '>') {
                 m_inTag = false;
-            } else {
-                m_first = false;
             }
             if (c != '<') {
                 m_first = false;
@@ -74,7 +72,6 @@ struct BoundedXmlReaderPrivate {
     qint64 consumed = 0;
     int depth = 0;
     bool finished = false;
-    bool refused = false;
     AttributeScan attributes;
     QXmlStreamReader xml;
 
@@ -82,13 +79,15 @@ struct BoundedXmlReaderPrivate {
     bool refuse()
     {
         if (xml.tokenType() == QXmlStreamReader::DTD) {
-            refused = declaresAnything(xml);
-        } else if (xml.isStartElement()) {
-            refused = ++depth > BoundedXmlReader::MaxDepth;
-        } else if (xml.isEndElement()) {
+            return declaresAnything(xml);
+        }
+        if (xml.isStartElement()) {
+            return ++depth > BoundedXmlReader::MaxDepth;
+        }
+        if (xml.isEndElement()) {
             --depth;
         }
-        return refused;
+        return false;
     }
 
     // Feeds the next chunk; false when the source is dry or the limit reached.
@@ -103,8 +102,7 @@ struct BoundedXmlReaderPrivate {
         }
         consumed += chunk.size();
         if (!attributes.accept(chunk)) {
-            refused = true;
-            return false;
+            return false; // refused: the document ends before the tag
         }
         xml.addData(chunk);
         return true;
@@ -190,11 +188,6 @@ void BoundedXmlReader::setEntityResolver(QXmlStreamEntityResolver *resolver)
 qint64 BoundedXmlReader::bytesRead() const
 {
     return d->consumed;
-}
-
-bool BoundedXmlReader::isRefused() const
-{
-    return d->refused;
 }
 
 BoundedXmlReader::Source BoundedXmlReader::fileSource(const QString &path)

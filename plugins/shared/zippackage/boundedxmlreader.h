@@ -61,8 +61,6 @@ public:
 
     /// Bytes taken from the source so far.
     qint64 bytesRead() const;
-    /// True when the document ended at a declaration or a nesting depth refused.
-    bool isRefused() const;
 
     /// Successive chunks of the regular file @p path (opened read-only); empty when it cannot be opened or is no regular file.
     static Source fileSource(const QString &path);
