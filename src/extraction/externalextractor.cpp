@@ -2,6 +2,7 @@
 
 #include "common/helpermanifest_p.h"
 #include "common/logging_p.h"
+#include "extraction/longlivedhelper_p.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,6 +13,12 @@ namespace Velmora
 struct ExternalExtractorPrivate {
     QStringList mimetypes;
     QString program;
+    bool extractionFlags = false;
+    // Only for a helper whose manifest asks to be long-lived.
+    std::unique_ptr<LongLivedHelperPool> helpers;
+
+    void runOnce(const QJsonObject &request, ExtractionResult *result) const;
+    void runLongLived(const QJsonObject &request, ExtractionResult *result) const;
 };
 
 namespace
@@ -62,6 +69,61 @@ void reportProperties(const QJsonObject &properties, ExtractionResult *result)
         }
     }
 }
+
+// The flags as names a helper can test for without knowing our enumeration's values.
+QJsonArray flagNames(ExtractionResult::Flags flags)
+{
+    QJsonArray names;
+    if (flags & ExtractionResult::ExtractMetaData) {
+        names.append(QStringLiteral("metaData"));
+    }
+    if (flags & ExtractionResult::ExtractPlainText) {
+        names.append(QStringLiteral("plainText"));
+    }
+    if (flags & ExtractionResult::RequestImages) {
+        names.append(QStringLiteral("images"));
+    }
+    return names;
+}
+}
+
+void ExternalExtractorPrivate::runOnce(const QJsonObject &request, ExtractionResult *result) const
+{
+    // A helper still running when run goes out of scope is killed and reaped.
+    HelperRun run(program);
+    if (!run.start(true)) {
+        qCWarning(VELMORA_LOG) << "External extractor" << program << "failed to start:" << run.errorString();
+        return;
+    }
+    run.exchange(request);
+    if (run.crashed()) {
+        qCWarning(VELMORA_LOG) << "External extractor" << program << "failed to index" << result->inputUrl() << "-"
+                               << run.standardError();
+        return;
+    }
+    reportExternalAnswer(run.standardOutput(), result);
+}
+
+void ExternalExtractorPrivate::runLongLived(const QJsonObject &request, ExtractionResult *result) const
+{
+    using Outcome = LongLivedHelperReply::Outcome;
+    const LongLivedHelperReply reply = helpers->request(QJsonDocument(request).toJson(QJsonDocument::Compact), result->inputUrl());
+    switch (reply.outcome) {
+    case Outcome::Answered:
+        reportExternalAnswer(reply.answer, result);
+        break;
+    case Outcome::NotStarted:
+        qCWarning(VELMORA_LOG) << "External extractor" << program << "failed to start:" << reply.error;
+        break;
+    case Outcome::NotOpened:
+        qCDebug(VELMORA_LOG) << "External extractor" << program << "cannot open" << result->inputUrl() << "-" << reply.error;
+        break;
+    case Outcome::Failed:
+        // Whether it missed its deadline, died or printed something else: as a crashed one-shot helper.
+        qCWarning(VELMORA_LOG) << "External extractor" << program << "failed to index" << result->inputUrl() << "-"
+                               << reply.standardError;
+        break;
+    }
 }
 
 ExternalExtractor::ExternalExtractor(QObject *parent)
@@ -81,6 +143,10 @@ ExternalExtractor::ExternalExtractor(const QString &helperDir)
     const HelperManifest manifest = HelperManifest::read(helperDir);
     d->mimetypes = manifest.mimetypes;
     d->program = manifest.program;
+    d->extractionFlags = manifest.extractionFlags;
+    if (manifest.longLived) {
+        d->helpers = std::make_unique<LongLivedHelperPool>(manifest.program, manifest.fileDescriptor);
+    }
 }
 
 ExternalExtractor::~ExternalExtractor() = default;
@@ -92,23 +158,25 @@ QStringList ExternalExtractor::mimetypes() const
 
 void ExternalExtractor::extract(ExtractionResult *result)
 {
-    const QJsonObject request{
+    QJsonObject request{
         {QStringLiteral("path"), result->inputUrl()},
         {QStringLiteral("mimetype"), result->inputMimetype()},
     };
-    // A helper still running when run goes out of scope is killed and reaped.
-    HelperRun run(d->program);
-    if (!run.start(true)) {
-        qCWarning(VELMORA_LOG) << "External extractor" << d->program << "failed to start:" << run.errorString();
-        return;
+    if (d->extractionFlags) {
+        request.insert(QStringLiteral("flags"), flagNames(result->inputFlags()));
     }
-    run.exchange(request);
-    if (run.crashed()) {
-        qCWarning(VELMORA_LOG) << "External extractor" << d->program << "failed to index" << result->inputUrl() << "-"
-                               << run.standardError();
-        return;
+    if (d->helpers) {
+        d->runLongLived(request, result);
+    } else {
+        d->runOnce(request, result);
     }
-    reportExternalAnswer(run.standardOutput(), result);
+}
+
+void ExternalExtractor::setLongLivedTimeouts(const LongLivedHelperTimeouts &timeouts)
+{
+    if (d->helpers) {
+        d->helpers->setTimeouts(timeouts);
+    }
 }
 
 void reportExternalAnswer(const QByteArray &answer, ExtractionResult *result)
