@@ -115,7 +115,17 @@ bool allowReadOnlyOpen(scmp_filter_ctx ctx)
     return allow(ctx, "open", 1, &openFlags) && allow(ctx, "openat", 1, &openatFlags);
 }
 
-bool loadFilter(const std::vector<const char *> &extraAllowed, std::string *error)
+// What a long-lived helper needs between requests: waiting for a request,
+// receiving its file on the descriptor channel, and re-arming its CPU timers;
+// SIGXCPU left pending by a request that ended is found with sigpending.
+bool allowServing(scmp_filter_ctx ctx)
+{
+    const scmp_arg_cmp onChannel = SCMP_A0(SCMP_CMP_EQ, 3);
+    return allow(ctx, "recvmsg", 1, &onChannel) && allow(ctx, "poll") && allow(ctx, "ppoll")
+        && allow(ctx, "timer_settime") && allow(ctx, "rt_sigpending");
+}
+
+bool loadFilter(const std::vector<const char *> &extraAllowed, bool handedFilesOnly, std::string *error)
 {
     // Everything not allowed below fails with EPERM rather than killing the process,
     // so that a library probing for an optional call carries on.
@@ -124,7 +134,7 @@ bool loadFilter(const std::vector<const char *> &extraAllowed, std::string *erro
         setError(error, "cannot create the seccomp filter", ENOMEM);
         return false;
     }
-    bool ok = allowWritesToStandardStreams(ctx) && allowReadOnlyOpen(ctx);
+    bool ok = allowWritesToStandardStreams(ctx) && (handedFilesOnly ? allowServing(ctx) : allowReadOnlyOpen(ctx));
     for (const char *name : commonAllowed) {
         ok = ok && allow(ctx, name);
     }
@@ -157,7 +167,7 @@ bool confineProcess(const SandboxOptions &options, std::string *error)
     }
     return (!AddressSpaceLimited
             || lowerLimit(RLIMIT_AS, options.addressSpaceLimit, options.addressSpaceLimit, "address-space", error))
-        && lowerLimit(RLIMIT_CPU, cpuSoft, cpuHard, "CPU-time", error)
-        && loadFilter(options.extraSystemCalls, error);
+        && (cpuHard == 0 || lowerLimit(RLIMIT_CPU, cpuSoft, cpuHard, "CPU-time", error))
+        && loadFilter(options.extraSystemCalls, options.handedFilesOnly, error);
 }
 }

@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 
+class QIODevice;
+
 namespace Poppler
 {
 class Document;
@@ -23,6 +25,17 @@ constexpr int TextLimit = 8 * 1024 * 1024;
  * unreadable or not a PDF. Nothing is rendered and the file is never written.
  */
 std::unique_ptr<Poppler::Document> openDocument(const QString &path);
+
+// The same for an open @p device, which must outlive the document.
+std::unique_ptr<Poppler::Document> openDocument(QIODevice *device);
+
+/*
+ * Poppler sets up its global parameters (encoding tables, data folders read from
+ * disk) with the first open document and tears them down with the last one. A
+ * tiny document held until the process ends keeps them for every file; a
+ * long-lived helper calls this before it confines itself, while it may still read them.
+ */
+void keepGlobalParameters();
 
 /*
  * The document's metadata keyed by canonical property names, with "typeInfo"

@@ -35,6 +35,22 @@ inline bool confineProcess(std::string *error)
     options.extraSystemCalls = {"getdents", "getdents64"};
     return VelmoraHelper::confineProcess(options, error);
 }
+
+/*
+ * The long-lived helper's confinement, set up once before its first request: the
+ * same, except that it opens no file at all (each arrives as a descriptor, and
+ * poppler's data files were read before) and that the CPU-time limits above
+ * count per request, through VelmoraHelper::RequestCpuLimits.
+ */
+inline bool confineServedProcess(std::string *error)
+{
+    VelmoraHelper::SandboxOptions options;
+    options.addressSpaceLimit = AddressSpaceLimit;
+    options.cpuTimeLimit = 0;
+    options.handedFilesOnly = true;
+    options.extraSystemCalls = {"getdents", "getdents64"};
+    return VelmoraHelper::confineProcess(options, error);
+}
 }
 
 #endif

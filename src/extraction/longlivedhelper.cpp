@@ -100,6 +100,8 @@ struct HelperProcess {
     int descriptors = -1; // our end of its descriptor channel, or -1
     std::thread::id owner;
     QElapsedTimer idle;
+    int answered = 0;
+    bool exitedCleanly = false; // once reaped: it exited by itself with code 0
 
     ~HelperProcess() { stop(); }
 
@@ -131,6 +133,7 @@ struct HelperProcess {
         }
         // ECHILD: someone else reaped it (SIGCHLD ignored, or a wait for any child).
         if (rc == pid || (rc < 0 && errno == ECHILD)) {
+            exitedCleanly = rc == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
             pid = -1;
             return true;
         }
@@ -341,13 +344,14 @@ struct LongLivedHelperPoolPrivate {
     std::mutex mutex; // guards idle and timeouts
     std::vector<std::unique_ptr<HelperProcess>> idle;
 
-    std::unique_ptr<HelperProcess> acquire(QString *error);
+    std::unique_ptr<HelperProcess> acquire(bool reuse, QString *error);
+    bool exchange(HelperProcess &helper, const QByteArray &requestLine, int file, LongLivedHelperReply *reply, QByteArray *output);
     void release(std::unique_ptr<HelperProcess> helper);
 };
 
-std::unique_ptr<HelperProcess> LongLivedHelperPoolPrivate::acquire(QString *error)
+std::unique_ptr<HelperProcess> LongLivedHelperPoolPrivate::acquire(bool reuse, QString *error)
 {
-    {
+    if (reuse) {
         const std::lock_guard<std::mutex> lock(mutex);
         // Helpers idle for too long, gone, or with unasked-for output are stopped here.
         idle.erase(std::remove_if(idle.begin(), idle.end(),
@@ -393,6 +397,25 @@ void LongLivedHelperPool::setTimeouts(const LongLivedHelperTimeouts &timeouts)
     d->timeouts = timeouts;
 }
 
+// One request to @p helper; true when it answered with one JSON object line.
+bool LongLivedHelperPoolPrivate::exchange(HelperProcess &helper, const QByteArray &requestLine, int file,
+                                          LongLivedHelperReply *reply, QByteArray *output)
+{
+    int requestMilliseconds = 0;
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        requestMilliseconds = timeouts.requestMilliseconds;
+    }
+    const QDeadlineTimer deadline(requestMilliseconds);
+    // Left over from an earlier request, which answered: not this file's.
+    if (helper.errors >= 0 && !drain(helper.errors, &reply->standardError, MaxErrorSize)) {
+        closeDescriptor(helper.errors);
+    }
+    reply->standardError.clear();
+    const bool sent = (file < 0 || sendDescriptor(helper.descriptors, file)) && writeLine(helper.input, requestLine, deadline);
+    return sent && readLine(helper, deadline, output, &reply->standardError) == LineRead::Line && isOneObjectLine(*output);
+}
+
 LongLivedHelperReply LongLivedHelperPool::request(const QByteArray &requestLine, const QString &path)
 {
     LongLivedHelperReply reply;
@@ -401,38 +424,35 @@ LongLivedHelperReply LongLivedHelperPool::request(const QByteArray &requestLine,
         reply.outcome = LongLivedHelperReply::Outcome::NotOpened;
         return reply;
     }
-    std::unique_ptr<HelperProcess> helper = d->acquire(&reply.error);
-    if (!helper) {
-        closeDescriptor(file);
-        reply.outcome = LongLivedHelperReply::Outcome::NotStarted;
-        return reply;
-    }
-    int requestMilliseconds = 0;
-    {
-        const std::lock_guard<std::mutex> lock(d->mutex);
-        requestMilliseconds = d->timeouts.requestMilliseconds;
-    }
-    const QDeadlineTimer deadline(requestMilliseconds);
-    // Left over from an earlier request, which answered: not this file's.
-    if (helper->errors >= 0 && !drain(helper->errors, &reply.standardError, MaxErrorSize)) {
-        closeDescriptor(helper->errors);
-    }
-    reply.standardError.clear();
-    const bool sent = (file < 0 || sendDescriptor(helper->descriptors, file)) && writeLine(helper->input, requestLine, deadline);
-    closeDescriptor(file);
-    QByteArray output;
-    if (sent && readLine(*helper, deadline, &output, &reply.standardError) == LineRead::Line && isOneObjectLine(output)) {
-        reply.outcome = LongLivedHelperReply::Outcome::Answered;
-        reply.answer = output;
-        d->release(std::move(helper));
-        return reply;
-    }
-    helper->kill();
-    if (helper->errors >= 0) {
-        drain(helper->errors, &reply.standardError, MaxErrorSize);
-    }
-    helper->stop();
     reply.outcome = LongLivedHelperReply::Outcome::Failed;
+    // A reused helper may have been on its way out (having answered, a helper may
+    // exit): one that ends cleanly without a byte of answer gets the request again,
+    // once, in a fresh process.
+    for (bool reuse : {true, false}) {
+        std::unique_ptr<HelperProcess> helper = d->acquire(reuse, &reply.error);
+        if (!helper) {
+            reply.outcome = LongLivedHelperReply::Outcome::NotStarted;
+            break;
+        }
+        QByteArray output;
+        if (d->exchange(*helper, requestLine, file, &reply, &output)) {
+            reply.outcome = LongLivedHelperReply::Outcome::Answered;
+            reply.answer = output;
+            ++helper->answered;
+            d->release(std::move(helper));
+            break;
+        }
+        helper->kill();
+        if (helper->errors >= 0) {
+            drain(helper->errors, &reply.standardError, MaxErrorSize);
+        }
+        const bool wentAway = helper->answered > 0 && helper->exitedCleanly && output.isEmpty();
+        helper->stop();
+        if (!wentAway) {
+            break;
+        }
+    }
+    closeDescriptor(file);
     return reply;
 }
 }

@@ -45,7 +45,10 @@ struct LongLivedHelperReply {
  * Every helper is started with the parent-death signal set to SIGKILL and with
  * every other descriptor of the host closed; one that fails a request in any way is
  * killed and reaped at once, so the next request always meets a fresh process and
- * nothing a failed one wrote can be read later. The destructor kills and reaps all.
+ * nothing a failed one wrote can be read later. A helper may exit by itself between
+ * requests (idle, or after an answer); one that turns out to have ended cleanly
+ * before answering a reused request gets that request again in a fresh process.
+ * The destructor kills and reaps all.
  *
  * Thread-safe: request() may be called from several threads at once. Each thread
  * gets a helper of its own (a helper is never shared by two requests at a time),

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <cerrno>
+#include <poll.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 
@@ -42,6 +43,41 @@ int allocateWithinLimit(const QByteArray &, int)
 }
 }
 
+namespace
+{
+// The long-lived helper's confinement, with one file handed over before it.
+QByteArray handedPath;
+int handedFd = -1;
+
+bool confineServed()
+{
+    handedFd = ::open(handedPath.constData(), O_RDONLY);
+    return handedFd >= 0 && VelmoraVideo::confineServedProcess(nullptr);
+}
+
+int readHandedFile(const QByteArray &, int)
+{
+    char buffer[64];
+    return ::read(handedFd, buffer, sizeof buffer) == ssize_t(sizeof ExistingContent - 1) ? 0 : EIO;
+}
+
+int waitForInput(const QByteArray &, int)
+{
+    pollfd in {STDIN_FILENO, POLLIN, 0};
+    return result(::poll(&in, 1, 0) >= 0);
+}
+
+int receiveOnAnotherDescriptor(const QByteArray &, int writableFd)
+{
+    char byte = 0;
+    iovec data {&byte, 1};
+    msghdr message {};
+    message.msg_iov = &data;
+    message.msg_iovlen = 1;
+    return result(::recvmsg(writableFd, &message, MSG_DONTWAIT) >= 0);
+}
+}
+
 Q_DECLARE_METATYPE(Attempt)
 
 class VideoSandboxTest : public QObject
@@ -53,7 +89,49 @@ private Q_SLOTS:
     void testConfinement();
     void testLimits();
     void testLowerLimitKept();
+    void testServedConfinement_data();
+    void testServedConfinement();
 };
+
+// A long-lived helper reads only what it was handed: it opens nothing at all.
+void VideoSandboxTest::testServedConfinement_data()
+{
+    QTest::addColumn<Attempt>("attempt");
+    QTest::addColumn<int>("expectedExit");
+
+    auto row = [](const char *name, Attempt attempt, int expected) {
+        QTest::newRow(name) << attempt << expected;
+    };
+    row("reading a handed file works", readHandedFile, 0);
+    row("waiting for the next request works", waitForInput, 0);
+    row("writing to standard output and standard error works", writeStandardOutput, 0);
+    row("opening another file read-only is refused", readExisting, EPERM);
+    row("creating a file is refused", createFile, EPERM);
+    row("writing to a descriptor opened before confinement is refused", writeInheritedDescriptor, EPERM);
+    row("receiving on a descriptor but the channel is refused", receiveOnAnotherDescriptor, EPERM);
+    row("opening a socket is refused", openInternetSocket, EPERM);
+    row("executing a program is refused", executeProgram, EPERM);
+}
+
+void VideoSandboxTest::testServedConfinement()
+{
+    QFETCH(Attempt, attempt);
+    QFETCH(int, expectedExit);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile existing(dir.filePath(QStringLiteral("existing")));
+    QVERIFY(existing.open(QIODevice::WriteOnly));
+    existing.write(ExistingContent);
+    existing.close();
+    handedPath = QFile::encodeName(existing.fileName());
+
+    const int exitCode = SandboxTest::runConfined(QFile::encodeName(dir.path()), confineServed, attempt);
+    QVERIFY2(exitCode != ConfinementFailed, "the sandbox could not be set up");
+    QCOMPARE(exitCode, expectedExit);
+    QCOMPARE(fileContent(existing.fileName()), QByteArray(ExistingContent));
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("created"))));
+}
 
 void VideoSandboxTest::testConfinement_data()
 {
