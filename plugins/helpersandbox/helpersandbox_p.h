@@ -33,6 +33,10 @@ struct SandboxOptions {
     // refused, and it may receive descriptors on descriptor 3, wait for its input,
     // and set its per-request CPU timers.
     bool handedFilesOnly = false;
+    // With handedFilesOnly, directories whose files may still be opened for reading
+    // (a library's data files), where the kernel has Landlock to tell paths apart;
+    // without it, opening stays refused everywhere.
+    std::vector<const char *> readableDirectories;
     // System calls allowed on top of the common set (see confineProcess()), by
     // name; names unknown on this architecture are skipped. Naming a call that
     // writes, opens files, makes sockets or starts programs makes
@@ -54,6 +58,9 @@ struct SandboxOptions {
  * process may then be partly confined and should not go on with the file).
  */
 bool confineProcess(const SandboxOptions &options, std::string *error);
+
+// Whether the running kernel has Landlock, which readableDirectories need.
+bool landlockAvailable();
 }
 
 #endif

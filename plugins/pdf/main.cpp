@@ -31,6 +31,19 @@ extern "C" __attribute__((visibility("default"))) const char *__ubsan_default_op
 {
     return "suppressions=" VELMORA_PDF_UBSAN_SUPPRESSIONS;
 }
+
+// The runtime reads that file at its first dynamic type check: a long-lived helper
+// makes one before its filter refuses every open.
+static void initializeSanitizer()
+{
+    QFile file;
+    QIODevice *volatile device = &file;
+    (void)device->isSequential();
+}
+#else
+static void initializeSanitizer()
+{
+}
 #endif
 
 namespace
@@ -117,6 +130,7 @@ int serve()
     if (!VelmoraHelper::prepareServing()) {
         return 1;
     }
+    initializeSanitizer();
     Poppler::setDebugErrorFunction(ignorePopplerMessage, QVariant());
     VelmoraPdf::keepGlobalParameters();
     VelmoraHelper::RequestCpuLimits limits;

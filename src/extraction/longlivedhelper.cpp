@@ -1,5 +1,7 @@
 #include "extraction/longlivedhelper_p.h"
 
+#include "common/helpermanifest_p.h"
+
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
@@ -405,6 +407,9 @@ bool LongLivedHelperPoolPrivate::exchange(HelperProcess &helper, const QByteArra
     {
         const std::lock_guard<std::mutex> lock(mutex);
         requestMilliseconds = timeouts.requestMilliseconds;
+    }
+    if (requestMilliseconds <= 0) {
+        requestMilliseconds = HelperRun::WaitMilliseconds;
     }
     const QDeadlineTimer deadline(requestMilliseconds);
     // Left over from an earlier request, which answered: not this file's.

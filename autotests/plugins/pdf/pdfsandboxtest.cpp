@@ -6,6 +6,7 @@
 #include "pdfsandbox_p.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -64,6 +65,16 @@ int checkLimits(const QByteArray &, int)
         && limitIs(limits, "Max cpu time", VelmoraPdf::CpuTimeSoftLimit, VelmoraPdf::CpuTimeLimit);
     return ok ? 0 : EINVAL;
 }
+
+bool confineServedPdf()
+{
+    return VelmoraPdf::confineServedProcess(nullptr);
+}
+
+int openPopplerData(const QByteArray &, int)
+{
+    return openFile(VelmoraPdf::PopplerDataDirectory, O_RDONLY | O_DIRECTORY);
+}
 }
 
 Q_DECLARE_METATYPE(Attempt)
@@ -120,6 +131,38 @@ private Q_SLOTS:
         QCOMPARE(fileContent(dir.filePath(QStringLiteral("inherited"))), QByteArray());
         QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
                  (QStringList{QStringLiteral("existing"), QStringLiteral("inherited")}));
+    }
+
+    // Long-lived, the helper opens nothing but poppler's data, and that only where
+    // Landlock can tell it from other files.
+    void testServedConfinement_data()
+    {
+        QTest::addColumn<Attempt>("attempt");
+        QTest::addColumn<int>("expectedExit");
+        const bool landlock = VelmoraHelper::landlockAvailable();
+        const int refused = landlock ? EACCES : EPERM;
+        QTest::newRow("reading poppler's data works where the kernel has Landlock") << Attempt(openPopplerData) << (landlock ? 0 : EPERM);
+        QTest::newRow("reading another file is refused") << Attempt(readExisting) << refused;
+        QTest::newRow("listing another directory is refused") << Attempt(listDirectory) << refused;
+        QTest::newRow("creating a file is refused") << Attempt(createFile) << EPERM;
+    }
+
+    void testServedConfinement()
+    {
+        QFETCH(Attempt, attempt);
+        QFETCH(int, expectedExit);
+        if (!QFileInfo(QString::fromLatin1(VelmoraPdf::PopplerDataDirectory)).isDir()) {
+            QSKIP("poppler's data (package poppler-data) is not installed");
+        }
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QFile existing(dir.filePath(QStringLiteral("existing")));
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        existing.write(ExistingContent);
+        existing.close();
+        const int exitCode = runConfined(QFile::encodeName(dir.path()), confineServedPdf, attempt);
+        QVERIFY2(exitCode != ConfinementFailed, "the sandbox could not be set up");
+        QCOMPARE(exitCode, expectedExit);
     }
 
     // A helper's additions cannot open what the common filter keeps closed.
