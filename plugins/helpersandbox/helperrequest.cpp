@@ -135,8 +135,13 @@ bool Request::wants(const char *flag) const
 
 bool servedWithDescriptors()
 {
-    struct stat info {};
-    return ::fstat(DescriptorChannel, &info) == 0 && S_ISSOCK(info.st_mode);
+    // The library gives a long-lived helper a socket as standard input too, where a
+    // one-shot run has a pipe: a socket the host merely leaked as descriptor 3 is not enough.
+    auto isSocket = [](int fd) {
+        struct stat info {};
+        return ::fstat(fd, &info) == 0 && S_ISSOCK(info.st_mode);
+    };
+    return isSocket(STDIN_FILENO) && isSocket(DescriptorChannel);
 }
 
 void closeDescriptorsFrom(int first)

@@ -45,7 +45,8 @@ constexpr int IdleMilliseconds = 10000;
 
 /*
  * Whether the library started this helper long-lived, handing over files on
- * DescriptorChannel (a local socket then); otherwise it runs one-shot.
+ * DescriptorChannel (standard input and that channel are local sockets then);
+ * otherwise it runs one-shot.
  */
 bool servedWithDescriptors();
 
