@@ -159,14 +159,15 @@ void closeDescriptorsFrom(int first)
 
 bool prepareServing()
 {
-    // The library sets it too, race-free, before it runs the helper; a helper started
-    // any other way gets it here. Orphaned at once, it would be reparented.
     const pid_t parent = ::getppid();
+    // The library sets it too, race-free, before it runs the helper; a helper started
+    // any other way gets it here. A host gone before it was set left the helper
+    // reparented: the parent changed.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     closeDescriptorsFrom(DescriptorChannel + 1);
     // Local dates need the time zone, which glibc reads once; under the filter it could not.
     tzset();
-    return parent != 1 && ::getppid() == parent;
+    return ::getppid() == parent;
 }
 
 bool nextRequest(Request *request)

@@ -53,7 +53,8 @@ struct SandboxOptions {
  * sockets, new processes and program execution all fail with EPERM. A limit the
  * parent already set lower is kept. Irreversible; applies to every thread created
  * afterwards. With @p options.handedFilesOnly, opening fails too, whatever the
- * flags. Returns true on success; on failure returns false and, when
+ * flags, except read-only beneath @p options.readableDirectories where Landlock
+ * confines it (opening elsewhere then fails with EACCES). Returns true on success; on failure returns false and, when
  * @p error is not null, sets it to a description of the step that failed (the
  * process may then be partly confined and should not go on with the file).
  */

@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 
 #include <algorithm>
+#include <iterator>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -353,14 +354,16 @@ struct LongLivedHelperPoolPrivate {
 
 std::unique_ptr<HelperProcess> LongLivedHelperPoolPrivate::acquire(bool reuse, QString *error)
 {
+    // Helpers idle for too long, gone, or with unasked-for output are stopped, once
+    // the lock is released: reaping one may take a moment.
+    std::vector<std::unique_ptr<HelperProcess>> stale;
     if (reuse) {
         const std::lock_guard<std::mutex> lock(mutex);
-        // Helpers idle for too long, gone, or with unasked-for output are stopped here.
-        idle.erase(std::remove_if(idle.begin(), idle.end(),
-                                  [this](const std::unique_ptr<HelperProcess> &helper) {
-                                      return helper->idle.hasExpired(timeouts.reuseMilliseconds) || !helper->usable();
-                                  }),
-                   idle.end());
+        const auto kept = std::stable_partition(idle.begin(), idle.end(), [this](const std::unique_ptr<HelperProcess> &helper) {
+            return !helper->idle.hasExpired(timeouts.reuseMilliseconds) && helper->usable();
+        });
+        std::move(kept, idle.end(), std::back_inserter(stale));
+        idle.erase(kept, idle.end());
         const auto mine = std::find_if(idle.begin(), idle.end(), [](const std::unique_ptr<HelperProcess> &helper) {
             return helper->owner == std::this_thread::get_id();
         });
