@@ -351,6 +351,31 @@ private Q_SLOTS:
         QVERIFY2(capture.messages().isEmpty(), qPrintable(capture.messages().value(0).text));
     }
 
+    // Only a JSON true opts in: anything else keeps the exchange third-party helpers rely on.
+    void optInsNeedJsonTrue()
+    {
+        const QJsonObject keys{{QStringLiteral("longLived"), 1}, {QStringLiteral("extractionFlags"), QStringLiteral("true")}};
+        ExternalExtractor extractor(helperDirWith(m_base, QStringLiteral("almost"), helperProgram(QStringLiteral("ok")), keys));
+        SimpleExtractionResult result(m_input, QStringLiteral("text/x-velmora-test"));
+        extractor.extract(&result);
+        const QString request = result.properties().value(Property::Lyrics).toString();
+        QCOMPARE(QJsonDocument::fromJson(request.toUtf8()).object(),
+                 (QJsonObject{{QStringLiteral("path"), m_input}, {QStringLiteral("mimetype"), QStringLiteral("text/x-velmora-test")}}));
+        QVERIFY2(request.contains(QLatin1String("\n    \"")), qPrintable(request)); // the indented form, input closed
+    }
+
+    void longLivedHelperThatCannotStart()
+    {
+        const QString program = m_base.filePath(QStringLiteral("no-such-helper"));
+        ExternalExtractor extractor(helperDirWith(m_base, QStringLiteral("missing"), program, LongLived));
+        SimpleExtractionResult result(m_input, QStringLiteral("text/x-velmora-test"));
+        MessageCapture capture;
+        extractor.extract(&result);
+        QVERIFY(result.properties().isEmpty());
+        QCOMPARE(capture.velmora(QtWarningMsg),
+                 QStringList{QStringLiteral("External extractor ") + quoted(program) + QStringLiteral(" failed to start: \"No such file or directory\"")});
+    }
+
     // Each failure kills and reaps the helper, warns as for a crashed one-shot helper,
     // and leaves nothing of its output for the next file, which a fresh helper serves.
     void longLivedHelperFailures_data()
