@@ -31,7 +31,7 @@ namespace
 {
 // Standard error kept of one request, for the warning of a failed one.
 constexpr int MaxErrorSize = 64 * 1024;
-// The descriptor socket of a helper that takes descriptors.
+// The descriptor socket of a helper that takes descriptors, after its standard streams.
 constexpr int DescriptorChannel = 3;
 
 QString errorText(int errnum)
@@ -86,7 +86,7 @@ void closeOnExecFrom(int first)
             ::dup2(high[i], i);
         }
     }
-    closeOnExecFrom(high[3] >= 0 ? 4 : 3);
+    closeOnExecFrom(high[DescriptorChannel] >= 0 ? DescriptorChannel + 1 : DescriptorChannel);
     char *const argv[] = {const_cast<char *>(program), nullptr};
     ::execv(program, argv);
     const int error = errno;
