@@ -42,7 +42,8 @@ bool writeFile(const QString &path, const QByteArray &content)
 }
 
 // A helper directory named @p name whose manifest runs @p program, with the manifest keys of @p extra.
-QString helperDirWith(const QTemporaryDir &base, const QString &name, const QString &program, const QJsonObject &extra = {})
+QString helperDirWith(const QTemporaryDir &base, const QString &name, const QString &program,
+                      const QJsonObject &extra = {})
 {
     const QString dir = base.filePath(name);
     QJsonObject manifest{{QStringLiteral("mimetypes"), QJsonArray{QStringLiteral("text/x-velmora-test")}},
@@ -306,7 +307,7 @@ private Q_SLOTS:
         QCOMPARE(capture.messages().size(), 1);
     }
 
-    // Waits the full 30 s for the helper to finish, then must kill and reap it.
+    // Waits the full helper wait for the helper to finish, then must kill and reap it.
     void hangingHelperIsKilledAndReaped()
     {
         ExternalExtractor extractor(helperDirFor(m_base, QStringLiteral("hang")));
@@ -354,13 +355,16 @@ private Q_SLOTS:
     // Only a JSON true opts in: anything else keeps the exchange third-party helpers rely on.
     void optInsNeedJsonTrue()
     {
-        const QJsonObject keys{{QStringLiteral("longLived"), 1}, {QStringLiteral("extractionFlags"), QStringLiteral("true")}};
-        ExternalExtractor extractor(helperDirWith(m_base, QStringLiteral("almost"), helperProgram(QStringLiteral("ok")), keys));
+        const QJsonObject keys{{QStringLiteral("longLived"), 1},
+                               {QStringLiteral("extractionFlags"), QStringLiteral("true")}};
+        ExternalExtractor extractor(
+            helperDirWith(m_base, QStringLiteral("almost"), helperProgram(QStringLiteral("ok")), keys));
         SimpleExtractionResult result(m_input, QStringLiteral("text/x-velmora-test"));
         extractor.extract(&result);
         const QString request = result.properties().value(Property::Lyrics).toString();
         QCOMPARE(QJsonDocument::fromJson(request.toUtf8()).object(),
-                 (QJsonObject{{QStringLiteral("path"), m_input}, {QStringLiteral("mimetype"), QStringLiteral("text/x-velmora-test")}}));
+                 (QJsonObject{{QStringLiteral("path"), m_input},
+                              {QStringLiteral("mimetype"), QStringLiteral("text/x-velmora-test")}}));
         QVERIFY2(request.contains(QLatin1String("\n    \"")), qPrintable(request)); // the indented form, input closed
     }
 
@@ -373,7 +377,8 @@ private Q_SLOTS:
         extractor.extract(&result);
         QVERIFY(result.properties().isEmpty());
         QCOMPARE(capture.velmora(QtWarningMsg),
-                 QStringList{QStringLiteral("External extractor ") + quoted(program) + QStringLiteral(" failed to start: \"No such file or directory\"")});
+                 QStringList{QStringLiteral("External extractor ") + quoted(program)
+                             + QStringLiteral(" failed to start: \"No such file or directory\"")});
     }
 
     // Each failure kills and reaps the helper, warns as for a crashed one-shot helper,
@@ -409,8 +414,9 @@ private Q_SLOTS:
         QVERIFY(failed.properties().isEmpty());
         const QString program = servingHelper();
         QCOMPARE(capture.velmora(QtWarningMsg),
-                 QStringList{QStringLiteral("External extractor ") + quoted(program) + QStringLiteral(" failed to index ")
-                             + quoted(input) + QStringLiteral(" - ") + quoted(QString(standardError).replace(QLatin1Char('\n'), QLatin1String("\\n")))});
+                 QStringList{QStringLiteral("External extractor ") + quoted(program)
+                             + QStringLiteral(" failed to index ") + quoted(input) + QStringLiteral(" - ")
+                             + quoted(QString(standardError).replace(QLatin1Char('\n'), QLatin1String("\\n")))});
         QVERIFY2(!processExists(pid), "the failed helper was not killed and reaped");
 
         SimpleExtractionResult next(m_input, QStringLiteral("text/x-velmora-test"));
@@ -424,7 +430,8 @@ private Q_SLOTS:
     void lateOutputIsNeverTheNextAnswer()
     {
         ExternalExtractor extractor(helperDirWith(m_base, QStringLiteral("serving"), servingHelper(), LongLived));
-        SimpleExtractionResult first(m_base.filePath(QStringLiteral("x-lateline")), QStringLiteral("text/x-velmora-test"));
+        SimpleExtractionResult first(m_base.filePath(QStringLiteral("x-lateline")),
+                                     QStringLiteral("text/x-velmora-test"));
         extractor.extract(&first);
         const qint64 pid = helperPid(first);
         QVERIFY(pid > 0);
@@ -502,7 +509,8 @@ private Q_SLOTS:
         SimpleExtractionResult result(m_input, QStringLiteral("text/x-velmora-test"));
         extractor.extract(&result);
         ::close(leaky);
-        const QJsonArray open = QJsonDocument::fromJson(result.properties().value(Property::Lyrics).toString().toUtf8()).array();
+        const QJsonArray open =
+            QJsonDocument::fromJson(result.properties().value(Property::Lyrics).toString().toUtf8()).array();
         QVERIFY(!open.isEmpty());
         QVERIFY2(!open.contains(leaky), qPrintable(result.properties().value(Property::Lyrics).toString()));
     }
@@ -512,10 +520,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QVariant>("firstLine"); // invalid: the helper is not asked
         QTest::addColumn<QString>("debug"); // the debug message's end
-        QTest::newRow("a regular file") << QStringLiteral("file") << QVariant(QStringLiteral("some content")) << QString();
-        QTest::newRow("a missing file") << QStringLiteral("missing") << QVariant() << QStringLiteral("\"No such file or directory\"");
-        QTest::newRow("a FIFO, which must not block") << QStringLiteral("fifo") << QVariant() << QStringLiteral("\"not a regular file\"");
-        QTest::newRow("a directory") << QStringLiteral("directory") << QVariant() << QStringLiteral("\"not a regular file\"");
+        QTest::newRow("a regular file") << QStringLiteral("file") << QVariant(QStringLiteral("some content"))
+                                        << QString();
+        QTest::newRow("a missing file") << QStringLiteral("missing") << QVariant()
+                                        << QStringLiteral("\"No such file or directory\"");
+        QTest::newRow("a FIFO, which must not block")
+            << QStringLiteral("fifo") << QVariant() << QStringLiteral("\"not a regular file\"");
+        QTest::newRow("a directory") << QStringLiteral("directory") << QVariant()
+                                     << QStringLiteral("\"not a regular file\"");
     }
 
     void descriptorHandedOver()
@@ -558,7 +570,8 @@ private Q_SLOTS:
         const auto text = ExtractionResult::Flags(ExtractionResult::ExtractPlainText);
         const QJsonArray all{QStringLiteral("metaData"), QStringLiteral("plainText"), QStringLiteral("images")};
         QTest::newRow("one-shot, everything") << false << everything << all;
-        QTest::newRow("one-shot, nothing") << false << ExtractionResult::Flags(ExtractionResult::ExtractNothing) << QJsonArray();
+        QTest::newRow("one-shot, nothing")
+            << false << ExtractionResult::Flags(ExtractionResult::ExtractNothing) << QJsonArray();
         QTest::newRow("long-lived, metadata") << true << metaData << QJsonArray{QStringLiteral("metaData")};
         QTest::newRow("long-lived, text") << true << text << QJsonArray{QStringLiteral("plainText")};
     }

@@ -359,16 +359,6 @@ void addDates(ExtractionResult *result, const ImageMetadata &md)
 
 }
 
-const QStringList &heifMimeTypes()
-{
-    static const QStringList types = {
-        QStringLiteral("image/heif"),
-        QStringLiteral("image/heic"),
-        QStringLiteral("image/avif"),
-    };
-    return types;
-}
-
 void initializeExiv2()
 {
     try {

@@ -35,9 +35,6 @@ constexpr size_t MaxMetadataBlock = 16 * 1024 * 1024;
 /// May throw whatever exiv2 throws.
 using Reader = bool (*)(const QString &path, ImageMetadata &md);
 
-/// The HEIF family (HEIF, HEIC, AVIF), served by libheif where it is available.
-const QStringList &heifMimeTypes();
-
 /// Sets up exiv2's process-wide state (XMP parser, log handler, BMFF support).
 /// Not thread-safe: call it from a plug-in's constructor, on the loading thread.
 void initializeExiv2();

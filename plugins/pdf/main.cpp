@@ -90,8 +90,7 @@ void readDocument(const Poppler::Document &document, bool withText, double start
     }
     bool withinBudget = true;
     VelmoraPdf::readPageTexts(
-        document,
-        [&withinBudget, start] { return withinBudget = cpuSeconds() - start < VelmoraPdf::TextCpuBudget; },
+        document, [&withinBudget, start] { return withinBudget = cpuSeconds() - start < VelmoraPdf::TextCpuBudget; },
         [answer](const QString &text) { answer->appendText(text); });
     if (!withinBudget) {
         std::fprintf(stderr, "velmora_pdf: text cut short: the pages took too long to read\n");
@@ -149,7 +148,6 @@ int serve()
     }
     return 0;
 }
-
 
 int answerOnce()
 {

@@ -81,24 +81,23 @@ std::unique_ptr<Poppler::Document> openDocument(QIODevice *device)
 void keepGlobalParameters()
 {
     // The smallest complete PDF: one empty page, with a cross-reference table.
-    static const char onePagePdf[] =
-        "%PDF-1.4\n"
-        "1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
-        "2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
-        "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 1 1]>>endobj\n"
-        "xref\n"
-        "0 4\n"
-        "0000000000 65535 f \n"
-        "0000000009 00000 n \n"
-        "0000000052 00000 n \n"
-        "0000000101 00000 n \n"
-        "trailer<</Size 4/Root 1 0 R>>\n"
-        "startxref\n"
-        "160\n"
-        "%%EOF\n";
+    static const char onePagePdf[] = "%PDF-1.4\n"
+                                     "1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
+                                     "2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
+                                     "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 1 1]>>endobj\n"
+                                     "xref\n"
+                                     "0 4\n"
+                                     "0000000000 65535 f \n"
+                                     "0000000009 00000 n \n"
+                                     "0000000052 00000 n \n"
+                                     "0000000101 00000 n \n"
+                                     "trailer<</Size 4/Root 1 0 R>>\n"
+                                     "startxref\n"
+                                     "160\n"
+                                     "%%EOF\n";
     // Deliberately never deleted: it must outlive every other document, and poppler's statics.
-    static Poppler::Document *const keeper
-        = Poppler::Document::loadFromData(QByteArray::fromRawData(onePagePdf, int(sizeof onePagePdf) - 1));
+    static Poppler::Document *const keeper =
+        Poppler::Document::loadFromData(QByteArray::fromRawData(onePagePdf, int(sizeof onePagePdf) - 1));
     Q_UNUSED(keeper);
 }
 

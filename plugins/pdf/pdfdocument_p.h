@@ -19,17 +19,17 @@ namespace VelmoraPdf
 // Characters of page text delivered for one file, separators not counted.
 constexpr int TextLimit = 8 * 1024 * 1024;
 
-/*
+/**
  * Opens the PDF at @p path with poppler, which then reads the file lazily while
  * its metadata and pages are asked for. Returns null when the file is missing,
  * unreadable or not a PDF. Nothing is rendered and the file is never written.
  */
 std::unique_ptr<Poppler::Document> openDocument(const QString &path);
 
-// The same for an open @p device, which must outlive the document.
+/// The same for an open @p device, which must outlive the document.
 std::unique_ptr<Poppler::Document> openDocument(QIODevice *device);
 
-/*
+/**
  * Poppler sets up its global parameters (encoding tables, data folders read from
  * disk) with the first open document and tears them down with the last one. A
  * tiny document held until the process ends keeps them for every file; a
@@ -37,7 +37,7 @@ std::unique_ptr<Poppler::Document> openDocument(QIODevice *device);
  */
 void keepGlobalParameters();
 
-/*
+/**
  * The document's metadata keyed by canonical property names, with "typeInfo"
  * set to "Document": title, subject, keywords, author (an array when the entry
  * names several), generator (the creator, then the producer when it differs: an
@@ -48,7 +48,7 @@ void keepGlobalParameters();
  */
 QJsonObject documentProperties(const Poppler::Document &document);
 
-/*
+/**
  * Hands the trimmed text of each page that has any to @p page, pages in order,
  * lines in poppler's reading order, until TextLimit characters were handed over
  * or @p goOn (asked before every page) returns false. Gives nothing for a locked

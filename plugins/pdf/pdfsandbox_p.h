@@ -21,7 +21,7 @@ constexpr bool AddressSpaceLimited = VelmoraHelper::AddressSpaceLimited;
 // Where Debian's poppler keeps its encoding data (the poppler-data package).
 constexpr char PopplerDataDirectory[] = "/usr/share/poppler";
 
-/*
+/**
  * Confines the calling process before it opens the PDF: the helpers' common
  * system calls (reading, read-only opening, memory, writing to standard output
  * and standard error) and the listing of directories, which poppler needs to find
@@ -38,7 +38,7 @@ inline bool confineProcess(std::string *error)
     return VelmoraHelper::confineProcess(options, error);
 }
 
-/*
+/**
  * The long-lived helper's confinement, set up once before its first request: the
  * same, except that it opens no file (each arrives as a descriptor) but, where the
  * kernel has Landlock, poppler's data files, which it reads when a document needs

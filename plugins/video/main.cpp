@@ -42,8 +42,8 @@ int answerWith(bool read, const QJsonObject &properties, const QString &error)
     if (!read) {
         return fail(error);
     }
-    return answer(QJsonObject {{QStringLiteral("status"), QStringLiteral("OK")},
-                               {QStringLiteral("properties"), properties}});
+    return answer(
+        QJsonObject{{QStringLiteral("status"), QStringLiteral("OK")}, {QStringLiteral("properties"), properties}});
 }
 
 QString sandboxFailure(const std::string &error)
@@ -66,7 +66,8 @@ int serve()
     quietFFmpeg();
     VelmoraHelper::RequestCpuLimits limits;
     std::string sandboxError = "cannot create the CPU timers";
-    const bool confined = limits.create(0, VelmoraVideo::CpuTimeLimit) && VelmoraVideo::confineServedProcess(&sandboxError);
+    const bool confined =
+        limits.create(0, VelmoraVideo::CpuTimeLimit) && VelmoraVideo::confineServedProcess(&sandboxError);
     VelmoraHelper::Request request;
     while (VelmoraHelper::nextRequest(&request)) {
         if (!confined) {

@@ -11,9 +11,9 @@ namespace VelmoraVideo
 constexpr unsigned long long AddressSpaceLimit = 1024ULL * 1024 * 1024; // bytes
 constexpr bool AddressSpaceLimited = VelmoraHelper::AddressSpaceLimited;
 constexpr unsigned long long CpuTimeLimit = 10; // seconds (the caller waits 30): a
-                                               // one-shot helper's life, a long-lived one's request
+    // one-shot helper's life, a long-lived one's request
 
-/*
+/**
  * Confines the calling process before it parses an untrusted file, with the
  * limits above and the helpers' common system calls only (a demuxer reads files
  * and allocates memory, nothing more): see VelmoraHelper::confineProcess().
@@ -28,7 +28,7 @@ inline bool confineProcess(std::string *error)
     return VelmoraHelper::confineProcess(options, error);
 }
 
-/*
+/**
  * The long-lived helper's confinement, set up once before its first request: the
  * same, except that it opens no file at all (each arrives as a descriptor) and that
  * its CPU time is limited per request, by VelmoraHelper::RequestCpuLimits.

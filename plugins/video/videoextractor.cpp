@@ -50,8 +50,7 @@ struct DescriptorInput {
     {
         const int fd = static_cast<DescriptorInput *>(opaque)->fd;
         ssize_t got = 0;
-        while ((got = ::read(fd, buffer, size_t(size))) < 0 && errno == EINTR) {
-        }
+        while ((got = ::read(fd, buffer, size_t(size))) < 0 && errno == EINTR) { }
         return got > 0 ? int(got) : got == 0 ? AVERROR_EOF : AVERROR(errno);
     }
 
@@ -59,7 +58,8 @@ struct DescriptorInput {
     {
         const int fd = static_cast<DescriptorInput *>(opaque)->fd;
         if (whence & AVSEEK_SIZE) {
-            struct stat info {};
+            struct stat info {
+            };
             return ::fstat(fd, &info) == 0 ? int64_t(info.st_size) : AVERROR(errno);
         }
         const off_t position = ::lseek(fd, off_t(offset), whence & ~AVSEEK_FORCE);
@@ -83,7 +83,8 @@ AvioContext descriptorContext(DescriptorInput *input)
     if (!buffer) {
         return nullptr;
     }
-    AVIOContext *avio = avio_alloc_context(buffer, BufferSize, 0, input, DescriptorInput::read, nullptr, DescriptorInput::seek);
+    AVIOContext *avio =
+        avio_alloc_context(buffer, BufferSize, 0, input, DescriptorInput::read, nullptr, DescriptorInput::seek);
     if (!avio) {
         av_free(buffer);
     }

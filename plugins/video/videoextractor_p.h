@@ -6,7 +6,7 @@
 
 namespace VelmoraVideo
 {
-/*
+/**
  * Reads the container of the local file at @p path with FFmpeg (headers and
  * packet parsers only: no frame is ever decoded, no protocol but "file" is
  * allowed) and returns its metadata keyed by canonical property names, with
@@ -17,7 +17,7 @@ namespace VelmoraVideo
  */
 bool extractVideoMetadata(const QString &path, QJsonObject *properties, QString *error);
 
-/*
+/**
  * The same for the file open on @p fd (read from its current offset, seeked
  * freely), which @p path only names: nothing is opened.
  */

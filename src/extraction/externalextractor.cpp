@@ -1,6 +1,7 @@
 #include "extraction/externalextractor_p.h"
 
 #include "common/helpermanifest_p.h"
+#include "common/helperrun_p.h"
 #include "common/logging_p.h"
 #include "extraction/longlivedhelper_p.h"
 
@@ -11,9 +12,7 @@
 namespace Velmora
 {
 struct ExternalExtractorPrivate {
-    QStringList mimetypes;
-    QString program;
-    bool extractionFlags = false;
+    HelperManifest manifest;
     // Only for a helper whose manifest asks to be long-lived.
     std::unique_ptr<LongLivedHelperPool> helpers;
 
@@ -90,15 +89,15 @@ QJsonArray flagNames(ExtractionResult::Flags flags)
 void ExternalExtractorPrivate::runOnce(const QJsonObject &request, ExtractionResult *result) const
 {
     // A helper still running when run goes out of scope is killed and reaped.
-    HelperRun run(program);
+    HelperRun run(manifest.program);
     if (!run.start(true)) {
-        qCWarning(VELMORA_LOG) << "External extractor" << program << "failed to start:" << run.errorString();
+        qCWarning(VELMORA_LOG) << "External extractor" << manifest.program << "failed to start:" << run.errorString();
         return;
     }
     run.exchange(request);
     if (run.crashed()) {
-        qCWarning(VELMORA_LOG) << "External extractor" << program << "failed to index" << result->inputUrl() << "-"
-                               << run.standardError();
+        qCWarning(VELMORA_LOG) << "External extractor" << manifest.program << "failed to index" << result->inputUrl()
+                               << "-" << run.standardError();
         return;
     }
     reportExternalAnswer(run.standardOutput(), result);
@@ -107,21 +106,23 @@ void ExternalExtractorPrivate::runOnce(const QJsonObject &request, ExtractionRes
 void ExternalExtractorPrivate::runLongLived(const QJsonObject &request, ExtractionResult *result) const
 {
     using Outcome = LongLivedHelperReply::Outcome;
-    const LongLivedHelperReply reply = helpers->request(QJsonDocument(request).toJson(QJsonDocument::Compact), result->inputUrl());
+    const LongLivedHelperReply reply =
+        helpers->request(QJsonDocument(request).toJson(QJsonDocument::Compact), result->inputUrl());
     switch (reply.outcome) {
     case Outcome::Answered:
         reportExternalAnswer(reply.answer, result);
         break;
     case Outcome::NotStarted:
-        qCWarning(VELMORA_LOG) << "External extractor" << program << "failed to start:" << reply.error;
+        qCWarning(VELMORA_LOG) << "External extractor" << manifest.program << "failed to start:" << reply.error;
         break;
     case Outcome::NotOpened:
-        qCDebug(VELMORA_LOG) << "External extractor" << program << "cannot open" << result->inputUrl() << "-" << reply.error;
+        qCDebug(VELMORA_LOG) << "External extractor" << manifest.program << "cannot open" << result->inputUrl() << "-"
+                             << reply.error;
         break;
     case Outcome::Failed:
         // Whether it missed its deadline, died or printed something else: as a crashed one-shot helper.
-        qCWarning(VELMORA_LOG) << "External extractor" << program << "failed to index" << result->inputUrl() << "-"
-                               << reply.standardError;
+        qCWarning(VELMORA_LOG) << "External extractor" << manifest.program << "failed to index" << result->inputUrl()
+                               << "-" << reply.standardError;
         break;
     }
 }
@@ -136,16 +137,13 @@ ExternalExtractor::ExternalExtractor(const QString &helperDir)
     : ExtractorPlugin(nullptr)
     , d(new ExternalExtractorPrivate)
 {
-    if (!HelperManifest::isPresent(helperDir, HelperManifest::Presence::FileEntry)) {
+    if (const auto manifest = HelperManifest::find(helperDir, HelperManifest::extractorPresence)) {
+        d->manifest = *manifest;
+    } else {
         qCDebug(VELMORA_LOG) << helperDir << "does not seem to contain a valid plugin";
-        return;
     }
-    const HelperManifest manifest = HelperManifest::read(helperDir);
-    d->mimetypes = manifest.mimetypes;
-    d->program = manifest.program;
-    d->extractionFlags = manifest.extractionFlags;
-    if (manifest.longLived) {
-        d->helpers = std::make_unique<LongLivedHelperPool>(manifest.program, manifest.fileDescriptor);
+    if (d->manifest.longLived) {
+        d->helpers = std::make_unique<LongLivedHelperPool>(d->manifest.program, d->manifest.fileDescriptor);
     }
 }
 
@@ -153,7 +151,7 @@ ExternalExtractor::~ExternalExtractor() = default;
 
 QStringList ExternalExtractor::mimetypes() const
 {
-    return d->mimetypes;
+    return d->manifest.mimetypes;
 }
 
 void ExternalExtractor::extract(ExtractionResult *result)
@@ -162,7 +160,7 @@ void ExternalExtractor::extract(ExtractionResult *result)
         {QStringLiteral("path"), result->inputUrl()},
         {QStringLiteral("mimetype"), result->inputMimetype()},
     };
-    if (d->extractionFlags) {
+    if (d->manifest.extractionFlags) {
         request.insert(QStringLiteral("flags"), flagNames(result->inputFlags()));
     }
     if (d->helpers) {

@@ -3,10 +3,10 @@
 
 #include "common/installpaths_p.h"
 #include "common/logging_p.h"
+#include "common/mimeancestors_p.h"
 #include "common/pluginmetadatafinder_p.h"
 
 #include <QDir>
-#include <QMimeDatabase>
 #include <QMultiHash>
 
 #include <algorithm>
@@ -31,7 +31,7 @@ struct ExtractorCollectionPrivate {
 void ExtractorCollectionPrivate::findPlugins()
 {
     const QVector<PluginMetaData> records =
-        PluginMetaDataFinder::findPlugins(QStringLiteral("ox5/velmora"), {}, PluginMetaDataFinder::AllowEmptyMetaData);
+        PluginMetaDataFinder::findPlugins(InstallPaths::extractorPluginSubdir(), {}, PluginMetaDataFinder::AllowEmptyMetaData);
     for (const PluginMetaData &record : records) {
         Extractor extractor;
         extractor.d->pluginPath = record.fileName();
@@ -121,24 +121,9 @@ ExtractorCollection::~ExtractorCollection() = default;
 
 QList<Extractor *> ExtractorCollection::fetchExtractors(const QString &mimetype) const
 {
-    QList<Extractor *> found = d->lookup(mimetype);
-    if (!found.isEmpty()) {
-        return found;
-    }
-    const QMimeType type = QMimeDatabase().mimeTypeForName(mimetype);
-    // An unknown name has no ancestors (Qt would still report the octet-stream root).
-    const QStringList ancestors = type.isValid() ? type.allAncestors() : QStringList();
-    for (const QString &ancestor : ancestors) {
-        if (ancestor == QLatin1String("application/octet-stream")) {
-            continue;
-        }
-        found = d->lookup(ancestor);
-        if (!found.isEmpty()) {
-            qCDebug(VELMORA_LOG) << "Using inherited mimetype" << ancestor << "for" << mimetype;
-            return found;
-        }
-    }
-    return {};
+    return lookupWithAncestors(mimetype, [this](const QString &type) {
+        return d->lookup(type);
+    });
 }
 
 QList<Extractor *> ExtractorCollection::allExtractors()

@@ -1,6 +1,6 @@
 #include "extraction/longlivedhelper_p.h"
 
-#include "common/helpermanifest_p.h"
+#include "common/installpaths_p.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -90,8 +90,7 @@ void closeOnExecFrom(int first)
     char *const argv[] = {const_cast<char *>(program), nullptr};
     ::execv(program, argv);
     const int error = errno;
-    while (::write(execReport, &error, sizeof error) < 0 && errno == EINTR) {
-    }
+    while (::write(execReport, &error, sizeof error) < 0 && errno == EINTR) { }
     ::_exit(127);
 }
 
@@ -106,7 +105,10 @@ struct HelperProcess {
     int answered = 0;
     bool exitedCleanly = false; // once reaped: it exited by itself with code 0
 
-    ~HelperProcess() { stop(); }
+    ~HelperProcess()
+    {
+        stop();
+    }
 
     // Kills and reaps the process; its standard error can still be read to its end.
     void kill()
@@ -132,8 +134,7 @@ struct HelperProcess {
     {
         int status = 0;
         pid_t rc = 0;
-        while ((rc = ::waitpid(pid, &status, flags)) < 0 && errno == EINTR) {
-        }
+        while ((rc = ::waitpid(pid, &status, flags)) < 0 && errno == EINTR) { }
         // ECHILD: someone else reaped it (SIGCHLD ignored, or a wait for any child).
         if (rc == pid || (rc < 0 && errno == ECHILD)) {
             exitedCleanly = rc == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
@@ -195,8 +196,7 @@ std::unique_ptr<HelperProcess> startHelper(const QString &program, bool handDesc
     closeDescriptor(execReport[1]);
     int execError = 0;
     ssize_t got = 0;
-    while ((got = ::read(execReport[0], &execError, sizeof execError)) < 0 && errno == EINTR) {
-    }
+    while ((got = ::read(execReport[0], &execError, sizeof execError)) < 0 && errno == EINTR) { }
     closeAll();
     if (got == ssize_t(sizeof execError)) {
         *error = errorText(execError);
@@ -217,7 +217,8 @@ int openForHelper(const QString &path, QString *error)
         *error = errorText(errno);
         return -1;
     }
-    struct stat info {};
+    struct stat info {
+    };
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         *error = QStringLiteral("not a regular file");
         ::close(fd);
@@ -243,8 +244,7 @@ bool sendDescriptor(int channel, int fd)
     header->cmsg_len = CMSG_LEN(sizeof(int));
     std::memcpy(CMSG_DATA(header), &fd, sizeof fd);
     ssize_t sent = 0;
-    while ((sent = ::sendmsg(channel, &message, MSG_NOSIGNAL)) < 0 && errno == EINTR) {
-    }
+    while ((sent = ::sendmsg(channel, &message, MSG_NOSIGNAL)) < 0 && errno == EINTR) { }
     return sent == 1;
 }
 
@@ -252,8 +252,7 @@ bool waitFor(int fd, short events, const QDeadlineTimer &deadline)
 {
     pollfd entry{fd, events, 0};
     int rc = 0;
-    while ((rc = ::poll(&entry, 1, int(std::min<qint64>(deadline.remainingTime(), INT_MAX)))) < 0 && errno == EINTR) {
-    }
+    while ((rc = ::poll(&entry, 1, int(std::min<qint64>(deadline.remainingTime(), INT_MAX)))) < 0 && errno == EINTR) { }
     return rc > 0;
 }
 
@@ -348,7 +347,8 @@ struct LongLivedHelperPoolPrivate {
     std::vector<std::unique_ptr<HelperProcess>> idle;
 
     std::unique_ptr<HelperProcess> acquire(bool reuse, QString *error);
-    bool exchange(HelperProcess &helper, const QByteArray &requestLine, int file, LongLivedHelperReply *reply, QByteArray *output);
+    bool exchange(HelperProcess &helper, const QByteArray &requestLine, int file, LongLivedHelperReply *reply,
+                  QByteArray *output);
     void release(std::unique_ptr<HelperProcess> helper);
 };
 
@@ -359,9 +359,10 @@ std::unique_ptr<HelperProcess> LongLivedHelperPoolPrivate::acquire(bool reuse, Q
     std::vector<std::unique_ptr<HelperProcess>> stale;
     if (reuse) {
         const std::lock_guard<std::mutex> lock(mutex);
-        const auto kept = std::stable_partition(idle.begin(), idle.end(), [this](const std::unique_ptr<HelperProcess> &helper) {
-            return !helper->idle.hasExpired(timeouts.reuseMilliseconds) && helper->usable();
-        });
+        const auto kept =
+            std::stable_partition(idle.begin(), idle.end(), [this](const std::unique_ptr<HelperProcess> &helper) {
+                return !helper->idle.hasExpired(timeouts.reuseMilliseconds) && helper->usable();
+            });
         std::move(kept, idle.end(), std::back_inserter(stale));
         idle.erase(kept, idle.end());
         const auto mine = std::find_if(idle.begin(), idle.end(), [](const std::unique_ptr<HelperProcess> &helper) {
@@ -412,7 +413,7 @@ bool LongLivedHelperPoolPrivate::exchange(HelperProcess &helper, const QByteArra
         requestMilliseconds = timeouts.requestMilliseconds;
     }
     if (requestMilliseconds <= 0) {
-        requestMilliseconds = HelperRun::WaitMilliseconds;
+        requestMilliseconds = InstallPaths::helperWaitMilliseconds();
     }
     const QDeadlineTimer deadline(requestMilliseconds);
     // Left over from an earlier request, which answered: not this file's.
@@ -420,8 +421,10 @@ bool LongLivedHelperPoolPrivate::exchange(HelperProcess &helper, const QByteArra
         closeDescriptor(helper.errors);
     }
     reply->standardError.clear();
-    const bool sent = (file < 0 || sendDescriptor(helper.descriptors, file)) && writeLine(helper.input, requestLine, deadline);
-    return sent && readLine(helper, deadline, output, &reply->standardError) == LineRead::Line && isOneObjectLine(*output);
+    const bool sent =
+        (file < 0 || sendDescriptor(helper.descriptors, file)) && writeLine(helper.input, requestLine, deadline);
+    return sent && readLine(helper, deadline, output, &reply->standardError) == LineRead::Line
+        && isOneObjectLine(*output);
 }
 
 LongLivedHelperReply LongLivedHelperPool::request(const QByteArray &requestLine, const QString &path)

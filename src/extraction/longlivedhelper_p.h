@@ -13,7 +13,7 @@ struct LongLivedHelperPoolPrivate;
 /// Waits of long-lived helpers, in milliseconds.
 struct LongLivedHelperTimeouts {
     /// How long one request may take, from writing it to the end of its answer line;
-    /// 0 for the wait of the one-shot protocol (HelperRun's).
+    /// 0 for the wait of the one-shot protocol (InstallPaths::helperWaitMilliseconds()).
     int requestMilliseconds = 0;
     /// A helper idle for longer is stopped instead of reused. Helpers may exit by
     /// themselves once idle for twice as long, so a reused one is never on its way out.

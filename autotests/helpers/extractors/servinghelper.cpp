@@ -92,7 +92,8 @@ int receiveDescriptor()
 QJsonArray openDescriptors()
 {
     QJsonArray fds;
-    const QStringList entries = QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System);
+    const QStringList entries =
+        QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System);
     for (const QString &entry : entries) {
         fds.append(entry.toInt());
     }
@@ -112,9 +113,11 @@ QByteArray goodAnswer(const QJsonObject &request, int served, int file)
     if (file >= 0) {
         char buffer[256] = {};
         const ssize_t got = ::read(file, buffer, sizeof buffer - 1);
-        properties.insert(QStringLiteral("description"), QString::fromUtf8(buffer, got > 0 ? int(got) : 0).section(QLatin1Char('\n'), 0, 0));
+        properties.insert(QStringLiteral("description"),
+                          QString::fromUtf8(buffer, got > 0 ? int(got) : 0).section(QLatin1Char('\n'), 0, 0));
     }
-    const QJsonObject answer{{QStringLiteral("status"), QStringLiteral("OK")}, {QStringLiteral("properties"), properties}};
+    const QJsonObject answer{{QStringLiteral("status"), QStringLiteral("OK")},
+                             {QStringLiteral("properties"), properties}};
     return QJsonDocument(answer).toJson(QJsonDocument::Compact) + '\n';
 }
 

@@ -13,7 +13,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include "helpersandbox/unconfinableprocess.h"
+#include "shared/helpersandbox/unconfinableprocess.h"
 
 #include <cerrno>
 
@@ -26,11 +26,6 @@ Q_DECLARE_METATYPE(ExtractionResult::Flags)
 namespace
 {
 const QString Pdf = QStringLiteral("application/pdf");
-
-QString fixture(const QString &name)
-{
-    return QStringLiteral(FIXTURE_DIR "/") + name;
-}
 
 const QStringList DocPages = {QStringLiteral("Hello from page one"), QStringLiteral("drawn second but higher\ndrawn first but lower"),
                               QStringLiteral("Last page")};
@@ -133,9 +128,10 @@ private:
 
     static QByteArray servedRequest(const QString &path)
     {
-        const QJsonObject request{{QStringLiteral("path"), path},
-                                  {QStringLiteral("mimetype"), Pdf},
-                                  {QStringLiteral("flags"), QJsonArray{QStringLiteral("metaData"), QStringLiteral("plainText")}}};
+        const QJsonObject request{
+            {QStringLiteral("path"), path},
+            {QStringLiteral("mimetype"), Pdf},
+            {QStringLiteral("flags"), QJsonArray{QStringLiteral("metaData"), QStringLiteral("plainText")}}};
         return QJsonDocument(request).toJson(QJsonDocument::Compact);
     }
 
@@ -246,7 +242,8 @@ private Q_SLOTS:
         const QStringList text{DocPages.join(QLatin1Char(' '))};
         QTest::newRow("metadata only") << ExtractionResult::Flags(ExtractionResult::ExtractMetaData) << QStringList();
         QTest::newRow("text only") << ExtractionResult::Flags(ExtractionResult::ExtractPlainText) << text;
-        QTest::newRow("metadata and text") << ExtractionResult::Flags(ExtractionResult::ExtractMetaData | ExtractionResult::ExtractPlainText) << text;
+        QTest::newRow("metadata and text")
+            << ExtractionResult::Flags(ExtractionResult::ExtractMetaData | ExtractionResult::ExtractPlainText) << text;
         QTest::newRow("nothing") << ExtractionResult::Flags(ExtractionResult::ExtractNothing) << QStringList();
     }
 
@@ -289,18 +286,26 @@ private Q_SLOTS:
     void testLongLivedBudgetPerRequest()
     {
         for (int round = 0; round < 2; ++round) {
-            const LongLivedHelperReply reply = m_helpers->request(servedRequest(fixture(QStringLiteral("slow-pages.pdf"))),
-                                                                  fixture(QStringLiteral("slow-pages.pdf")));
+            const LongLivedHelperReply reply = m_helpers->request(
+                servedRequest(fixture(QStringLiteral("slow-pages.pdf"))), fixture(QStringLiteral("slow-pages.pdf")));
             QCOMPARE(int(reply.outcome), int(LongLivedHelperReply::Outcome::Answered));
-            const QJsonObject properties = QJsonDocument::fromJson(reply.answer).object().value(QStringLiteral("properties")).toObject();
-            QVERIFY2(properties.value(QStringLiteral("text")).toString().startsWith(QLatin1String("Page 1")), reply.answer.left(200).constData());
+            const QJsonObject properties =
+                QJsonDocument::fromJson(reply.answer).object().value(QStringLiteral("properties")).toObject();
+            QVERIFY2(properties.value(QStringLiteral("text")).toString().startsWith(QLatin1String("Page 1")),
+                     reply.answer.left(200).constData());
         }
-        const LongLivedHelperReply endless = m_helpers->request(servedRequest(fixture(QStringLiteral("endless-page.pdf"))),
-                                                                fixture(QStringLiteral("endless-page.pdf")));
+        const LongLivedHelperReply endless = m_helpers->request(
+            servedRequest(fixture(QStringLiteral("endless-page.pdf"))), fixture(QStringLiteral("endless-page.pdf")));
         QCOMPARE(int(endless.outcome), int(LongLivedHelperReply::Outcome::Answered));
-        QCOMPARE(QJsonDocument::fromJson(endless.answer).object().value(QStringLiteral("properties")).toObject().value(QStringLiteral("title")).toString(),
+        QCOMPARE(QJsonDocument::fromJson(endless.answer)
+                     .object()
+                     .value(QStringLiteral("properties"))
+                     .toObject()
+                     .value(QStringLiteral("title"))
+                     .toString(),
                  QStringLiteral("Endless page"));
-        const LongLivedHelperReply next = m_helpers->request(servedRequest(fixture(QStringLiteral("doc.pdf"))), fixture(QStringLiteral("doc.pdf")));
+        const LongLivedHelperReply next =
+            m_helpers->request(servedRequest(fixture(QStringLiteral("doc.pdf"))), fixture(QStringLiteral("doc.pdf")));
         QCOMPARE(int(next.outcome), int(LongLivedHelperReply::Outcome::Answered));
         QCOMPARE(QJsonDocument::fromJson(next.answer).object(), runHelper(fixture(QStringLiteral("doc.pdf"))).answer);
     }

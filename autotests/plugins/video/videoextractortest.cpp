@@ -16,7 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "helpersandbox/unconfinableprocess.h"
+#include "shared/helpersandbox/unconfinableprocess.h"
 
 #include "extraction/longlivedhelper_p.h"
 
@@ -160,7 +160,8 @@ private Q_SLOTS:
 
 private:
     // One long-lived helper for every row, as the library runs it.
-    std::unique_ptr<Velmora::LongLivedHelperPool> m_helpers = std::make_unique<Velmora::LongLivedHelperPool>(QStringLiteral(VIDEO_HELPER), true);
+    std::unique_ptr<Velmora::LongLivedHelperPool> m_helpers =
+        std::make_unique<Velmora::LongLivedHelperPool>(QStringLiteral(VIDEO_HELPER), true);
 };
 
 void VideoExtractorTest::testProperties_data()

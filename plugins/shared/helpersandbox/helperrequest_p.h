@@ -9,14 +9,14 @@
 
 namespace VelmoraHelper
 {
-/*
+/**
  * The request a helper program reads from standard input, whole; empty when it
  * is larger than any request can be (two short strings), so that a runaway
  * writer cannot make the helper grow without bound.
  */
 QByteArray readRequest();
 
-/*
+/**
  * One request of a long-lived helper: the file's path and MIME type, the
  * extraction flags when the library sent them, and the file itself, handed over
  * as a descriptor opened read-only (owned by the request: closed with it).
@@ -43,14 +43,14 @@ constexpr int DescriptorChannel = 3;
 // reusing a helper after 5 s of idleness, so one reused is never on its way out.
 constexpr int IdleMilliseconds = 10000;
 
-/*
+/**
  * Whether the library started this helper long-lived, handing over files on
  * DescriptorChannel (standard input and that channel are local sockets then);
  * otherwise it runs one-shot.
  */
 bool servedWithDescriptors();
 
-/*
+/**
  * Makes a long-lived helper die with the process that started it (the host can be
  * killed with SIGKILL and never stop its helpers), and closes every descriptor but
  * the standard streams and DescriptorChannel, so that nothing the host left open
@@ -60,20 +60,20 @@ bool servedWithDescriptors();
  */
 bool prepareServing();
 
-/*
+/**
  * Closes every descriptor from @p first on (the one-shot helper's counterpart of
  * prepareServing()).
  */
 void closeDescriptorsFrom(int first);
 
-/*
+/**
  * Reads the next request line and receives its file. Returns false when the input
  * ends, when no request came for IdleMilliseconds, or when the library broke the
  * protocol (a line that is no request, or no descriptor with it): the helper then exits.
  */
 bool nextRequest(Request *request);
 
-/*
+/**
  * CPU-time limits of one request, counted from arm(): at the soft limit SIGXCPU
  * (which a helper may catch to answer with what it has), at the hard one SIGKILL.
  * Created before confinement; arm() and disarm() work under the filter.
@@ -92,8 +92,8 @@ public:
     void disarm();
 
 private:
-    timer_t m_soft {};
-    timer_t m_hard {};
+    timer_t m_soft{};
+    timer_t m_hard{};
     bool m_hasSoft = false;
     bool m_created = false;
     double m_softSeconds = 0;

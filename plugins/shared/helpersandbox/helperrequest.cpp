@@ -42,17 +42,15 @@ bool readLine(QByteArray *line)
         if (pending.size() > MaxRequestSize) {
             return false;
         }
-        pollfd in {STDIN_FILENO, POLLIN, 0};
+        pollfd in{STDIN_FILENO, POLLIN, 0};
         int rc = 0;
-        while ((rc = ::poll(&in, 1, IdleMilliseconds)) < 0 && errno == EINTR) {
-        }
+        while ((rc = ::poll(&in, 1, IdleMilliseconds)) < 0 && errno == EINTR) { }
         if (rc <= 0) {
             return false;
         }
         char buffer[4096];
         ssize_t got = 0;
-        while ((got = ::read(STDIN_FILENO, buffer, sizeof buffer)) < 0 && errno == EINTR) {
-        }
+        while ((got = ::read(STDIN_FILENO, buffer, sizeof buffer)) < 0 && errno == EINTR) { }
         if (got <= 0) {
             return false;
         }
@@ -63,16 +61,15 @@ bool readLine(QByteArray *line)
 int receiveDescriptor()
 {
     char byte = 0;
-    iovec data {&byte, 1};
+    iovec data{&byte, 1};
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-    msghdr message {};
+    msghdr message{};
     message.msg_iov = &data;
     message.msg_iovlen = 1;
     message.msg_control = control;
     message.msg_controllen = sizeof control;
     ssize_t got = 0;
-    while ((got = ::recvmsg(DescriptorChannel, &message, MSG_CMSG_CLOEXEC)) < 0 && errno == EINTR) {
-    }
+    while ((got = ::recvmsg(DescriptorChannel, &message, MSG_CMSG_CLOEXEC)) < 0 && errno == EINTR) { }
     const cmsghdr *header = got == 1 ? CMSG_FIRSTHDR(&message) : nullptr;
     if (!header || header->cmsg_level != SOL_SOCKET || header->cmsg_type != SCM_RIGHTS
         || header->cmsg_len != CMSG_LEN(sizeof(int)) || (message.msg_flags & MSG_CTRUNC)) {
@@ -85,7 +82,7 @@ int receiveDescriptor()
 
 timespec toTimespec(double seconds)
 {
-    timespec value {};
+    timespec value{};
     value.tv_sec = time_t(seconds);
     value.tv_nsec = long((seconds - double(value.tv_sec)) * 1e9);
     return value;
@@ -93,7 +90,7 @@ timespec toTimespec(double seconds)
 
 bool createTimer(int signal, timer_t *timer)
 {
-    sigevent event {};
+    sigevent event{};
     event.sigev_notify = SIGEV_SIGNAL;
     event.sigev_signo = signal;
     return timer_create(CLOCK_PROCESS_CPUTIME_ID, &event, timer) == 0;
@@ -101,7 +98,7 @@ bool createTimer(int signal, timer_t *timer)
 
 void setTimer(timer_t timer, double seconds)
 {
-    itimerspec value {};
+    itimerspec value{};
     value.it_value = toTimespec(seconds);
     timer_settime(timer, 0, &value, nullptr);
 }
@@ -138,7 +135,8 @@ bool servedWithDescriptors()
     // The library gives a long-lived helper a socket as standard input too, where a
     // one-shot run has a pipe: a socket the host merely leaked as descriptor 3 is not enough.
     auto isSocket = [](int fd) {
-        struct stat info {};
+        struct stat info {
+        };
         return ::fstat(fd, &info) == 0 && S_ISSOCK(info.st_mode);
     };
     return isSocket(STDIN_FILENO) && isSocket(DescriptorChannel);
@@ -237,7 +235,7 @@ void RequestCpuLimits::disarm()
 
 double cpuSeconds()
 {
-    timespec now {};
+    timespec now{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }

@@ -168,7 +168,7 @@ bool restrictToDirectories(const std::vector<const char *> &directories)
     if (abi < 1) {
         return false;
     }
-    landlock_ruleset_attr ruleset {};
+    landlock_ruleset_attr ruleset{};
     ruleset.handled_access_fs = landlockAccess(abi);
     // Only the fields this ABI knows: the structure grew with later ones.
     const int fd = int(::syscall(SYS_landlock_create_ruleset, &ruleset, sizeof ruleset.handled_access_fs, 0));
@@ -177,7 +177,7 @@ bool restrictToDirectories(const std::vector<const char *> &directories)
     }
     bool ok = true;
     for (const char *directory : directories) {
-        landlock_path_beneath_attr beneath {};
+        landlock_path_beneath_attr beneath{};
         beneath.allowed_access = LANDLOCK_ACCESS_FS_READ_FILE | LANDLOCK_ACCESS_FS_READ_DIR;
         beneath.parent_fd = ::open(directory, O_PATH | O_CLOEXEC);
         // A missing directory has nothing to read: no rule, not a failure.
@@ -195,7 +195,8 @@ bool restrictToDirectories(const std::vector<const char *> &directories)
 #endif
 }
 
-bool loadFilter(const std::vector<const char *> &extraAllowed, bool handedFilesOnly, bool openByLandlock, std::string *error)
+bool loadFilter(const std::vector<const char *> &extraAllowed, bool handedFilesOnly, bool openByLandlock,
+                std::string *error)
 {
     // Everything not allowed below fails with EPERM rather than killing the process,
     // so that a library probing for an optional call carries on.

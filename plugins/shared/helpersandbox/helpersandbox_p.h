@@ -27,7 +27,7 @@ struct SandboxOptions {
     // when lower, it sends SIGXCPU first (once a second until the hard one), which
     // a helper may catch to answer with what it has.
     unsigned long long cpuTimeLimit = 10; // seconds, hard; 0 for none (a long-lived
-                                          // helper limits each request instead)
+        // helper limits each request instead)
     unsigned long long cpuTimeSoftLimit = 0; // seconds; 0 for the hard limit
     // A long-lived helper that gets its files as descriptors: opening any file is
     // refused, and it may receive descriptors on descriptor 3, wait for its input,
@@ -44,7 +44,7 @@ struct SandboxOptions {
     std::vector<const char *> extraSystemCalls;
 };
 
-/*
+/**
  * Confines the calling process before it parses an untrusted file: lowers the
  * address-space and CPU-time limits, then loads a seccomp filter under which the
  * process may read files, open them read-only, allocate memory, write to standard
