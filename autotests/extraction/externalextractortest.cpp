@@ -402,11 +402,12 @@ private Q_SLOTS:
         QFETCH(QString, fileName);
         QFETCH(QString, standardError);
         ExternalExtractor extractor(helperDirWith(m_base, QStringLiteral("serving"), servingHelper(), LongLived));
-        extractor.setLongLivedTimeouts({1000, 5000});
         SimpleExtractionResult first(m_input, QStringLiteral("text/x-velmora-test"));
         extractor.extract(&first);
         const qint64 pid = helperPid(first);
         QVERIFY(pid > 0);
+        // Short for the failing request alone: starting a helper may take longer on a loaded machine.
+        extractor.setLongLivedTimeouts({1000, 5000});
 
         const QString input = m_base.filePath(fileName);
         SimpleExtractionResult failed(input, QStringLiteral("text/x-velmora-test"));
@@ -420,6 +421,7 @@ private Q_SLOTS:
                              + quoted(QString(standardError).replace(QLatin1Char('\n'), QLatin1String("\\n")))});
         QVERIFY2(!processExists(pid), "the failed helper was not killed and reaped");
 
+        extractor.setLongLivedTimeouts({});
         SimpleExtractionResult next(m_input, QStringLiteral("text/x-velmora-test"));
         extractor.extract(&next);
         QCOMPARE(next.properties().value(Property::Title), QVariant(m_input));
@@ -436,7 +438,7 @@ private Q_SLOTS:
         extractor.extract(&first);
         const qint64 pid = helperPid(first);
         QVERIFY(pid > 0);
-        QTest::qWait(1000); // the helper writes its stale line after 200 ms
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_base.filePath(QStringLiteral("x-lateline.written"))), 10000);
         SimpleExtractionResult next(m_input, QStringLiteral("text/x-velmora-test"));
         extractor.extract(&next);
         QCOMPARE(next.properties().value(Property::Title), QVariant(m_input));

@@ -8,13 +8,15 @@
 //   "...garbage"    answers with a line that is not JSON
 //   "...array"      answers with a JSON array
 //   "...twolines"   answers twice at once
-//   "...lateline"   answers, then writes another line a little later
+//   "...lateline"   answers, then writes another line a little later and, once it
+//                   is written, a file named after the request's with ".written" added
 //   "...huge"       answers with a line longer than any answer may be
 // Anything else gets a good answer: the request, the helper's pid, how many
 // requests it served, its open descriptors and, when a descriptor was handed over
 // on descriptor 3, the first line read from it.
 #include <QByteArray>
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -146,6 +148,8 @@ void misbehave(const QString &path, const QByteArray &answer)
         print(answer);
         ::usleep(200 * 1000);
         print("{\"status\": \"OK\", \"properties\": {\"title\": \"stale\"}}\n");
+        QFile marker(path + QStringLiteral(".written"));
+        marker.open(QIODevice::WriteOnly);
     } else if (path.endsWith(QLatin1String("huge"))) {
         print("{\"status\": \"OK\", \"properties\": {\"title\": \"" + QByteArray(65 * 1024 * 1024, 'x') + "\"}}\n");
     } else {
