@@ -80,11 +80,12 @@ QString sandboxFailure(const std::string &error)
     return QStringLiteral("cannot set up the sandbox, not reading the file: %1").arg(QString::fromStdString(error));
 }
 
-// Fills @p answer from the document: its metadata, then, when @p withText, its pages'
-// text while the CPU time used since @p start stays within the budget.
-void readDocument(const Poppler::Document &document, bool withText, double start, VelmoraPdf::Answer *answer)
+// Fills @p answer from the document: its metadata @p properties, then, when @p withText,
+// its pages' text while the CPU time used since @p start stays within the budget.
+void readDocument(const Poppler::Document &document, const QJsonObject &properties, bool withText, double start,
+                  VelmoraPdf::Answer *answer)
 {
-    answer->setProperties(VelmoraPdf::documentProperties(document));
+    answer->setProperties(properties);
     if (!withText) {
         return;
     }
@@ -116,7 +117,8 @@ void answerRequest(const VelmoraHelper::Request &request, VelmoraHelper::Request
             document = VelmoraPdf::openDocument(&file);
         }
         if (document) {
-            readDocument(*document, request.wants("plainText"), start, &answer);
+            readDocument(*document, VelmoraPdf::documentProperties(*document, request.fd), request.wants("plainText"),
+                         start, &answer);
         } else {
             reportFailure(&answer, QStringLiteral("cannot read the file as a PDF document"));
         }
@@ -169,7 +171,7 @@ int answerOnce()
     if (!document) {
         return fail(&answer, QStringLiteral("cannot read the file as a PDF document"));
     }
-    readDocument(*document, true, 0.0, &answer);
+    readDocument(*document, VelmoraPdf::documentProperties(*document, path), true, 0.0, &answer);
     return VelmoraPdf::printFinally(answer) ? 0 : 1;
 }
 }

@@ -4,8 +4,20 @@
 
 #include <poppler-qt5.h>
 
+#include <QFile>
 #include <QJsonArray>
 #include <QRegularExpression>
+
+#ifdef VELMORA_PDF_CATALOG
+#include <Object.h>
+#include <PDFDoc.h>
+#include <Stream.h>
+#include <XRef.h>
+#include <goo/GooString.h>
+#include <goo/gfile.h>
+#endif
+
+#include <fcntl.h>
 
 namespace VelmoraPdf
 {
@@ -62,9 +74,109 @@ void addStrings(QJsonObject *properties, const QString &name, const QStringList 
     }
 }
 
+// Some producers count a terminating NUL into the string (often in UTF-16).
 QString info(const Poppler::Document &document, const char *key)
 {
-    return document.info(QString::fromLatin1(key));
+    QString text = document.info(QString::fromLatin1(key));
+    while (text.endsWith(QChar(0))) {
+        text.chop(1);
+    }
+    return text;
+}
+
+QStringList keywords(const QString &entry)
+{
+    static const QRegularExpression separators(QStringLiteral("[,;]"));
+    return entry.split(separators);
+}
+
+#ifdef VELMORA_PDF_CATALOG
+// A PDF text string: UTF-16BE after its byte order mark, else PDFDocEncoding,
+// which agrees with Latin-1 on everything a language tag can hold.
+QString textString(const GooString &bytes)
+{
+    const std::string &raw = bytes.toStr();
+    if (raw.size() >= 2 && uchar(raw[0]) == 0xfe && uchar(raw[1]) == 0xff) {
+        QString text;
+        for (size_t i = 2; i + 1 < raw.size(); i += 2) {
+            text.append(QChar(ushort(uchar(raw[i]) << 8 | uchar(raw[i + 1]))));
+        }
+        return text;
+    }
+    return QString::fromLatin1(raw.data(), int(raw.size()));
+}
+
+// The Qt interface of poppler leaves the catalog out; its core reads the same
+// file again, cross-reference table and catalog only, while the Qt document
+// keeps poppler's global parameters alive.
+QString catalogLanguage(PDFDoc &document)
+{
+    if (!document.isOk() || !document.getXRef()) {
+        return QString();
+    }
+    const Object catalog = document.getXRef()->getCatalog();
+    if (!catalog.isDict()) {
+        return QString();
+    }
+    const Object lang = catalog.dictLookup("Lang");
+    return lang.isString() ? textString(*lang.getString()).remove(QChar(0)).trimmed() : QString();
+}
+
+QString catalogLanguage(const QString &path)
+{
+    PDFDoc document(std::make_unique<GooString>(QFile::encodeName(path).toStdString()));
+    return catalogLanguage(document);
+}
+
+// A long-lived helper opens nothing: the core reads a copy of the handed descriptor
+// (with pread, so the Qt document's reading offset is left alone).
+QString catalogLanguage(int fd)
+{
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) {
+        return QString();
+    }
+    // Owns the copy; declared first, so that the document reading it goes before it.
+    const std::unique_ptr<GooFile> file = GooFile::open(copy);
+    PDFDoc document(new FileStream(file.get(), 0, false, file->size(), Object(objNull)));
+    return catalogLanguage(document);
+}
+#else
+QString catalogLanguage(const QString &)
+{
+    return QString();
+}
+
+QString catalogLanguage(int)
+{
+    return QString();
+}
+#endif
+
+QJsonObject properties(const Poppler::Document &document, const std::function<QString()> &language)
+{
+    QJsonObject properties{{QStringLiteral("typeInfo"), QStringLiteral("Document")}};
+    if (document.isLocked()) {
+        return properties;
+    }
+    addStrings(&properties, QStringLiteral("title"), {info(document, "Title")});
+    addStrings(&properties, QStringLiteral("subject"), {info(document, "Subject")});
+    addStrings(&properties, QStringLiteral("keywords"), keywords(info(document, "Keywords")));
+    // Several authors are written into the one free-form Author entry.
+    addStrings(&properties, QStringLiteral("author"), ExtractorPlugin::contactsFromString(info(document, "Author")));
+    // The program that made the content and the one that wrote the PDF both generated it.
+    const QString creator = info(document, "Creator").trimmed();
+    const QString producer = info(document, "Producer").trimmed();
+    addStrings(&properties, QStringLiteral("generator"), producer != creator ? QStringList{creator, producer} : QStringList{creator});
+    // The raw entry is read here because poppler's own date conversion drops the offset.
+    const QString created = info(document, "CreationDate");
+    const QDateTime creationDate = created.trimmed().isEmpty() ? QDateTime() : pdfDateTime(created);
+    if (creationDate.isValid()) {
+        properties.insert(QStringLiteral("creationDate"), creationDate.toString(Qt::ISODate));
+    }
+    properties.insert(QStringLiteral("pageCount"), document.numPages());
+    addStrings(&properties, QStringLiteral("language"), {language()});
+    return properties;
 }
 }
 
@@ -101,29 +213,14 @@ void keepGlobalParameters()
     Q_UNUSED(keeper);
 }
 
-QJsonObject documentProperties(const Poppler::Document &document)
+QJsonObject documentProperties(const Poppler::Document &document, const QString &path)
 {
-    QJsonObject properties{{QStringLiteral("typeInfo"), QStringLiteral("Document")}};
-    if (document.isLocked()) {
-        return properties;
-    }
-    addStrings(&properties, QStringLiteral("title"), {info(document, "Title")});
-    addStrings(&properties, QStringLiteral("subject"), {info(document, "Subject")});
-    addStrings(&properties, QStringLiteral("keywords"), {info(document, "Keywords")});
-    // Several authors are written into the one free-form Author entry.
-    addStrings(&properties, QStringLiteral("author"), ExtractorPlugin::contactsFromString(info(document, "Author")));
-    // The program that made the content and the one that wrote the PDF both generated it.
-    const QString creator = info(document, "Creator").trimmed();
-    const QString producer = info(document, "Producer").trimmed();
-    addStrings(&properties, QStringLiteral("generator"), producer != creator ? QStringList{creator, producer} : QStringList{creator});
-    // The raw entry is read here because poppler's own date conversion drops the offset.
-    const QString created = info(document, "CreationDate");
-    const QDateTime creationDate = created.trimmed().isEmpty() ? QDateTime() : pdfDateTime(created);
-    if (creationDate.isValid()) {
-        properties.insert(QStringLiteral("creationDate"), creationDate.toString(Qt::ISODate));
-    }
-    properties.insert(QStringLiteral("pageCount"), document.numPages());
-    return properties;
+    return properties(document, [&path] { return catalogLanguage(path); });
+}
+
+QJsonObject documentProperties(const Poppler::Document &document, int fd)
+{
+    return properties(document, [fd] { return catalogLanguage(fd); });
 }
 
 void readPageTexts(const Poppler::Document &document, const std::function<bool()> &goOn,
