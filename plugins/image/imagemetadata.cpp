@@ -9,6 +9,7 @@
 #include <QTextCodec>
 
 #include <climits>
+#include <mutex>
 #include <cmath>
 #include <optional>
 
@@ -369,19 +370,43 @@ const QStringList &heifMimeTypes()
     return types;
 }
 
+namespace
+{
+// The XMP toolkit keeps the namespaces it has met in one process-wide table;
+// given a lock it guards that table, so that files are parsed on several
+// threads at once.
+std::mutex xmpMutex;
+
+void lockXmp(void *data, bool lock)
+{
+    auto *mutex = static_cast<std::mutex *>(data);
+    if (lock) {
+        mutex->lock();
+    } else {
+        mutex->unlock();
+    }
+}
+}
+
 void initializeExiv2()
 {
-    try {
-        Exiv2::XmpParser::initialize();
-        // A host application that set up exiv2's logging itself keeps its own.
-        if (Exiv2::LogMsg::handler() == Exiv2::LogMsg::defaultHandler) {
-            Exiv2::LogMsg::setHandler(exiv2Message);
-        }
+    // Once per copy of this code (each image plug-in links its own). The library
+    // never runs two plug-in constructors at once, and a later call from the other
+    // plug-in finds exiv2 set up and changes nothing that a parsing thread reads.
+    static std::once_flag once;
+    std::call_once(once, [] {
+        try {
+            Exiv2::XmpParser::initialize(lockXmp, &xmpMutex);
+            // A host application that set up exiv2's logging itself keeps its own.
+            if (Exiv2::LogMsg::handler() == Exiv2::LogMsg::defaultHandler) {
+                Exiv2::LogMsg::setHandler(exiv2Message);
+            }
 #ifdef EXV_ENABLE_BMFF
-        Exiv2::enableBMFF(true);
+            Exiv2::enableBMFF(true);
 #endif
-    } catch (...) {
-    }
+        } catch (...) {
+        }
+    });
 }
 
 void report(ExtractionResult *result, const ImageMetadata &md)

@@ -38,8 +38,9 @@ using Reader = bool (*)(const QString &path, ImageMetadata &md);
 /// The HEIF family (HEIF, HEIC, AVIF), served by libheif where it is available.
 const QStringList &heifMimeTypes();
 
-/// Sets up exiv2's process-wide state (XMP parser, log handler, BMFF support).
-/// Not thread-safe: call it from a plug-in's constructor, on the loading thread.
+/// Sets up exiv2's process-wide state (XMP parser with its lock, log handler, BMFF
+/// support) the first time. Call it from a plug-in's constructor: exiv2's set-up
+/// must not overlap another plug-in's, which the library's serialised loading ensures.
 void initializeExiv2();
 
 /// exiv2 reads only the headers and metadata segments; pixel data stays on disk.

@@ -5,7 +5,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QMutex>
 #include <QRegularExpression>
 #include <QTextCodec>
 
@@ -14,6 +13,7 @@
 #include <csetjmp>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 
 namespace Velmora
 {
@@ -31,8 +31,9 @@ struct Statistics {
 
 // libgettextpo keeps its parser state in globals, and its error handler may
 // not return from a fatal error: parsing is serialised, and a fatal error
-// jumps back to the one place that can give up.
-QMutex parserMutex;
+// jumps back to the one place that can give up. (A std::mutex, whose waits
+// ThreadSanitizer sees.)
+std::mutex parserMutex;
 std::jmp_buf fatalErrorJump;
 int parseErrors = 0;
 
@@ -185,7 +186,7 @@ void reportHeader(ExtractionResult *result, const char *header)
 void readCatalogueInto(const QString &path, ExtractionResult *result)
 {
     const QByteArray localPath = QFile::encodeName(path);
-    QMutexLocker lock(&parserMutex);
+    const std::lock_guard<std::mutex> lock(parserMutex);
     Catalogue catalogue(readCatalogue(localPath.constData()), po_file_free);
     if (!catalogue) {
         return;

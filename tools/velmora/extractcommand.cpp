@@ -3,6 +3,7 @@
 #include "filewalk.h"
 #include "imageroles.h"
 #include "mimedetection.h"
+#include "orderedpool.h"
 #include "parsing.h"
 
 #include "common/translation_p.h"
@@ -16,6 +17,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMimeDatabase>
+#include <QThread>
 
 #include <algorithm>
 
@@ -28,6 +30,69 @@ struct ExtractOptions {
     bool text = false;
     bool recursive = false;
     QString imageDir;
+    int jobs = 1;
+};
+
+struct LoggedMessage {
+    QtMsgType type;
+    QByteArray category;
+    QString text;
+};
+
+// What extracting one file prints: its report for standard output, and what
+// was logged and went wrong on the way, for standard error before it.
+struct FileOutput {
+    QString report;
+    QVector<LoggedMessage> messages;
+    QVector<QPair<QString, QString>> fileErrors;
+};
+
+// While it lives, what the library and the plug-ins log on a thread that is
+// extracting a file is kept with that file's output and passed on when the
+// output is printed, so that messages come out in the order of the files
+// whatever the number of jobs. Other messages pass on at once.
+class MessageCapture
+{
+public:
+    MessageCapture()
+    {
+        s_previous = qInstallMessageHandler(capture);
+    }
+    ~MessageCapture()
+    {
+        qInstallMessageHandler(s_previous);
+    }
+    MessageCapture(const MessageCapture &) = delete;
+    MessageCapture &operator=(const MessageCapture &) = delete;
+
+    // Messages of the calling thread go into @p output until stop().
+    static void start(FileOutput *output)
+    {
+        s_output = output;
+    }
+    static void stop()
+    {
+        s_output = nullptr;
+    }
+
+    static void passOn(const LoggedMessage &message)
+    {
+        const QMessageLogContext context(nullptr, 0, nullptr, message.category.constData());
+        s_previous(message.type, context, message.text);
+    }
+
+private:
+    static void capture(QtMsgType type, const QMessageLogContext &context, const QString &text)
+    {
+        if (s_output) {
+            s_output->messages.append({type, QByteArray(context.category), text});
+        } else {
+            s_previous(type, context, text);
+        }
+    }
+
+    static inline QtMessageHandler s_previous = nullptr;
+    static inline thread_local FileOutput *s_output = nullptr;
 };
 
 // Properties in the vocabulary's table order, each with its values oldest first.
@@ -48,7 +113,7 @@ QVector<QPair<PropertyInfo, QVariantList>> groupedProperties(const PropertyValue
 }
 
 // Saves each image as DIR/<file name>-<role>.<suffix>; returns role -> saved path.
-QMap<QString, QString> saveImages(const SimpleExtractionResult &result, const QString &directory, bool *failed)
+QMap<QString, QString> saveImages(const SimpleExtractionResult &result, const QString &directory, FileOutput *output)
 {
     QMap<QString, QString> saved;
     const QMimeDatabase mimeDatabase;
@@ -60,8 +125,7 @@ QMap<QString, QString> saveImages(const SimpleExtractionResult &result, const QS
         const QString path = QDir(directory).filePath(name);
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(it.value()) != it.value().size()) {
-            reportFileError(path, file.errorString());
-            *failed = true;
+            output->fileErrors.append({path, file.errorString()});
             continue;
         }
         saved.insert(imageRoleName(it.key()), path);
@@ -69,9 +133,8 @@ QMap<QString, QString> saveImages(const SimpleExtractionResult &result, const QS
     return saved;
 }
 
-void printAsText(const SimpleExtractionResult &result, const QMap<QString, QString> &images, bool withText)
+void printAsText(QTextStream &out, const SimpleExtractionResult &result, const QMap<QString, QString> &images, bool withText)
 {
-    QTextStream &out = standardOutput();
     out << result.inputUrl() << '\n';
     out << "  " << i18nc("@label", "MIME type").toString() << ": " << result.inputMimetype() << '\n';
     QStringList types;
@@ -97,7 +160,7 @@ void printAsText(const SimpleExtractionResult &result, const QMap<QString, QStri
     }
 }
 
-void printAsJson(const SimpleExtractionResult &result, const QMap<QString, QString> &images, bool withText)
+void printAsJson(QTextStream &out, const SimpleExtractionResult &result, const QMap<QString, QString> &images, bool withText)
 {
     QJsonObject object;
     object.insert(QStringLiteral("path"), result.inputUrl());
@@ -127,7 +190,7 @@ void printAsJson(const SimpleExtractionResult &result, const QMap<QString, QStri
         }
         object.insert(QStringLiteral("images"), saved);
     }
-    standardOutput() << QJsonDocument(object).toJson(QJsonDocument::Compact) << '\n';
+    out << QJsonDocument(object).toJson(QJsonDocument::Compact) << '\n';
 }
 
 // "123 files, 456 files/s" on standard error, rewritten in place.
@@ -170,7 +233,8 @@ private:
     QElapsedTimer m_lastShown;
 };
 
-bool extractFile(const ExtractorCollection &collection, const MimeDetector &mime, const QString &path, const ExtractOptions &options)
+// Runs on a worker thread: everything it touches is the worker's own or thread-safe.
+FileOutput extractFile(const ExtractorCollection &collection, const MimeDetector &mime, const QString &path, const ExtractOptions &options)
 {
     ExtractionResult::Flags flags = ExtractionResult::ExtractMetaData;
     if (options.text) {
@@ -179,18 +243,65 @@ bool extractFile(const ExtractorCollection &collection, const MimeDetector &mime
     if (!options.imageDir.isEmpty()) {
         flags |= ExtractionResult::RequestImages;
     }
+    FileOutput output;
+    MessageCapture::start(&output);
     const QString mimetype = mime.mimeTypeOf(path);
     SimpleExtractionResult result(path, mimetype, flags);
     for (Extractor *extractor : collection.fetchExtractors(mimetype)) {
         extractor->extract(&result);
     }
-    bool failed = false;
-    const QMap<QString, QString> images = options.imageDir.isEmpty() ? QMap<QString, QString>() : saveImages(result, options.imageDir, &failed);
+    MessageCapture::stop();
+    const QMap<QString, QString> images = options.imageDir.isEmpty() ? QMap<QString, QString>() : saveImages(result, options.imageDir, &output);
+    QTextStream out(&output.report);
     if (options.json) {
-        printAsJson(result, images, options.text);
+        printAsJson(out, result, images, options.text);
     } else {
-        printAsText(result, images, options.text);
+        printAsText(out, result, images, options.text);
     }
+    return output;
+}
+
+// The value of --jobs: a positive whole number, by default one thread per core.
+bool parseJobs(const QCommandLineParser &parser, const QCommandLineOption &option, int *jobs)
+{
+    if (!parser.isSet(option)) {
+        *jobs = std::max(1, QThread::idealThreadCount());
+        return true;
+    }
+    bool ok = false;
+    *jobs = parser.value(option).toInt(&ok);
+    if (!ok || *jobs < 1) {
+        reportError(i18n("The number of jobs must be a whole number from 1 up.").toString());
+        return false;
+    }
+    return true;
+}
+
+// Extracts the files on options.jobs threads, each with a collection of its own,
+// and prints the reports in the order of the files.
+bool extractFiles(const QStringList &files, const ExtractOptions &options)
+{
+    bool failed = false;
+    Progress progress(files.size());
+    const MessageCapture capture;
+    const auto makeWorker = [&files, &options] {
+        auto collection = std::make_shared<const ExtractorCollection>();
+        auto mime = std::make_shared<const MimeDetector>();
+        return [collection, mime, &files, &options](int item) {
+            return extractFile(*collection, *mime, files.at(item), options);
+        };
+    };
+    runInOrder(files.size(), options.jobs, makeWorker, [&](int item, const FileOutput &output) {
+        for (const LoggedMessage &message : output.messages) {
+            MessageCapture::passOn(message);
+        }
+        for (const auto &error : output.fileErrors) {
+            reportFileError(error.first, error.second);
+            failed = true;
+        }
+        standardOutput() << output.report;
+        progress.fileDone(item + 1);
+    });
     return !failed;
 }
 }
@@ -203,7 +314,9 @@ int runExtract(const QStringList &arguments)
     const QCommandLineOption text(QStringLiteral("text"), i18n("Include the plain text of each file.").toString());
     const QCommandLineOption images(QStringLiteral("images"), i18n("Save embedded pictures into DIR.").toString(), QStringLiteral("DIR"));
     const QCommandLineOption recursive({QStringLiteral("r"), QStringLiteral("recursive")}, i18n("Walk directories.").toString());
-    parser.addOptions({json, text, images, recursive});
+    const QCommandLineOption jobs({QStringLiteral("j"), QStringLiteral("jobs")},
+                                  i18n("Extract N files at once (default: one per processor core).").toString(), QStringLiteral("N"));
+    parser.addOptions({json, text, images, recursive, jobs});
     parser.addPositionalArgument(QStringLiteral("PATH"), i18n("Files (or directories with -r).").toString(), QStringLiteral("PATH..."));
     if (!parseSubcommand(parser, arguments, 1)) {
         return ExitUsage;
@@ -213,6 +326,9 @@ int runExtract(const QStringList &arguments)
     options.text = parser.isSet(text);
     options.recursive = parser.isSet(recursive);
     options.imageDir = parser.value(images);
+    if (!parseJobs(parser, jobs, &options.jobs)) {
+        return ExitUsage;
+    }
     if (!options.imageDir.isEmpty() && !QDir().mkpath(options.imageDir)) {
         reportFileError(options.imageDir, i18n("Cannot create the directory").toString());
         return ExitSomeFileFailed;
@@ -220,14 +336,8 @@ int runExtract(const QStringList &arguments)
 
     bool failed = false;
     const QStringList files = collectFiles(parser.positionalArguments(), options.recursive, &failed);
-    const ExtractorCollection collection;
-    const MimeDetector mime;
-    Progress progress(files.size());
-    for (int i = 0; i < files.size(); ++i) {
-        if (!extractFile(collection, mime, files.at(i), options)) {
-            failed = true;
-        }
-        progress.fileDone(i + 1);
+    if (!extractFiles(files, options)) {
+        failed = true;
     }
     standardOutput().flush();
     return failed ? ExitSomeFileFailed : ExitSuccess;
