@@ -132,10 +132,42 @@ std::optional<int> offsetSeconds(const QString &text)
 
 // EXIF dates have the fixed form "YYYY:MM:DD HH:MM:SS" and no zone; the zone,
 // if any, is in a separate offset tag. Without one the clock time stays local.
+// The form every camera writes, "yyyy:MM:dd HH:mm:ss", read digit by digit:
+// QDateTime::fromString builds a whole format parser for each call. Anything
+// else (other separators, fewer digits, an impossible date) is left to it.
+QDateTime exactExifDateTime(const QString &text)
+{
+    static const char shape[] = "dddd:dd:dd dd:dd:dd";
+    if (text.size() != 19) {
+        return QDateTime();
+    }
+    int fields[6] = {};
+    int field = 0;
+    for (int i = 0; i < 19; ++i) {
+        const QChar c = text.at(i);
+        if (shape[i] != 'd') {
+            if (c != QLatin1Char(shape[i])) {
+                return QDateTime();
+            }
+            ++field;
+        } else if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+            fields[field] = fields[field] * 10 + (c.unicode() - '0');
+        } else {
+            return QDateTime();
+        }
+    }
+    const QDate date(fields[0], fields[1], fields[2]);
+    const QTime time(fields[3], fields[4], fields[5]);
+    return date.isValid() && time.isValid() ? QDateTime(date, time) : QDateTime();
+}
+
 QDateTime exifDateTime(const Exiv2::ExifData &exif, const char *dateKey, const char *offsetKey)
 {
     const QString text = exifText(exif, dateKey).left(19);
-    QDateTime parsed = QDateTime::fromString(text, QStringLiteral("yyyy:MM:dd HH:mm:ss"));
+    QDateTime parsed = exactExifDateTime(text);
+    if (!parsed.isValid()) {
+        parsed = QDateTime::fromString(text, QStringLiteral("yyyy:MM:dd HH:mm:ss"));
+    }
     if (!parsed.isValid()) {
         parsed = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     }

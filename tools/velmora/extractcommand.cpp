@@ -95,6 +95,20 @@ private:
     static inline thread_local FileOutput *s_output = nullptr;
 };
 
+// Where a property stands in the vocabulary's table, found once.
+int tablePosition(Property::Property property)
+{
+    static const QHash<int, int> positions = [] {
+        QHash<int, int> byProperty;
+        const QStringList names = PropertyInfo::allNames();
+        for (int i = 0; i < names.size(); ++i) {
+            byProperty.insert(PropertyInfo::fromName(names.at(i)).property(), i);
+        }
+        return byProperty;
+    }();
+    return positions.value(property, -1);
+}
+
 // Properties in the vocabulary's table order, each with its values oldest first.
 QVector<QPair<PropertyInfo, QVariantList>> groupedProperties(const PropertyValueMap &properties)
 {
@@ -105,9 +119,8 @@ QVector<QPair<PropertyInfo, QVariantList>> groupedProperties(const PropertyValue
         std::reverse(values.begin(), values.end());
         grouped.append({PropertyInfo(key), values});
     }
-    const QStringList order = PropertyInfo::allNames();
-    std::sort(grouped.begin(), grouped.end(), [&order](const auto &a, const auto &b) {
-        return order.indexOf(a.first.name()) < order.indexOf(b.first.name());
+    std::sort(grouped.begin(), grouped.end(), [](const auto &a, const auto &b) {
+        return tablePosition(a.first.property()) < tablePosition(b.first.property());
     });
     return grouped;
 }
