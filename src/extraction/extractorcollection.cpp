@@ -20,13 +20,27 @@ struct ExtractorCollectionPrivate {
     // Points into extractors, which is complete before the index is built and never changes.
     QMultiHash<QString, Extractor *> mimeIndex;
     std::vector<Extractor> extractors;
+    // Each type's ancestors, asked of the MIME database once (its every call takes a process-wide lock).
+    QHash<QString, QStringList> ancestors;
 
     void findPlugins();
     void findExternalExtractors();
     void buildIndex();
     QList<Extractor *> lookup(const QString &mimetype);
     void removeFromIndex(const Extractor *extractor);
+    QStringList ancestorsOf(const QString &mimetype);
 };
+
+QStringList ExtractorCollectionPrivate::ancestorsOf(const QString &mimetype)
+{
+    auto it = ancestors.constFind(mimetype);
+    if (it == ancestors.constEnd()) {
+        const QMimeType type = QMimeDatabase().mimeTypeForName(mimetype);
+        // An unknown name has no ancestors (Qt would still report the octet-stream root).
+        it = ancestors.insert(mimetype, type.isValid() ? type.allAncestors() : QStringList());
+    }
+    return it.value();
+}
 
 void ExtractorCollectionPrivate::findPlugins()
 {
@@ -125,9 +139,7 @@ QList<Extractor *> ExtractorCollection::fetchExtractors(const QString &mimetype)
     if (!found.isEmpty()) {
         return found;
     }
-    const QMimeType type = QMimeDatabase().mimeTypeForName(mimetype);
-    // An unknown name has no ancestors (Qt would still report the octet-stream root).
-    const QStringList ancestors = type.isValid() ? type.allAncestors() : QStringList();
+    const QStringList ancestors = d->ancestorsOf(mimetype);
     for (const QString &ancestor : ancestors) {
         if (ancestor == QLatin1String("application/octet-stream")) {
             continue;

@@ -1,11 +1,69 @@
 #include <velmora/mimeutils.h>
 
+#include "images/mimemagic_p.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+
+#include <sys/stat.h>
+
 namespace Velmora
 {
+namespace
+{
+// The database's type of a name, remembered by each thread: every call into
+// QMimeDatabase takes its process-wide lock, and a walk meets few names.
+QMimeType typeForName(const QString &name, const QMimeDatabase &db)
+{
+    thread_local QHash<QString, QMimeType> known;
+    auto it = known.constFind(name);
+    if (it == known.constEnd()) {
+        it = known.insert(name, db.mimeTypeForName(name));
+    }
+    return it.value();
+}
+
+// QMimeDatabase::mimeTypeForFile(path, MatchContent), with the magic matched
+// outside the database's lock when that is possible (see MimeMagic).
+QMimeType contentTypeOf(const QString &filePath, const QMimeDatabase &db)
+{
+    const MimeMagic *magic = MimeMagic::instance();
+    if (!magic) {
+        return db.mimeTypeForFile(filePath, QMimeDatabase::MatchContent);
+    }
+    if (QFileInfo(filePath).isDir()) {
+        return db.mimeTypeForName(QStringLiteral("inode/directory"));
+    }
+    // Special files are told by their kind; opening a FIFO could wait forever.
+    struct stat status;
+    if (::stat(QFile::encodeName(filePath).constData(), &status) == 0) {
+        if (S_ISCHR(status.st_mode)) {
+            return db.mimeTypeForName(QStringLiteral("inode/chardevice"));
+        }
+        if (S_ISBLK(status.st_mode)) {
+            return db.mimeTypeForName(QStringLiteral("inode/blockdevice"));
+        }
+        if (S_ISFIFO(status.st_mode)) {
+            return db.mimeTypeForName(QStringLiteral("inode/fifo"));
+        }
+        if (S_ISSOCK(status.st_mode)) {
+            return db.mimeTypeForName(QStringLiteral("inode/socket"));
+        }
+    }
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return db.mimeTypeForName(QStringLiteral("application/octet-stream"));
+    }
+    // The same first 16 KiB that the database reads.
+    return typeForName(magic->typeNameForData(file.peek(16384)), db);
+}
+}
+
 QMimeType MimeUtils::strictMimeType(const QString &filePath, const QMimeDatabase &db)
 {
     const QList<QMimeType> nameCandidates = db.mimeTypesForFileName(filePath);
-    const QMimeType contentType = db.mimeTypeForFile(filePath, QMimeDatabase::MatchContent);
+    const QMimeType contentType = contentTypeOf(filePath, db);
     if (nameCandidates.contains(contentType)) {
         return contentType;
     }
