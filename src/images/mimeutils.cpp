@@ -1,6 +1,6 @@
 #include <velmora/mimeutils.h>
 
-#include "images/mimemagic_p.h"
+#include "images/mimecache_p.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -24,11 +24,40 @@ QMimeType typeForName(const QString &name, const QMimeDatabase &db)
     return it.value();
 }
 
+// QMimeDatabase::mimeTypesForFileName, matched outside the database's lock
+// when that is possible.
+QList<QMimeType> nameTypesOf(const QString &filePath, const QMimeDatabase &db)
+{
+    const MimeCache *cache = MimeCache::instance();
+    const std::optional<QStringList> names = cache ? cache->typeNamesForFileName(filePath) : std::nullopt;
+    if (!names) {
+        return db.mimeTypesForFileName(filePath);
+    }
+    QList<QMimeType> types;
+    types.reserve(names->size());
+    for (const QString &name : *names) {
+        types.append(typeForName(name, db));
+    }
+    return types;
+}
+
+// QMimeType::inherits, remembered by each thread like the types of names.
+bool inheritsType(const QMimeType &type, const QString &ancestor)
+{
+    thread_local QHash<QPair<QString, QString>, bool> known;
+    const QPair<QString, QString> key(type.name(), ancestor);
+    auto it = known.constFind(key);
+    if (it == known.constEnd()) {
+        it = known.insert(key, type.inherits(ancestor));
+    }
+    return it.value();
+}
+
 // QMimeDatabase::mimeTypeForFile(path, MatchContent), with the magic matched
-// outside the database's lock when that is possible (see MimeMagic).
+// outside the database's lock when that is possible (see MimeCache).
 QMimeType contentTypeOf(const QString &filePath, const QMimeDatabase &db)
 {
-    const MimeMagic *magic = MimeMagic::instance();
+    const MimeCache *magic = MimeCache::instance();
     if (!magic) {
         return db.mimeTypeForFile(filePath, QMimeDatabase::MatchContent);
     }
@@ -62,14 +91,14 @@ QMimeType contentTypeOf(const QString &filePath, const QMimeDatabase &db)
 
 QMimeType MimeUtils::strictMimeType(const QString &filePath, const QMimeDatabase &db)
 {
-    const QList<QMimeType> nameCandidates = db.mimeTypesForFileName(filePath);
+    const QList<QMimeType> nameCandidates = nameTypesOf(filePath, db);
     const QMimeType contentType = contentTypeOf(filePath, db);
     if (nameCandidates.contains(contentType)) {
         return contentType;
     }
     const QString contentName = contentType.name();
     for (const QMimeType &candidate : nameCandidates) {
-        if (candidate.inherits(contentName)) {
+        if (inheritsType(candidate, contentName)) {
             return candidate;
         }
     }

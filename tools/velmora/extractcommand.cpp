@@ -2,6 +2,7 @@
 #include "console.h"
 #include "filewalk.h"
 #include "imageroles.h"
+#include "messagecapture.h"
 #include "mimedetection.h"
 #include "orderedpool.h"
 #include "parsing.h"
@@ -33,66 +34,12 @@ struct ExtractOptions {
     int jobs = 1;
 };
 
-struct LoggedMessage {
-    QtMsgType type;
-    QByteArray category;
-    QString text;
-};
-
 // What extracting one file prints: its report for standard output, and what
 // was logged and went wrong on the way, for standard error before it.
 struct FileOutput {
     QString report;
     QVector<LoggedMessage> messages;
     QVector<QPair<QString, QString>> fileErrors;
-};
-
-// While it lives, what the library and the plug-ins log on a thread that is
-// extracting a file is kept with that file's output and passed on when the
-// output is printed, so that messages come out in the order of the files
-// whatever the number of jobs. Other messages pass on at once.
-class MessageCapture
-{
-public:
-    MessageCapture()
-    {
-        s_previous = qInstallMessageHandler(capture);
-    }
-    ~MessageCapture()
-    {
-        qInstallMessageHandler(s_previous);
-    }
-    MessageCapture(const MessageCapture &) = delete;
-    MessageCapture &operator=(const MessageCapture &) = delete;
-
-    // Messages of the calling thread go into @p output until stop().
-    static void start(FileOutput *output)
-    {
-        s_output = output;
-    }
-    static void stop()
-    {
-        s_output = nullptr;
-    }
-
-    static void passOn(const LoggedMessage &message)
-    {
-        const QMessageLogContext context(nullptr, 0, nullptr, message.category.constData());
-        s_previous(message.type, context, message.text);
-    }
-
-private:
-    static void capture(QtMsgType type, const QMessageLogContext &context, const QString &text)
-    {
-        if (s_output) {
-            s_output->messages.append({type, QByteArray(context.category), text});
-        } else {
-            s_previous(type, context, text);
-        }
-    }
-
-    static inline QtMessageHandler s_previous = nullptr;
-    static inline thread_local FileOutput *s_output = nullptr;
 };
 
 // Where a property stands in the vocabulary's table, found once.
@@ -257,7 +204,7 @@ FileOutput extractFile(const ExtractorCollection &collection, const MimeDetector
         flags |= ExtractionResult::RequestImages;
     }
     FileOutput output;
-    MessageCapture::start(&output);
+    MessageCapture::start(&output.messages);
     const QString mimetype = mime.mimeTypeOf(path);
     SimpleExtractionResult result(path, mimetype, flags);
     for (Extractor *extractor : collection.fetchExtractors(mimetype)) {

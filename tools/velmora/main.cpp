@@ -22,7 +22,7 @@ struct Subcommand {
 };
 
 const Subcommand subcommands[] = {
-    {"extract", runExtract, "extract [--json] [--text] [--images DIR] [-r] PATH...", I18N_NOOP("print the metadata of files")},
+    {"extract", runExtract, "extract [--json] [--text] [--images DIR] [-r] [-j N] PATH...", I18N_NOOP("print the metadata of files")},
     {"mime", runMime, "mime FILE...", I18N_NOOP("print the MIME type of files")},
     {"user", runUser, "user [--add-tag T] [--remove-tag T] [--rating N] [--comment TEXT] [--origin-url URL] FILE...",
      I18N_NOOP("show or change tags, rating, comment and origin")},
