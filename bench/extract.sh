@@ -74,7 +74,7 @@ treepeak() {
     setsid -w "$@" > /dev/null 2>&1 &
     pid=$!
     while kill -0 "$pid" 2> /dev/null; do
-        rss=$(ps -o rss= -s "$pid" 2> /dev/null | awk '{ s += $1 } END { print s + 0 }')
+        rss=$({ ps -o rss= -s "$pid" 2> /dev/null || true; } | awk '{ s += $1 } END { print s + 0 }')
         ((rss > peak)) && peak=$rss
         sleep 0.01
     done

@@ -265,7 +265,7 @@ private Q_SLOTS:
         QCOMPARE(capture.messages().size(), 1);
     }
 
-    // Waits the full 30 s for the helper to finish, then must kill and reap it.
+    // Waits the full helper wait for the helper to finish, then must kill and reap it.
     void hangingHelperIsKilledAndReaped()
     {
         ExternalExtractor extractor(helperDirFor(m_base, QStringLiteral("hang")));

@@ -1,5 +1,7 @@
 #include "messagecapture.h"
 
+#include "common/pluginlisting_p.h"
+
 #include <velmora/extraction.h>
 
 #include <QFile>
@@ -10,8 +12,8 @@ using namespace Velmora;
 
 namespace
 {
-const QString pluginDir = QStringLiteral(VELMORA_TEST_EXTRACTOR_PLUGIN_PATH "/ox5/velmora");
-const QString externalDir = QStringLiteral(VELMORA_TEST_LIBEXEC_DIR "/ox5/velmora/externalextractors");
+const QString pluginDir = QStringLiteral(VELMORA_TEST_EXTRACTOR_PLUGIN_PATH "/" VELMORA_EXTRACTOR_PLUGIN_SUBDIR);
+const QString externalDir = QStringLiteral(VELMORA_TEST_LIBEXEC_DIR "/" VELMORA_EXTERNAL_EXTRACTOR_SUBDIR);
 
 QString quoted(const QString &text)
 {
@@ -224,6 +226,32 @@ private Q_SLOTS:
         QCOMPARE(result.text(), QStringLiteral("helper text beta alpha "));
         // Each plug-in replaced the images; the last one run wins.
         QCOMPARE(result.imageData().value(EmbeddedImageData::FrontCover), QByteArray("alpha"));
+    }
+
+    // "velmora plugins" lists what the collection would consider, by the collection's rules:
+    // types from the metadata object itself, helpers only with a manifest that names types.
+    void listingFollowsTheCollection()
+    {
+        MessageCapture capture;
+        QStringList libraries;
+        QStringList helpers;
+        for (const PluginListing &plugin : listPlugins()) {
+            if (plugin.kind == PluginListing::Kind::Extractor) {
+                libraries.append(plugin.origin);
+                if (plugin.origin == pluginPath("alphaextractor.so")) {
+                    QCOMPARE(plugin.mimetypes,
+                             (QStringList{QStringLiteral("application/xml"), QStringLiteral("text/x-velmora-alpha"),
+                                          QStringLiteral("text/x-velmora-shared")}));
+                } else if (plugin.origin == pluginPath("betaextractor.so")) {
+                    QVERIFY(plugin.mimetypes.isEmpty()); // no metadata: nothing is loaded to learn them
+                }
+            } else if (plugin.kind == PluginListing::Kind::ExternalExtractor) {
+                helpers.append(plugin.origin);
+            }
+        }
+        QVERIFY2(libraries.contains(pluginPath("alphaextractor.so")), qPrintable(libraries.join(QLatin1Char(' '))));
+        QVERIFY2(libraries.contains(pluginPath("betaextractor.so")), qPrintable(libraries.join(QLatin1Char(' '))));
+        QCOMPARE(helpers, QStringList{externalDir + QStringLiteral("/okhelper/velmora-okhelper")});
     }
 };
 

@@ -10,7 +10,7 @@ using namespace Velmora;
 
 namespace
 {
-const QString relativeDir = QStringLiteral("ox5/velmora");
+const QString relativeDir = QStringLiteral(VELMORA_EXTRACTOR_PLUGIN_SUBDIR);
 
 QStringList fileNames(const QVector<PluginMetaData> &records)
 {
@@ -23,7 +23,7 @@ QStringList fileNames(const QVector<PluginMetaData> &records)
 
 QString builtPlugin(const QString &name)
 {
-    return QStringLiteral(VELMORA_TEST_EXTRACTOR_PLUGIN_PATH "/ox5/velmora/") + name;
+    return QStringLiteral(VELMORA_TEST_EXTRACTOR_PLUGIN_PATH "/" VELMORA_EXTRACTOR_PLUGIN_SUBDIR "/") + name;
 }
 
 bool copyPlugin(const QString &name, const QString &baseDir, const QString &asName = QString())
@@ -92,7 +92,7 @@ private Q_SLOTS:
         const QVector<PluginMetaData> records = PluginMetaDataFinder::findPlugins(relativeDir);
         // Directory order first, then name order within a directory.
         QCOMPARE(fileNames(records), (QStringList{QStringLiteral("zeta.so"), QStringLiteral("omega.so")}));
-        QCOMPARE(records.at(0).fileName(), first.path() + QStringLiteral("/ox5/velmora/zeta.so"));
+        QCOMPARE(records.at(0).fileName(), first.path() + QStringLiteral("/" VELMORA_EXTRACTOR_PLUGIN_SUBDIR "/zeta.so"));
         QVERIFY(records.at(0).rawData().value(QLatin1String("MimeTypes")).isArray());
     }
 

@@ -21,7 +21,7 @@ using namespace Velmora;
 /// The plug-in library @p name from the build tree, or null (with a failure message in @p error).
 inline ExtractorPlugin *loadPlugin(QPluginLoader &loader, const QString &name, QString *error)
 {
-    loader.setFileName(QStringLiteral(VELMORA_BUILD_PLUGIN_DIR "/ox5/velmora/") + name + QStringLiteral(".so"));
+    loader.setFileName(QStringLiteral(VELMORA_BUILD_PLUGIN_DIR "/" VELMORA_EXTRACTOR_PLUGIN_SUBDIR "/") + name + QStringLiteral(".so"));
     auto *plugin = qobject_cast<ExtractorPlugin *>(loader.instance());
     if (!plugin) {
         *error = loader.errorString();
@@ -29,12 +29,20 @@ inline ExtractorPlugin *loadPlugin(QPluginLoader &loader, const QString &name, Q
     return plugin;
 }
 
-/// The member names of the "MimeTypes" object of the plug-in's JSON metadata, sorted.
-inline QStringList metaDataMimeTypes(const QPluginLoader &loader)
+/// A fixture of the plug-in under test, in its folder FIXTURE_DIR.
+inline QString fixture(const QString &name)
 {
-    QStringList types = loader.metaData().value(QStringLiteral("MetaData")).toObject().value(QStringLiteral("MimeTypes")).toObject().keys();
-    types.sort();
-    return types;
+    return QStringLiteral(FIXTURE_DIR "/") + name;
+}
+
+/// The expected value of a list property: its strings, in the order they are reported.
+inline QVariant list(const QStringList &values)
+{
+    QVariantList variants;
+    for (const QString &value : values) {
+        variants.append(value);
+    }
+    return variants;
 }
 
 /// Keeps every piece of text as its own entry, to check one append per page or paragraph.

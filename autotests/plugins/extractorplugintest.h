@@ -14,6 +14,7 @@
 #include <QPluginLoader>
 #include <QRandomGenerator>
 #include <QStringList>
+#include <QTest>
 #include <QVariant>
 
 #include <algorithm>
@@ -94,6 +95,38 @@ inline QString checkValue(const Velmora::PropertyValueMap &properties, Velmora::
         return QStringLiteral("got %1, expected %2").arg(describe(values.first()), describe(expected));
     }
     return QString();
+}
+
+/// The columns of a plug-in's own table: fixture, property, expected value (invalid: none).
+inline void addPropertyColumns()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("property");
+    QTest::addColumn<QVariant>("expected");
+}
+
+inline void addPropertyRow(const char *name, const char *file, Velmora::Property::Property property,
+                           const QVariant &expected)
+{
+    QTest::newRow(name) << QString::fromLatin1(file) << int(property) << expected;
+}
+
+/// checkValue() on the current row of a table made with addPropertyColumns().
+inline void verifyPropertyRow(const Velmora::PropertyValueMap &properties)
+{
+    QFETCH(int, property);
+    QFETCH(QVariant, expected);
+    const QString failure = checkValue(properties, Velmora::Property::Property(property), expected);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+}
+
+/// One row, named after it, for each fixture in @p names, in a column "file".
+inline void addFixtureRows(const QStringList &names)
+{
+    QTest::addColumn<QString>("file");
+    for (const QString &name : names) {
+        QTest::newRow(qPrintable(name)) << name;
+    }
 }
 
 /// Empty when every reported value has its property's declared value type.

@@ -35,12 +35,12 @@ void InstalledPluginsTest::initTestCase()
 void InstalledPluginsTest::fetchLoadsOnlyWhatIsAsked()
 {
     const ExtractorCollection collection;
-    QVERIFY(!isMapped("/ox5/velmora/"));
+    QVERIFY(!isMapped("/" VELMORA_EXTRACTOR_PLUGIN_SUBDIR "/"));
     const QList<Extractor *> extractors = collection.fetchExtractors(QStringLiteral("audio/flac"));
     QCOMPARE(extractors.size(), 1);
-    QVERIFY(isMapped("/ox5/velmora/audio.so"));
-    QVERIFY(!isMapped("/ox5/velmora/imageextractor.so"));
-    QVERIFY(!isMapped("/ox5/velmora/plaintextextractor.so"));
+    QVERIFY(isMapped("/" VELMORA_EXTRACTOR_PLUGIN_SUBDIR "/audio.so"));
+    QVERIFY(!isMapped("/" VELMORA_EXTRACTOR_PLUGIN_SUBDIR "/imageextractor.so"));
+    QVERIFY(!isMapped("/" VELMORA_EXTRACTOR_PLUGIN_SUBDIR "/plaintextextractor.so"));
 }
 
 // Runs before everyKindIsServed may load the HEIF plug-in into this process.
@@ -52,8 +52,8 @@ void InstalledPluginsTest::jpegLoadsNoHeifLibrary()
     const QList<Extractor *> extractors = collection.fetchExtractors(QStringLiteral("image/jpeg"));
     QCOMPARE(extractors.size(), 1);
     extractors.first()->extract(&result);
-    QVERIFY(isMapped("/ox5/velmora/imageextractor.so"));
-    QVERIFY(!isMapped("/ox5/velmora/heifextractor.so"));
+    QVERIFY(isMapped("/" VELMORA_EXTRACTOR_PLUGIN_SUBDIR "/imageextractor.so"));
+    QVERIFY(!isMapped("/" VELMORA_EXTRACTOR_PLUGIN_SUBDIR "/heifextractor.so"));
     QVERIFY(!isMapped("/libheif.so"));
     QVERIFY(!isMapped("/libde265.so"));
 }

@@ -249,7 +249,7 @@ void ToolTest::pluginsAreFoundWithoutEnvironment()
 {
     const Run run = velmora({QStringLiteral("plugins")});
     QCOMPARE(run.exitCode, 0);
-    QVERIFY2(run.out.contains(QStringLiteral("/ox5/velmora/audio.so\t")), qPrintable(run.out));
+    QVERIFY2(run.out.contains(QStringLiteral("/" VELMORA_EXTRACTOR_PLUGIN_SUBDIR "/audio.so\t")), qPrintable(run.out));
     QVERIFY2(run.out.contains(QStringLiteral("external-extractor\t")), qPrintable(run.out));
 }
 

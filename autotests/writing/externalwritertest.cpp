@@ -70,7 +70,7 @@ private Q_SLOTS:
 
         MessageCapture capture;
         const ExternalWriter writer(helperDir(dir));
-        QCOMPARE(capture.messages(), messages);
+        QCOMPARE(capture.velmoraLines(), messages);
         QCOMPARE(writer.mimetypes(), mimetypes);
         QCOMPARE(writer.parent(), nullptr);
         QCOMPARE(QByteArray(writer.metaObject()->className()), QByteArrayLiteral("Velmora::ExternalWriter"));
@@ -170,7 +170,7 @@ private Q_SLOTS:
         ExternalWriter writer(helperDir(dir));
         MessageCapture capture;
         writer.write(WriteData(target, QStringLiteral("audio/mpeg")));
-        QCOMPARE(capture.messages(), messages);
+        QCOMPARE(capture.velmoraLines(), messages);
         QCOMPARE(QFile::exists(target + QStringLiteral(".log")), runs);
     }
 
@@ -182,10 +182,10 @@ private Q_SLOTS:
         QVERIFY(writer->mimetypes().isEmpty());
         MessageCapture capture;
         writer->write(WriteData(m_dir.filePath(QStringLiteral("parented")), QStringLiteral("audio/mpeg")));
-        QCOMPARE(capture.messages(), QStringList{});
+        QCOMPARE(capture.velmoraLines(), QStringList{});
     }
 
-    // Takes as long as the helper wait, 30 seconds.
+    // Takes as long as the helper wait (shortened for the tests).
     void hangingHelperIsKilledAndReaped()
     {
         const QString target = m_dir.filePath(QStringLiteral("hang.mp3"));
@@ -193,7 +193,7 @@ private Q_SLOTS:
         MessageCapture capture;
         writer.write(WriteData(target, QStringLiteral("audio/mpeg")));
         // The partial answer is no object, so nothing is logged.
-        QCOMPARE(capture.messages(), QStringList{});
+        QCOMPARE(capture.velmoraLines(), QStringList{});
         const QByteArray pid = readFile(target + QStringLiteral(".pid"));
         QVERIFY2(!pid.isEmpty(), "the helper never ran");
         // A zombie would still have its /proc entry; a reaped child has none.

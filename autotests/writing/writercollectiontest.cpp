@@ -14,7 +14,7 @@ namespace
 {
 const QString pluginDir()
 {
-    return QStringLiteral(VELMORA_WRITER_TEST_PLUGIN_PATH "/ox5/velmora/writers/");
+    return QStringLiteral(VELMORA_WRITER_TEST_PLUGIN_PATH "/" VELMORA_WRITER_PLUGIN_SUBDIR "/");
 }
 }
 
@@ -66,7 +66,7 @@ private Q_SLOTS:
             QStringLiteral("debug: Manifest does not seem to be a valid JSON Object"),
             QStringLiteral("debug: Path does not seem to contain a valid plugin"),
         };
-        QCOMPARE(capture.messages(), expected);
+        QCOMPARE(capture.velmoraLines(), expected);
     }
 
     void fetchWriters_data()
@@ -102,7 +102,7 @@ private Q_SLOTS:
         WriterCollection collection;
         MessageCapture capture;
         const QList<Writer *> found = collection.fetchWriters(mimetype);
-        QCOMPARE(capture.messages(), messages);
+        QCOMPARE(capture.velmoraLines(), messages);
         QCOMPARE(run(found), writers);
         // Nothing is cached or changed by a lookup.
         QCOMPARE(collection.fetchWriters(mimetype), found);

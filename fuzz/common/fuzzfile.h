@@ -11,7 +11,7 @@
 
 namespace VelmoraFuzz
 {
-/*
+/**
  * One file in a private temporary directory that each input overwrites: the
  * extractors read real files, so the fuzzed bytes go through the file system.
  * Lives for the whole run; the directory goes away at exit.

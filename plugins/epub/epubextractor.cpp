@@ -3,6 +3,7 @@
 // XHTML is reduced to one paragraph per block. Everything is read through a
 // ZipPackage with fixed limits, so that a hostile book costs bounded time and memory.
 
+#include "epubextractor_mimetypes.h"
 #include "boundedxmlreader.h"
 #include "documentreport.h"
 #include "zippackage.h"
@@ -251,7 +252,7 @@ public:
 
     QStringList mimetypes() const override
     {
-        return {QStringLiteral("application/epub+zip")};
+        return {VELMORA_PLUGIN_MIMETYPES};
     }
 
     void extract(ExtractionResult *result) override

@@ -2,6 +2,7 @@
 // sturdier than exiv2 0.27's) and hands the EXIF and XMP items to exiv2. A
 // plug-in of its own, so that only these files load libheif.
 
+#include "heifextractor_mimetypes.h"
 #include "imagemetadata_p.h"
 
 #include <QFile>
@@ -112,7 +113,7 @@ public:
 
     QStringList mimetypes() const override
     {
-        return heifMimeTypes();
+        return {VELMORA_PLUGIN_MIMETYPES};
     }
 
     void extract(ExtractionResult *result) override

@@ -392,16 +392,6 @@ void addDates(ExtractionResult *result, const ImageMetadata &md)
 
 }
 
-const QStringList &heifMimeTypes()
-{
-    static const QStringList types = {
-        QStringLiteral("image/heif"),
-        QStringLiteral("image/heic"),
-        QStringLiteral("image/avif"),
-    };
-    return types;
-}
-
 namespace
 {
 // The XMP toolkit keeps the namespaces it has met in one process-wide table;

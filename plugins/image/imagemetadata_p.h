@@ -35,9 +35,6 @@ constexpr size_t MaxMetadataBlock = 16 * 1024 * 1024;
 /// May throw whatever exiv2 throws.
 using Reader = bool (*)(const QString &path, ImageMetadata &md);
 
-/// The HEIF family (HEIF, HEIC, AVIF), served by libheif where it is available.
-const QStringList &heifMimeTypes();
-
 /// Sets up exiv2's process-wide state (XMP parser with its lock, log handler, BMFF
 /// support) the first time. Call it from a plug-in's constructor: exiv2's set-up
 /// must not overlap another plug-in's, which the library's serialised loading ensures.

@@ -2,6 +2,7 @@
 // Everything is read through a ZipPackage or straight from the file with fixed limits,
 // so that a zip bomb or a hostile XML part costs bounded time and memory.
 
+#include "officeextractor_mimetypes.h"
 #include "boundedxmlreader.h"
 #include "documentreport.h"
 #include "zippackage.h"
@@ -34,32 +35,6 @@ const QString SheetNs = QStringLiteral("http://schemas.openxmlformats.org/spread
 const QString PresentationNs = QStringLiteral("http://schemas.openxmlformats.org/presentationml/2006/main");
 const QString DrawingNs = QStringLiteral("http://schemas.openxmlformats.org/drawingml/2006/main");
 const QString CompatibilityNs = QStringLiteral("http://schemas.openxmlformats.org/markup-compatibility/2006");
-
-const QStringList SupportedMimeTypes = {
-    QStringLiteral("application/vnd.oasis.opendocument.text"),
-    QStringLiteral("application/vnd.oasis.opendocument.text-template"),
-    QStringLiteral("application/vnd.oasis.opendocument.text-master"),
-    QStringLiteral("application/vnd.oasis.opendocument.text-flat-xml"),
-    QStringLiteral("application/vnd.oasis.opendocument.spreadsheet"),
-    QStringLiteral("application/vnd.oasis.opendocument.spreadsheet-template"),
-    QStringLiteral("application/vnd.oasis.opendocument.spreadsheet-flat-xml"),
-    QStringLiteral("application/vnd.oasis.opendocument.presentation"),
-    QStringLiteral("application/vnd.oasis.opendocument.presentation-template"),
-    QStringLiteral("application/vnd.oasis.opendocument.presentation-flat-xml"),
-    QStringLiteral("application/vnd.oasis.opendocument.graphics"),
-    QStringLiteral("application/vnd.oasis.opendocument.graphics-template"),
-    QStringLiteral("application/vnd.oasis.opendocument.graphics-flat-xml"),
-    QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document"),
-    QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.template"),
-    QStringLiteral("application/vnd.ms-word.document.macroEnabled.12"),
-    QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"),
-    QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.template"),
-    QStringLiteral("application/vnd.ms-excel.sheet.macroEnabled.12"),
-    QStringLiteral("application/vnd.openxmlformats-officedocument.presentationml.presentation"),
-    QStringLiteral("application/vnd.openxmlformats-officedocument.presentationml.slideshow"),
-    QStringLiteral("application/vnd.openxmlformats-officedocument.presentationml.template"),
-    QStringLiteral("application/vnd.ms-powerpoint.presentation.macroEnabled.12"),
-};
 
 QString key(const QString &ns, const QString &name)
 {
@@ -517,7 +492,7 @@ public:
 
     QStringList mimetypes() const override
     {
-        return SupportedMimeTypes;
+        return {VELMORA_PLUGIN_MIMETYPES};
     }
 
     // The kind of file is told by its content, not by the name it was given: a

@@ -7,7 +7,7 @@
 
 namespace VelmoraPdf
 {
-/*
+/**
  * The helper's one JSON answer, kept ready to be printed at any moment, also from
  * the SIGXCPU handler: a helper stopped in the middle of a page must still answer
  * with the metadata and the text read so far. Every change is made with SIGXCPU
@@ -41,7 +41,7 @@ private:
     Closing m_closing = Closing::None;
 };
 
-/*
+/**
  * Makes SIGXCPU print @p answer and end the process with exit code 0, so that the
  * soft CPU-time limit gives an answer rather than nothing. @p answer must live
  * until the process ends. Returns false when the handler cannot be installed.

@@ -17,14 +17,14 @@ namespace VelmoraPdf
 // Characters of page text delivered for one file, separators not counted.
 constexpr int TextLimit = 8 * 1024 * 1024;
 
-/*
+/**
  * Opens the PDF at @p path with poppler, which then reads the file lazily while
  * its metadata and pages are asked for. Returns null when the file is missing,
  * unreadable or not a PDF. Nothing is rendered and the file is never written.
  */
 std::unique_ptr<Poppler::Document> openDocument(const QString &path);
 
-/*
+/**
  * The document's metadata keyed by canonical property names, with "typeInfo"
  * set to "Document": title, subject, keywords, author (an array when the entry
  * names several), generator (the creator, then the producer when it differs: an
@@ -35,7 +35,7 @@ std::unique_ptr<Poppler::Document> openDocument(const QString &path);
  */
 QJsonObject documentProperties(const Poppler::Document &document);
 
-/*
+/**
  * Hands the trimmed text of each page that has any to @p page, pages in order,
  * lines in poppler's reading order, until TextLimit characters were handed over
  * or @p goOn (asked before every page) returns false. Gives nothing for a locked

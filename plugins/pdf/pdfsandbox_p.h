@@ -19,7 +19,7 @@ constexpr unsigned long long CpuTimeLimit = 6; // seconds
 constexpr unsigned long long AddressSpaceLimit = 1024ULL * 1024 * 1024; // bytes
 constexpr bool AddressSpaceLimited = VelmoraHelper::AddressSpaceLimited;
 
-/*
+/**
  * Confines the calling process before it opens the PDF: the helpers' common
  * system calls (reading, read-only opening, memory, writing to standard output
  * and standard error) and the listing of directories, which poppler needs to find

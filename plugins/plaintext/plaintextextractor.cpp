@@ -1,6 +1,8 @@
 // Plain text: line and word counts taken while streaming the file, and the
 // text itself, decoded and capped, when it is asked for.
 
+#include "plaintextextractor_mimetypes.h"
+
 #include <velmora/extraction.h>
 
 #include <QFile>
@@ -133,7 +135,7 @@ public:
 
     QStringList mimetypes() const override
     {
-        return {QStringLiteral("text/plain")};
+        return {VELMORA_PLUGIN_MIMETYPES};
     }
 
     void extract(ExtractionResult *result) override

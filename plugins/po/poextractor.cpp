@@ -1,6 +1,8 @@
 // Translation statistics and header fields of gettext catalogues (PO and POT
 // files), read with gettext's own parser.
 
+#include "poextractor_mimetypes.h"
+
 #include <velmora/extraction.h>
 
 #include <QFile>
@@ -219,7 +221,7 @@ public:
 
     QStringList mimetypes() const override
     {
-        return {QStringLiteral("text/x-gettext-translation"), QStringLiteral("text/x-gettext-translation-template")};
+        return {VELMORA_PLUGIN_MIMETYPES};
     }
 
     void extract(ExtractionResult *result) override

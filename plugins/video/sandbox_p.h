@@ -12,7 +12,7 @@ constexpr unsigned long long AddressSpaceLimit = 1024ULL * 1024 * 1024; // bytes
 constexpr bool AddressSpaceLimited = VelmoraHelper::AddressSpaceLimited;
 constexpr unsigned long long CpuTimeLimit = 10; // seconds (the caller waits 30)
 
-/*
+/**
  * Confines the calling process before it parses an untrusted file, with the
  * limits above and the helpers' common system calls only (a demuxer reads files
  * and allocates memory, nothing more): see VelmoraHelper::confineProcess().

@@ -6,7 +6,7 @@
 
 namespace VelmoraVideo
 {
-/*
+/**
  * Reads the container of the local file at @p path with FFmpeg (headers and
  * packet parsers only: no frame is ever decoded, no protocol but "file" is
  * allowed) and returns its metadata keyed by canonical property names, with

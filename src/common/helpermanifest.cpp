@@ -25,6 +25,14 @@ bool HelperManifest::isPresent(const QString &helperDir, Presence presence)
     return QDir(helperDir).entryList(filters | QDir::Hidden | QDir::System).contains(manifestName());
 }
 
+std::optional<HelperManifest> HelperManifest::find(const QString &helperDir, Presence presence)
+{
+    if (!isPresent(helperDir, presence)) {
+        return std::nullopt;
+    }
+    return read(helperDir);
+}
+
 HelperManifest HelperManifest::read(const QString &helperDir)
 {
     QFile file(QDir(helperDir).filePath(manifestName()));
@@ -54,60 +62,5 @@ QString HelperManifest::resolveProgram(const QString &helperDir, const QString &
     }
     const QString dir = QFileInfo(helperDir).absoluteFilePath();
     return main.isEmpty() ? dir : dir + QLatin1Char('/') + main;
-}
-
-HelperRun::HelperRun(const QString &program)
-    : m_process(new QProcess)
-{
-    m_process->setProgram(program);
-    m_process->setProcessChannelMode(QProcess::SeparateChannels);
-}
-
-HelperRun::~HelperRun()
-{
-    if (m_process->state() != QProcess::NotRunning) {
-        m_process->kill();
-        // Reaps the killed child; QProcess would otherwise warn about it on destruction.
-        m_process->waitForFinished(-1);
-    }
-}
-
-bool HelperRun::start(bool waitForStart)
-{
-    m_process->start(QIODevice::ReadWrite);
-    return !waitForStart || m_process->waitForStarted(WaitMilliseconds);
-}
-
-QString HelperRun::errorString() const
-{
-    return m_process->errorString();
-}
-
-void HelperRun::exchange(const QJsonObject &request)
-{
-    if (!m_process->isOpen()) {
-        return; // refused before it was started (no program)
-    }
-    m_process->write(QJsonDocument(request).toJson(QJsonDocument::Indented));
-    m_process->closeWriteChannel();
-    m_process->waitForFinished(WaitMilliseconds);
-    m_output = m_process->readAllStandardOutput();
-    m_error = m_process->readAllStandardError();
-    m_crashed = m_process->state() == QProcess::NotRunning && m_process->exitStatus() == QProcess::CrashExit;
-}
-
-QByteArray HelperRun::standardOutput() const
-{
-    return m_output;
-}
-
-QByteArray HelperRun::standardError() const
-{
-    return m_error;
-}
-
-bool HelperRun::crashed() const
-{
-    return m_crashed;
 }
 }

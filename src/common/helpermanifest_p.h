@@ -1,13 +1,11 @@
 #ifndef VELMORA_HELPERMANIFEST_P_H
 #define VELMORA_HELPERMANIFEST_P_H
 
-#include <QByteArray>
 #include <QJsonObject>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 
-#include <memory>
+#include <optional>
 
 namespace Velmora
 {
@@ -25,8 +23,16 @@ struct HelperManifest {
         AnyEntry, ///< any directory entry of that name counts, a sub-directory too
     };
 
+    /// What counts as a manifest for external extractors and for external writers: a
+    /// sub-directory of that name is a writer's (that then fails as unreadable).
+    static constexpr Presence extractorPresence = Presence::FileEntry;
+    static constexpr Presence writerPresence = Presence::AnyEntry;
+
     /// Whether @p helperDir holds an entry "manifest.json" (case-sensitive) of the given kind.
     static bool isPresent(const QString &helperDir, Presence presence);
+
+    /// read() when @p helperDir holds a manifest of the given kind, else nothing.
+    static std::optional<HelperManifest> find(const QString &helperDir, Presence presence);
 
     /**
      * Reads @p helperDir/manifest.json. An unreadable file, invalid JSON or a document
@@ -37,46 +43,6 @@ struct HelperManifest {
 
     /// "main" resolved against the helper directory: absolute as it is, relative below it.
     static QString resolveProgram(const QString &helperDir, const QString &main);
-};
-
-/**
- * One run of a helper program: started without arguments, fed one JSON request
- * on its standard input, then waited for. A helper still running when the
- * object goes away is killed and reaped, so none is left behind, not even as a zombie.
- */
-class HelperRun
-{
-public:
-    /// How long the protocol waits for a helper to start and to finish.
-    static constexpr int WaitMilliseconds = 30000;
-
-    explicit HelperRun(const QString &program);
-    ~HelperRun();
-    HelperRun(const HelperRun &) = delete;
-    HelperRun &operator=(const HelperRun &) = delete;
-
-    /// Starts the helper; with @p waitForStart, answers whether it started within the wait.
-    bool start(bool waitForStart);
-    /// The process facility's description of the last error.
-    QString errorString() const;
-
-    /**
-     * Writes @p request in indented form, closes the input and waits for the helper
-     * to finish. Afterwards the output, the error output and the exit status are
-     * available; a helper that is still running is killed at destruction.
-     */
-    void exchange(const QJsonObject &request);
-
-    QByteArray standardOutput() const;
-    QByteArray standardError() const;
-    /// Whether the helper ended by a crash (not by our kill).
-    bool crashed() const;
-
-private:
-    std::unique_ptr<QProcess> m_process;
-    QByteArray m_output;
-    QByteArray m_error;
-    bool m_crashed = false;
 };
 }
 

@@ -1,6 +1,8 @@
 #ifndef VELMORA_TRANSLATION_P_H
 #define VELMORA_TRANSLATION_P_H
 
+#include <velmora/velmora_export.h>
+
 #include <QString>
 #include <QStringList>
 
@@ -13,13 +15,15 @@
 namespace Velmora
 {
 /**
+ * Exported for the velmora tool, which shares the library's catalogue domain.
+ *
  * A translatable message of the catalogue domain "velmora5": an optional
  * context, a text, and arguments for %1, %2, %3... The lookup goes through
  * GNU gettext at toString() time, so the result follows the current language;
  * without a catalogue entry the text itself comes back. Contexts are encoded
  * as gettext's msgctxt does, so translators work with ordinary .po files.
  */
-class TranslatableMessage
+class VELMORA_EXPORT TranslatableMessage
 {
 public:
     TranslatableMessage(const char *context, const char *text);
@@ -52,9 +56,9 @@ inline TranslatableMessage i18n(const char *text)
 namespace Translation
 {
 // The catalogue text for a context and text of our domain, or the text itself.
-QString lookup(const char *context, const char *text);
+VELMORA_EXPORT QString lookup(const char *context, const char *text);
 // Replaces %1..%9 in one pass, so an argument that contains "%2" stays as it is.
-QString substitute(const QString &pattern, const QStringList &arguments);
+VELMORA_EXPORT QString substitute(const QString &pattern, const QStringList &arguments);
 }
 }
 

@@ -1,6 +1,7 @@
 #include "extraction/externalextractor_p.h"
 
 #include "common/helpermanifest_p.h"
+#include "common/helperrun_p.h"
 #include "common/logging_p.h"
 
 #include <QJsonArray>
@@ -10,8 +11,7 @@
 namespace Velmora
 {
 struct ExternalExtractorPrivate {
-    QStringList mimetypes;
-    QString program;
+    HelperManifest manifest;
 };
 
 namespace
@@ -74,20 +74,18 @@ ExternalExtractor::ExternalExtractor(const QString &helperDir)
     : ExtractorPlugin(nullptr)
     , d(new ExternalExtractorPrivate)
 {
-    if (!HelperManifest::isPresent(helperDir, HelperManifest::Presence::FileEntry)) {
+    if (const auto manifest = HelperManifest::find(helperDir, HelperManifest::extractorPresence)) {
+        d->manifest = *manifest;
+    } else {
         qCDebug(VELMORA_LOG) << helperDir << "does not seem to contain a valid plugin";
-        return;
     }
-    const HelperManifest manifest = HelperManifest::read(helperDir);
-    d->mimetypes = manifest.mimetypes;
-    d->program = manifest.program;
 }
 
 ExternalExtractor::~ExternalExtractor() = default;
 
 QStringList ExternalExtractor::mimetypes() const
 {
-    return d->mimetypes;
+    return d->manifest.mimetypes;
 }
 
 void ExternalExtractor::extract(ExtractionResult *result)
@@ -97,14 +95,14 @@ void ExternalExtractor::extract(ExtractionResult *result)
         {QStringLiteral("mimetype"), result->inputMimetype()},
     };
     // A helper still running when run goes out of scope is killed and reaped.
-    HelperRun run(d->program);
+    HelperRun run(d->manifest.program);
     if (!run.start(true)) {
-        qCWarning(VELMORA_LOG) << "External extractor" << d->program << "failed to start:" << run.errorString();
+        qCWarning(VELMORA_LOG) << "External extractor" << d->manifest.program << "failed to start:" << run.errorString();
         return;
     }
     run.exchange(request);
     if (run.crashed()) {
-        qCWarning(VELMORA_LOG) << "External extractor" << d->program << "failed to index" << result->inputUrl() << "-"
+        qCWarning(VELMORA_LOG) << "External extractor" << d->manifest.program << "failed to index" << result->inputUrl() << "-"
                                << run.standardError();
         return;
     }

@@ -3,10 +3,10 @@
 
 #include "common/installpaths_p.h"
 #include "common/logging_p.h"
+#include "common/mimeancestors_p.h"
 #include "common/pluginmetadatafinder_p.h"
 
 #include <QDir>
-#include <QMimeDatabase>
 #include <QMultiHash>
 
 #include <algorithm>
@@ -20,32 +20,18 @@ struct ExtractorCollectionPrivate {
     // Points into extractors, which is complete before the index is built and never changes.
     QMultiHash<QString, Extractor *> mimeIndex;
     std::vector<Extractor> extractors;
-    // Each type's ancestors, asked of the MIME database once (its every call takes a process-wide lock).
-    QHash<QString, QStringList> ancestors;
 
     void findPlugins();
     void findExternalExtractors();
     void buildIndex();
     QList<Extractor *> lookup(const QString &mimetype);
     void removeFromIndex(const Extractor *extractor);
-    QStringList ancestorsOf(const QString &mimetype);
 };
-
-QStringList ExtractorCollectionPrivate::ancestorsOf(const QString &mimetype)
-{
-    auto it = ancestors.constFind(mimetype);
-    if (it == ancestors.constEnd()) {
-        const QMimeType type = QMimeDatabase().mimeTypeForName(mimetype);
-        // An unknown name has no ancestors (Qt would still report the octet-stream root).
-        it = ancestors.insert(mimetype, type.isValid() ? type.allAncestors() : QStringList());
-    }
-    return it.value();
-}
 
 void ExtractorCollectionPrivate::findPlugins()
 {
     const QVector<PluginMetaData> records =
-        PluginMetaDataFinder::findPlugins(QStringLiteral("ox5/velmora"), {}, PluginMetaDataFinder::AllowEmptyMetaData);
+        PluginMetaDataFinder::findPlugins(InstallPaths::extractorPluginSubdir(), {}, PluginMetaDataFinder::AllowEmptyMetaData);
     for (const PluginMetaData &record : records) {
         Extractor extractor;
         extractor.d->pluginPath = record.fileName();
@@ -135,22 +121,9 @@ ExtractorCollection::~ExtractorCollection() = default;
 
 QList<Extractor *> ExtractorCollection::fetchExtractors(const QString &mimetype) const
 {
-    QList<Extractor *> found = d->lookup(mimetype);
-    if (!found.isEmpty()) {
-        return found;
-    }
-    const QStringList ancestors = d->ancestorsOf(mimetype);
-    for (const QString &ancestor : ancestors) {
-        if (ancestor == QLatin1String("application/octet-stream")) {
-            continue;
-        }
-        found = d->lookup(ancestor);
-        if (!found.isEmpty()) {
-            qCDebug(VELMORA_LOG) << "Using inherited mimetype" << ancestor << "for" << mimetype;
-            return found;
-        }
-    }
-    return {};
+    return lookupWithAncestors(mimetype, [this](const QString &type) {
+        return d->lookup(type);
+    });
 }
 
 QList<Extractor *> ExtractorCollection::allExtractors()

@@ -32,13 +32,13 @@ public:
 namespace
 {
 // Not constexpr: clang does not take strlen in a constant expression.
-const QLatin1String tagsKey("user.xdg.tags");
-const QLatin1String ratingKey("user.tirel.rating");
-const QLatin1String commentKey("user.xdg.comment");
-const QLatin1String originUrlKey("user.xdg.origin.url");
-const QLatin1String emailSubjectKey("user.xdg.origin.email.subject");
-const QLatin1String emailSenderKey("user.xdg.origin.email.sender");
-const QLatin1String emailMessageIdKey("user.xdg.origin.email.message-id");
+const QLatin1String tagsKey(Xattr::Key::tags);
+const QLatin1String ratingKey(Xattr::Key::rating);
+const QLatin1String commentKey(Xattr::Key::comment);
+const QLatin1String originUrlKey(Xattr::Key::originUrl);
+const QLatin1String emailSubjectKey(Xattr::Key::originEmailSubject);
+const QLatin1String emailSenderKey(Xattr::Key::originEmailSender);
+const QLatin1String emailMessageIdKey(Xattr::Key::originEmailMessageId);
 
 QString userKey(const QString &key)
 {

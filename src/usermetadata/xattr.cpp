@@ -46,13 +46,13 @@ struct KeyBit {
 };
 
 const KeyBit keyBits[] = {
-    {"user.xdg.tags", UserMetaData::TagsAttribute},
-    {"user.tirel.rating", UserMetaData::RatingAttribute},
-    {"user.xdg.comment", UserMetaData::CommentAttribute},
-    {"user.xdg.origin.url", UserMetaData::OriginUrlAttribute},
-    {"user.xdg.origin.email.subject", UserMetaData::OriginEmailSubjectAttribute},
-    {"user.xdg.origin.email.sender", UserMetaData::OriginEmailSenderAttribute},
-    {"user.xdg.origin.email.message-id", UserMetaData::OriginEmailMessageIdAttribute},
+    {Key::tags, UserMetaData::TagsAttribute},
+    {Key::rating, UserMetaData::RatingAttribute},
+    {Key::comment, UserMetaData::CommentAttribute},
+    {Key::originUrl, UserMetaData::OriginUrlAttribute},
+    {Key::originEmailSubject, UserMetaData::OriginEmailSubjectAttribute},
+    {Key::originEmailSender, UserMetaData::OriginEmailSenderAttribute},
+    {Key::originEmailMessageId, UserMetaData::OriginEmailMessageIdAttribute},
 };
 }
 

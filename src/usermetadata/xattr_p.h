@@ -15,6 +15,18 @@ namespace Velmora
 {
 namespace Xattr
 {
+// The full attribute names of the typed user metadata, spelled only here.
+namespace Key
+{
+constexpr char tags[] = "user.xdg.tags";
+constexpr char rating[] = "user.tirel.rating";
+constexpr char comment[] = "user.xdg.comment";
+constexpr char originUrl[] = "user.xdg.origin.url";
+constexpr char originEmailSubject[] = "user.xdg.origin.email.subject";
+constexpr char originEmailSender[] = "user.xdg.origin.email.sender";
+constexpr char originEmailMessageId[] = "user.xdg.origin.email.message-id";
+}
+
 // One platform call that fills @p buffer of @p size bytes (a size probe when
 // @p buffer is null), answering the byte count, or -1 with errno set.
 using Fetch = std::function<qint64(char *buffer, qint64 size)>;

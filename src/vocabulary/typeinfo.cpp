@@ -12,46 +12,34 @@ struct TypeInfoPrivate {
 
 namespace
 {
-// The name of each type, which is also the text of its "@label" translation.
-const char *typeName(Type::Type type)
+struct TypeRow {
+    Type::Type type;
+    const char *context; // of the label; null for Type::Empty, which has none
+    const char *name; // also the text of the label
+};
+
+// One row per type, in the order of Type::Type.
+const TypeRow typeRows[] = {
+    {Type::Empty, nullptr, "empty"},
+    {Type::Archive, I18NC_NOOP("@label", "Archive")},
+    {Type::Audio, I18NC_NOOP("@label", "Audio")},
+    {Type::Video, I18NC_NOOP("@label", "Video")},
+    {Type::Image, I18NC_NOOP("@label", "Image")},
+    {Type::Document, I18NC_NOOP("@label", "Document")},
+    {Type::Spreadsheet, I18NC_NOOP("@label", "Spreadsheet")},
+    {Type::Presentation, I18NC_NOOP("@label", "Presentation")},
+    {Type::Text, I18NC_NOOP("@label", "Text")},
+    {Type::Folder, I18NC_NOOP("@label", "Folder")},
+};
+
+const TypeRow *rowOf(Type::Type type)
 {
-    switch (type) {
-    case Type::Empty:
-        return "empty";
-    case Type::Archive:
-        return "Archive";
-    case Type::Audio:
-        return "Audio";
-    case Type::Video:
-        return "Video";
-    case Type::Image:
-        return "Image";
-    case Type::Document:
-        return "Document";
-    case Type::Spreadsheet:
-        return "Spreadsheet";
-    case Type::Presentation:
-        return "Presentation";
-    case Type::Text:
-        return "Text";
-    case Type::Folder:
-        return "Folder";
+    for (const TypeRow &row : typeRows) {
+        if (row.type == type) {
+            return &row;
+        }
     }
     return nullptr;
-}
-
-// Never called: lists the type labels for xgettext.
-[[maybe_unused]] void typeLabelsForTranslators()
-{
-    i18nc("@label", "Archive");
-    i18nc("@label", "Audio");
-    i18nc("@label", "Video");
-    i18nc("@label", "Image");
-    i18nc("@label", "Document");
-    i18nc("@label", "Spreadsheet");
-    i18nc("@label", "Presentation");
-    i18nc("@label", "Text");
-    i18nc("@label", "Folder");
 }
 }
 
@@ -59,13 +47,13 @@ TypeInfo::TypeInfo(Type::Type type)
     : d(std::make_unique<TypeInfoPrivate>())
 {
     d->type = type;
-    const char *name = typeName(type);
-    if (!name) {
+    const TypeRow *row = rowOf(type);
+    if (!row) {
         return;
     }
-    d->name = QString::fromLatin1(name);
-    if (type != Type::Empty) {
-        d->displayName = i18nc("@label", name).toString();
+    d->name = QString::fromLatin1(row->name);
+    if (row->context) {
+        d->displayName = i18nc(row->context, row->name).toString();
     }
 }
 
@@ -109,10 +97,9 @@ bool TypeInfo::operator==(const TypeInfo &other)
 
 TypeInfo TypeInfo::fromName(const QString &name)
 {
-    for (int value = Type::Empty; value <= Type::Folder; ++value) {
-        TypeInfo info(static_cast<Type::Type>(value));
-        if (QString::compare(info.name(), name, Qt::CaseInsensitive) == 0) {
-            return info;
+    for (const TypeRow &row : typeRows) {
+        if (QString::compare(QLatin1String(row.name), name, Qt::CaseInsensitive) == 0) {
+            return TypeInfo(row.type);
         }
     }
     return TypeInfo(Type::Empty);

@@ -1,6 +1,7 @@
 #include "writing/externalwriter_p.h"
 
 #include "common/helpermanifest_p.h"
+#include "common/helperrun_p.h"
 #include "common/logging_p.h"
 
 #include <QJsonDocument>
@@ -9,8 +10,7 @@
 namespace Velmora
 {
 struct ExternalWriterPrivate {
-    QStringList mimetypes;
-    QString program;
+    HelperManifest manifest;
 };
 
 namespace
@@ -42,28 +42,25 @@ ExternalWriter::ExternalWriter(const QString &helperDir)
     : WriterPlugin(nullptr)
     , d(new ExternalWriterPrivate)
 {
-    // Unlike extractors, any entry of that name counts; a directory then fails as unreadable.
-    if (!HelperManifest::isPresent(helperDir, HelperManifest::Presence::AnyEntry)) {
+    if (const auto manifest = HelperManifest::find(helperDir, HelperManifest::writerPresence)) {
+        d->manifest = *manifest;
+    } else {
         qCDebug(VELMORA_LOG) << "Path does not seem to contain a valid plugin";
-        return;
     }
-    const HelperManifest manifest = HelperManifest::read(helperDir);
-    d->mimetypes = manifest.mimetypes;
-    d->program = manifest.program;
 }
 
 ExternalWriter::~ExternalWriter() = default;
 
 QStringList ExternalWriter::mimetypes() const
 {
-    return d->mimetypes;
+    return d->manifest.mimetypes;
 }
 
 void ExternalWriter::write(const WriteData &data)
 {
     const QJsonObject request = writeRequest(data);
     // A helper still running when run goes out of scope is killed and reaped.
-    HelperRun run(d->program);
+    HelperRun run(d->manifest.program);
     run.start(false);
     run.exchange(request);
     const QByteArray errorOutput = run.standardError();

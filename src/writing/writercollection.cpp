@@ -4,11 +4,11 @@
 
 #include "common/installpaths_p.h"
 #include "common/logging_p.h"
+#include "common/mimeancestors_p.h"
 #include "common/pluginloading_p.h"
 #include "common/pluginmetadatafinder_p.h"
 
 #include <QDir>
-#include <QMimeDatabase>
 
 namespace Velmora
 {
@@ -23,7 +23,7 @@ Writer WriterCollectionPrivate::makeWriter(WriterPlugin *plugin, Writer::WriterP
 void WriterCollectionPrivate::loadPlugins()
 {
     const QVector<PluginMetaData> records =
-        PluginMetaDataFinder::findPlugins(QStringLiteral("ox5/velmora/writers"), {}, PluginMetaDataFinder::AllowEmptyMetaData);
+        PluginMetaDataFinder::findPlugins(InstallPaths::writerPluginSubdir(), {}, PluginMetaDataFinder::AllowEmptyMetaData);
     for (const PluginMetaData &record : records) {
         QObject *root = loadPluginInstance(record.fileName()).root;
         if (!root) {
@@ -75,23 +75,8 @@ WriterCollection::~WriterCollection() = default;
 
 QList<Writer *> WriterCollection::fetchWriters(const QString &mimetype) const
 {
-    QList<Writer *> found = d->index.values(mimetype);
-    if (!found.isEmpty()) {
-        return found;
-    }
-    const QMimeType type = QMimeDatabase().mimeTypeForName(mimetype);
-    // An unknown name has no ancestors.
-    const QStringList ancestors = type.isValid() ? type.allAncestors() : QStringList();
-    for (const QString &ancestor : ancestors) {
-        if (ancestor == QLatin1String("application/octet-stream")) {
-            continue;
-        }
-        found = d->index.values(ancestor);
-        if (!found.isEmpty()) {
-            qCDebug(VELMORA_LOG) << "Using inherited mimetype" << ancestor << "for" << mimetype;
-            return found;
-        }
-    }
-    return {};
+    return lookupWithAncestors(mimetype, [this](const QString &type) {
+        return d->index.values(type);
+    });
 }
 }

@@ -4,15 +4,11 @@
 #include "mimedetection.h"
 #include "parsing.h"
 
-#include "common/helpermanifest_p.h"
-#include "common/installpaths_p.h"
-#include "common/pluginmetadatafinder_p.h"
+#include "common/pluginlisting_p.h"
 #include "common/translation_p.h"
 
 #include <velmora/extraction.h>
 
-#include <QDir>
-#include <QJsonObject>
 
 using namespace Velmora;
 
@@ -54,35 +50,19 @@ int runProperties(const QStringList &arguments)
 
 namespace
 {
-QStringList metadataMimeTypes(const PluginMetaData &plugin)
+QString kindName(PluginListing::Kind kind)
 {
-    return plugin.rawData().value(QLatin1String("MetaData")).toObject().value(QLatin1String("MimeTypes")).toObject().keys()
-        + plugin.rawData().value(QLatin1String("MimeTypes")).toObject().keys();
-}
-
-void listLibraries(const QString &kind, const QString &relativeDir)
-{
-    const auto plugins = PluginMetaDataFinder::findPlugins(relativeDir, {}, PluginMetaDataFinder::AllowEmptyMetaData);
-    for (const PluginMetaData &plugin : plugins) {
-        const QStringList types = metadataMimeTypes(plugin);
-        standardOutput() << kind << '\t' << plugin.fileName() << '\t'
-                         << (types.isEmpty() ? i18n("(no metadata: MIME types known once loaded)").toString() : types.join(QLatin1Char(' ')))
-                         << '\n';
+    switch (kind) {
+    case PluginListing::Kind::Extractor:
+        return QStringLiteral("extractor");
+    case PluginListing::Kind::ExternalExtractor:
+        return QStringLiteral("external-extractor");
+    case PluginListing::Kind::Writer:
+        return QStringLiteral("writer");
+    case PluginListing::Kind::ExternalWriter:
+        return QStringLiteral("external-writer");
     }
-}
-
-void listHelpers(const QString &kind, const QString &directory)
-{
-    const QDir dir(directory);
-    for (const QString &name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        const QString helperDir = dir.filePath(name);
-        if (!HelperManifest::isPresent(helperDir, HelperManifest::Presence::AnyEntry)) {
-            continue;
-        }
-        const HelperManifest manifest = HelperManifest::read(helperDir);
-        standardOutput() << kind << '\t' << (manifest.program.isEmpty() ? helperDir : manifest.program) << '\t'
-                         << manifest.mimetypes.join(QLatin1Char(' ')) << '\n';
-    }
+    return {};
 }
 }
 
@@ -94,9 +74,12 @@ int runPlugins(const QStringList &arguments)
     if (!parseSubcommand(parser, arguments, 0, 0)) {
         return ExitUsage;
     }
-    listLibraries(QStringLiteral("extractor"), QStringLiteral("ox5/velmora"));
-    listHelpers(QStringLiteral("external-extractor"), InstallPaths::externalExtractorDir());
-    listLibraries(QStringLiteral("writer"), QStringLiteral("ox5/velmora/writers"));
-    listHelpers(QStringLiteral("external-writer"), InstallPaths::externalWriterDir());
+    const QString noMetaData = i18n("(no metadata: MIME types known once loaded)").toString();
+    for (const PluginListing &plugin : listPlugins()) {
+        const bool library = plugin.kind == PluginListing::Kind::Extractor || plugin.kind == PluginListing::Kind::Writer;
+        standardOutput() << kindName(plugin.kind) << '\t' << plugin.origin << '\t'
+                         << (library && plugin.mimetypes.isEmpty() ? noMetaData : plugin.mimetypes.join(QLatin1Char(' ')))
+                         << '\n';
+    }
     return ExitSuccess;
 }

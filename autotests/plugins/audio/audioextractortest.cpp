@@ -95,7 +95,7 @@ private:
 
 private Q_SLOTS:
     void initTestCase();
-    void metaDataListsTheServedTypes();
+    void servesEveryTagLibFormat();
     void fixturesHaveServedTypes();
     void properties_data();
     void properties();
@@ -111,7 +111,6 @@ private Q_SLOTS:
     void garbageOfEveryServedType();
     void fuzzFindings_data();
     void fuzzFindings();
-    void fileIsLeftUntouched();
 };
 
 void AudioExtractorTest::initTestCase()
@@ -121,14 +120,9 @@ void AudioExtractorTest::initTestCase()
     QVERIFY(m_plugin);
 }
 
-void AudioExtractorTest::metaDataListsTheServedTypes()
+void AudioExtractorTest::servesEveryTagLibFormat()
 {
-    const QJsonObject mimeTypes = m_loader.metaData().value(QStringLiteral("MetaData")).toObject().value(QStringLiteral("MimeTypes")).toObject();
-    QStringList fromJson = mimeTypes.keys();
-    QStringList fromPlugin = m_plugin->mimetypes();
-    fromJson.sort();
-    fromPlugin.sort();
-    QCOMPARE(fromJson, fromPlugin);
+    const QStringList fromPlugin = m_plugin->mimetypes();
     for (const char *required : {"audio/mpeg", "audio/flac", "audio/x-vorbis+ogg", "audio/x-opus+ogg", "audio/x-speex+ogg", "audio/mp4",
                                  "audio/x-m4a", "audio/x-wav", "audio/x-aiff", "audio/x-ape", "audio/x-wavpack", "audio/x-musepack",
                                  "audio/x-ms-wma"})
@@ -505,22 +499,6 @@ void AudioExtractorTest::fuzzFindings()
         const QVariantList values = properties.values(property);
         for (const QVariant &value : values)
             QVERIFY2(value.toInt() > 0, qPrintable(PropertyInfo(property).name() + QLatin1String(" = ") + value.toString()));
-    }
-}
-
-void AudioExtractorTest::fileIsLeftUntouched()
-{
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    for (const QString &name : allFixtures) {
-        const QString path = dir.filePath(name);
-        QVERIFY(QFile::copy(fixture(name), path));
-        const QByteArray before = fileBytes(path);
-        const QDateTime modified = QFileInfo(path).lastModified();
-        const SimpleExtractionResult result = extract(path, ExtractionResult::ExtractEverything);
-        QVERIFY(!result.types().isEmpty());
-        QCOMPARE(fileBytes(path), before);
-        QCOMPARE(QFileInfo(path).lastModified(), modified);
     }
 }
 

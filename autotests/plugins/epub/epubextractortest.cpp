@@ -22,20 +22,6 @@ const QByteArray OpfTail = "</metadata><manifest><item id=\"c\" href=\"c.xhtml\"
 const QByteArray ChapterHead = "<?xml version=\"1.0\"?><html xmlns=\"http://www.w3.org/1999/xhtml\"><body>";
 const QByteArray ChapterTail = "</body></html>";
 
-QString fixture(const QString &name)
-{
-    return QStringLiteral(FIXTURE_DIR "/") + name;
-}
-
-QVariant list(const QStringList &values)
-{
-    QVariantList variants;
-    for (const QString &value : values) {
-        variants.append(value);
-    }
-    return variants;
-}
-
 ZipEntries bookEntries(const QByteArray &opf, const QByteArray &chapter)
 {
     return {{QStringLiteral("mimetype"), "application/epub+zip"},
@@ -71,7 +57,6 @@ private Q_SLOTS:
     void testMimeTypesAreDeclared()
     {
         QCOMPARE(m_plugin->mimetypes(), QStringList{Epub});
-        QCOMPARE(metaDataMimeTypes(m_loader), QStringList{Epub});
     }
 
     void testProperties_data()

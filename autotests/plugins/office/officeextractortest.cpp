@@ -27,20 +27,6 @@ const QByteArray OdfNamespaces = "xmlns:office=\"urn:oasis:names:tc:opendocument
                                  "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
                                  "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"";
 
-QString fixture(const QString &name)
-{
-    return QStringLiteral(FIXTURE_DIR "/") + name;
-}
-
-QVariant list(const QStringList &values)
-{
-    QVariantList variants;
-    for (const QString &value : values) {
-        variants.append(value);
-    }
-    return variants;
-}
-
 ZipEntries odtEntries(const QByteArray &meta, const QByteArray &content)
 {
     return {{QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.text"},
@@ -73,11 +59,9 @@ private Q_SLOTS:
         QVERIFY2(m_plugin, qPrintable(error));
     }
 
-    void testMimeTypesAreDeclaredAndKnown()
+    void testMimeTypesAreKnown()
     {
-        QStringList served = m_plugin->mimetypes();
-        served.sort();
-        QCOMPARE(served, metaDataMimeTypes(m_loader));
+        const QStringList served = m_plugin->mimetypes();
         const QMimeDatabase database;
         for (const QString &type : served) {
             QVERIFY2(database.mimeTypeForName(type).isValid(), qPrintable(type));

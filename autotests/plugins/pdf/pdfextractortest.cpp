@@ -12,7 +12,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include "helpersandbox/unconfinableprocess.h"
+#include "shared/helpersandbox/unconfinableprocess.h"
 
 #include <cerrno>
 
@@ -25,11 +25,6 @@ Q_DECLARE_METATYPE(ExtractionResult::Flags)
 namespace
 {
 const QString Pdf = QStringLiteral("application/pdf");
-
-QString fixture(const QString &name)
-{
-    return QStringLiteral(FIXTURE_DIR "/") + name;
-}
 
 const QStringList DocPages = {QStringLiteral("Hello from page one"), QStringLiteral("drawn second but higher\ndrawn first but lower"),
                               QStringLiteral("Last page")};

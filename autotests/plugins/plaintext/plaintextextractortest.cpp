@@ -41,7 +41,7 @@ private Q_SLOTS:
 
     void testMimeTypes()
     {
-        QCOMPARE(metaDataMimeTypes(QStringLiteral(PLAINTEXT_EXTRACTOR_PATH)), m_plugin->mimetypes());
+        QCOMPARE(m_plugin->mimetypes(), QStringList{QStringLiteral("text/plain")});
         // Every text subtype reaches the plug-in through its ancestors.
         QCOMPARE(m_plugin->getSupportedMimeType(QStringLiteral("text/x-csrc")), QStringLiteral("text/plain"));
     }

@@ -51,21 +51,10 @@ private Q_SLOTS:
         QVERIFY2(m_plugin, qPrintable(error));
     }
 
-    void testMimeTypesMatchMetaData()
-    {
-        QStringList served = m_plugin->mimetypes();
-        served.sort();
-        QCOMPARE(metaDataMimeTypes(QStringLiteral(PO_EXTRACTOR_PATH)), served);
-    }
-
     void testProperties_data()
     {
-        QTest::addColumn<QString>("file");
-        QTest::addColumn<int>("property");
-        QTest::addColumn<QVariant>("expected");
-        const auto row = [](const char *name, const char *file, Property::Property property, const QVariant &value) {
-            QTest::newRow(name) << QString::fromLatin1(file) << int(property) << value;
-        };
+        addPropertyColumns();
+        const auto row = addPropertyRow;
         row("merged: live entries, obsolete one left out", "de.po", Property::TranslationUnitsTotal, 5);
         row("merged: translated entries", "de.po", Property::TranslationUnitsWithTranslation, 3);
         row("merged: changed source string turned fuzzy", "de.po", Property::TranslationUnitsWithDraftTranslation, 1);
@@ -109,29 +98,7 @@ private Q_SLOTS:
     void testProperties()
     {
         QFETCH(QString, file);
-        QFETCH(int, property);
-        QFETCH(QVariant, expected);
-        const SimpleExtractionResult result = extract(fixture(file), mimeTypeOf(file));
-        const QString failure = checkValue(result.properties(), Property::Property(property), expected);
-        QVERIFY2(failure.isEmpty(), qPrintable(failure));
-    }
-
-    void testEveryFixture_data()
-    {
-        QTest::addColumn<QString>("file");
-        for (const QString &name : allFixtures()) {
-            QTest::newRow(qPrintable(name)) << name;
-        }
-    }
-
-    void testEveryFixture()
-    {
-        QFETCH(QString, file);
-        const SimpleExtractionResult result = extract(fixture(file), mimeTypeOf(file));
-        QCOMPARE(result.types(), QList<Type::Type>{Type::Text});
-        const QString failure = checkValueTypes(result.properties());
-        QVERIFY2(failure.isEmpty(), qPrintable(failure));
-        QVERIFY(result.text().isEmpty());
+        verifyPropertyRow(extract(fixture(file), mimeTypeOf(file)).properties());
     }
 
     void testFlags_data()
@@ -210,20 +177,6 @@ private Q_SLOTS:
         QCOMPARE(result.types(), QList<Type::Type>{Type::Text});
         QVERIFY(checkValue(result.properties(), Property::TranslationUnitsTotal, 0).isEmpty());
         QVERIFY(checkValue(result.properties(), Property::TranslationLastAuthor, QVariant()).isEmpty());
-    }
-
-    void testFilesUntouched()
-    {
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        for (const QString &name : allFixtures()) {
-            const QString copy = dir.filePath(name);
-            QVERIFY(QFile::copy(fixture(name), copy));
-            const QDateTime modified = QFileInfo(copy).lastModified();
-            extract(copy, mimeTypeOf(name), ExtractionResult::ExtractEverything);
-            QCOMPARE(readFile(copy), readFile(fixture(name)));
-            QCOMPARE(QFileInfo(copy).lastModified(), modified);
-        }
     }
 };
 

@@ -16,7 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "helpersandbox/unconfinableprocess.h"
+#include "shared/helpersandbox/unconfinableprocess.h"
 
 #include <cerrno>
 #include <cmath>

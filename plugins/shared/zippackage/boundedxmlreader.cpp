@@ -2,6 +2,10 @@
 
 #include <QFile>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace Velmora
 {
 namespace
@@ -115,8 +119,17 @@ qint64 BoundedXmlReader::bytesRead() const
 
 BoundedXmlReader::Source BoundedXmlReader::fileSource(const QString &path)
 {
-    auto file = std::make_shared<QFile>(path);
-    if (!file->open(QIODevice::ReadOnly)) {
+    // Opened without blocking and kept only when it is a regular file: opening a named
+    // pipe nobody writes to would wait for ever, and a device could be read without end.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return {};
+    }
+    struct stat status;
+    auto file = std::make_shared<QFile>();
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)
+        || !file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         return {};
     }
     return [file](qint64 maxBytes) {

@@ -5,7 +5,7 @@
 
 namespace VelmoraHelper
 {
-/*
+/**
  * The request a helper program reads from standard input, whole; empty when it
  * is larger than any request can be (two short strings), so that a runaway
  * writer cannot make the helper grow without bound.

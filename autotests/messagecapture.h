@@ -1,13 +1,17 @@
-#ifndef VELMORA_MESSAGECAPTURE_H
-#define VELMORA_MESSAGECAPTURE_H
+#ifndef VELMORA_TEST_MESSAGECAPTURE_H
+#define VELMORA_TEST_MESSAGECAPTURE_H
 
+#include <QLoggingCategory>
 #include <QString>
 #include <QStringList>
 #include <QVector>
 #include <QtGlobal>
 
-// Records every message written while it lives, with its level and category,
-// so that tests check the exact text instead of reading logs by eye.
+/**
+ * Records every message written while it lives, with its level and category, and
+ * switches the library's debug output ("ox.velmora") on meanwhile, so that tests
+ * check the exact text instead of reading logs by eye. One capture at a time.
+ */
 class MessageCapture
 {
 public:
@@ -20,11 +24,13 @@ public:
     MessageCapture()
     {
         s_messages.clear();
+        QLoggingCategory::setFilterRules(QStringLiteral("ox.velmora.debug=true"));
         m_previous = qInstallMessageHandler(&MessageCapture::handle);
     }
     ~MessageCapture()
     {
         qInstallMessageHandler(m_previous);
+        QLoggingCategory::setFilterRules(QString());
     }
     MessageCapture(const MessageCapture &) = delete;
     MessageCapture &operator=(const MessageCapture &) = delete;
@@ -49,6 +55,24 @@ public:
     QStringList velmora(QtMsgType type) const
     {
         return texts(QStringLiteral("ox.velmora"), type);
+    }
+
+    /// The library's messages of every level, in order, as "debug: text" or "warning: text".
+    QStringList velmoraLines() const
+    {
+        QStringList lines;
+        for (const Message &message : qAsConst(s_messages)) {
+            if (message.category == QLatin1String("ox.velmora")) {
+                const char *level = message.type == QtDebugMsg ? "debug" : message.type == QtWarningMsg ? "warning" : "other";
+                lines.append(QString::fromLatin1(level) + QStringLiteral(": ") + message.text);
+            }
+        }
+        return lines;
+    }
+
+    void clear()
+    {
+        s_messages.clear();
     }
 
 private:

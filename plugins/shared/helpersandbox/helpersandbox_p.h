@@ -35,7 +35,7 @@ struct SandboxOptions {
     std::vector<const char *> extraSystemCalls;
 };
 
-/*
+/**
  * Confines the calling process before it parses an untrusted file: lowers the
  * address-space and CPU-time limits, then loads a seccomp filter under which the
  * process may read files, open them read-only, allocate memory, write to standard

@@ -6,12 +6,16 @@
 // itself stays unconfined.
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QString>
+#include <QTemporaryDir>
+#include <QTest>
 
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -28,6 +32,13 @@ constexpr char ExistingContent[] = "existing content";
 
 // What a child tries once it is confined; returns 0 on success, else an errno.
 using Attempt = int (*)(const QByteArray &dir, int writableFd);
+}
+
+// Attempts are the values of test tables.
+Q_DECLARE_METATYPE(SandboxTest::Attempt)
+
+namespace SandboxTest
+{
 
 inline int result(bool ok)
 {
@@ -201,6 +212,94 @@ inline QByteArray fileContent(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+/**
+ * Runs @p attempt confined by @p confine in a fresh directory that holds one file,
+ * "existing", and checks its exit code against @p expectedExit and that nothing in
+ * the directory changed but the "inherited" file opened before confinement.
+ * Reports through QTest; check QTest::currentTestFailed() after it.
+ */
+inline void verifyAttempt(Confine confine, Attempt attempt, int expectedExit)
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile existing(dir.filePath(QStringLiteral("existing")));
+    QVERIFY(existing.open(QIODevice::WriteOnly));
+    existing.write(ExistingContent);
+    existing.close();
+
+    const int exitCode = runConfined(QFile::encodeName(dir.path()), confine, attempt);
+    QVERIFY2(exitCode != ConfinementFailed, "the sandbox could not be set up");
+    QCOMPARE(exitCode, expectedExit);
+
+    // Refused attempts leave the file system as it was.
+    QCOMPARE(fileContent(dir.filePath(QStringLiteral("existing"))), QByteArray(ExistingContent));
+    QCOMPARE(fileContent(dir.filePath(QStringLiteral("inherited"))), QByteArray());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+             (QStringList{QStringLiteral("existing"), QStringLiteral("inherited")}));
+}
+
+/// The columns of a table of attempts: each row an attempt and the exit code it must give.
+inline void addAttemptColumns()
+{
+    QTest::addColumn<Attempt>("attempt");
+    QTest::addColumn<int>("expectedExit");
+}
+
+inline void addAttempt(const char *name, Attempt attempt, int expectedExit)
+{
+    QTest::newRow(name) << attempt << expectedExit;
+}
+
+/// verifyAttempt() on the current row of a table made with addAttemptColumns().
+inline void verifyAttemptRow(Confine confine)
+{
+    QFETCH(Attempt, attempt);
+    QFETCH(int, expectedExit);
+    verifyAttempt(confine, attempt, expectedExit);
+}
+
+/// The soft and hard values of one limit in /proc/self/limits (getrlimit() is refused under the filter).
+inline bool limitIs(const QByteArray &limits, const QByteArray &name, unsigned long long soft, unsigned long long hard)
+{
+    for (const QByteArray &line : limits.split('\n')) {
+        if (line.startsWith(name)) {
+            const QList<QByteArray> fields = line.mid(name.size()).simplified().split(' ');
+            return fields.size() >= 2 && fields.at(0).toULongLong() == soft && fields.at(1).toULongLong() == hard;
+        }
+    }
+    return false;
+}
+
+/// The text of /proc/self/limits, which can still be read under the filter.
+inline QByteArray readLimits()
+{
+    const int fd = ::open("/proc/self/limits", O_RDONLY);
+    if (fd < 0) {
+        return QByteArray();
+    }
+    char buffer[4096];
+    const ssize_t count = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    return QByteArray(buffer, count > 0 ? int(count) : 0);
+}
+
+/// 0 when the address-space limit (where the build limits it) and the CPU-time limits are these, else EINVAL.
+inline int limitsAre(bool addressSpaceLimited, unsigned long long addressSpace, unsigned long long cpuSoft,
+                     unsigned long long cpuHard)
+{
+    const QByteArray limits = readLimits();
+    const bool ok = (!addressSpaceLimited || limitIs(limits, "Max address space", addressSpace, addressSpace))
+        && limitIs(limits, "Max cpu time", cpuSoft, cpuHard);
+    return ok ? 0 : EINVAL;
+}
+
+/// 0 when @p size bytes of memory could be mapped, else the errno.
+inline int allocate(size_t size)
+{
+    void *memory = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return memory == MAP_FAILED ? errno : (::munmap(memory, size), 0);
 }
 }
 

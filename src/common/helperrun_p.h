@@ -1,0 +1,52 @@
+#ifndef VELMORA_HELPERRUN_P_H
+#define VELMORA_HELPERRUN_P_H
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QProcess>
+#include <QString>
+
+#include <memory>
+
+namespace Velmora
+{
+/**
+ * One run of a helper program: started without arguments, fed one JSON request
+ * on its standard input, then waited for. A helper still running when the
+ * object goes away is killed and reaped, so none is left behind, not even as a zombie.
+ * Starting and finishing each wait InstallPaths::helperWaitMilliseconds().
+ */
+class HelperRun
+{
+public:
+    explicit HelperRun(const QString &program);
+    ~HelperRun();
+    HelperRun(const HelperRun &) = delete;
+    HelperRun &operator=(const HelperRun &) = delete;
+
+    /// Starts the helper; with @p waitForStart, answers whether it started within the wait.
+    bool start(bool waitForStart);
+    /// The process facility's description of the last error.
+    QString errorString() const;
+
+    /**
+     * Writes @p request in indented form, closes the input and waits for the helper
+     * to finish. Afterwards the output, the error output and the exit status are
+     * available; a helper that is still running is killed at destruction.
+     */
+    void exchange(const QJsonObject &request);
+
+    QByteArray standardOutput() const;
+    QByteArray standardError() const;
+    /// Whether the helper ended by a crash (not by our kill).
+    bool crashed() const;
+
+private:
+    std::unique_ptr<QProcess> m_process;
+    QByteArray m_output;
+    QByteArray m_error;
+    bool m_crashed = false;
+};
+}
+
+#endif

@@ -1,0 +1,40 @@
+#ifndef VELMORA_MIMEANCESTORS_P_H
+#define VELMORA_MIMEANCESTORS_P_H
+
+#include "common/logging_p.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace Velmora
+{
+/**
+ * The ancestors of @p mimetype in the MIME database, nearest first, without the
+ * root "application/octet-stream" that every type has. An unknown name has none.
+ */
+QStringList mimeTypeAncestors(const QString &mimetype);
+
+/**
+ * What @p lookup answers for @p mimetype, else for its nearest ancestor that gets
+ * a non-empty answer, else an empty answer: how both collections fall back from
+ * a type they do not serve to the types it is a kind of.
+ */
+template<typename Lookup>
+auto lookupWithAncestors(const QString &mimetype, Lookup lookup) -> decltype(lookup(mimetype))
+{
+    auto found = lookup(mimetype);
+    if (!found.isEmpty()) {
+        return found;
+    }
+    for (const QString &ancestor : mimeTypeAncestors(mimetype)) {
+        found = lookup(ancestor);
+        if (!found.isEmpty()) {
+            qCDebug(VELMORA_LOG) << "Using inherited mimetype" << ancestor << "for" << mimetype;
+            return found;
+        }
+    }
+    return {};
+}
+}
+
+#endif
