@@ -48,10 +48,18 @@ generate_locales() {
 
 # configure_and_build DIR [cmake options...]: builds into DIR and installs into DIR/stage,
 # the prefix the library is configured for, so the staged tool finds its plug-ins.
+# The build's output goes to DIR/build.log, shown only when a step fails.
 configure_and_build() {
     local dir=$1
     shift
-    cmake -S "$top" -B "$dir" -DCMAKE_INSTALL_PREFIX="$dir/stage" "$@" >/dev/null
-    cmake --build "$dir" --parallel "$(nproc)"
-    cmake --install "$dir" >/dev/null
+    mkdir -p "$dir"
+    local log="$dir/build.log"
+    if ! { cmake -S "$top" -B "$dir" -DCMAKE_INSTALL_PREFIX="$dir/stage" "$@" &&
+           cmake --build "$dir" --parallel "$(nproc)" &&
+           cmake --install "$dir"; } >"$log" 2>&1; then
+        # The compiler's messages, not the progress lines around them.
+        grep -v -E '^\[ *[0-9]+%\] (Building|Linking|Built|Automatic|Generating)|^-- (Up-to-date|Installing)' "$log" | tail -n 200 >&2
+        echo "Build failed in $dir; the whole output is in $log" >&2
+        return 1
+    fi
 }

@@ -227,15 +227,16 @@ private Q_SLOTS:
         QVERIFY(result == SimpleExtractionResult(m_input));
     }
 
-    void failedStatusStillReportsProperties()
+    void failedStatusStillReportsPropertiesAndWarns()
     {
         ExternalExtractor extractor(helperDirFor(m_base, QStringLiteral("status")));
         SimpleExtractionResult result(m_input, QStringLiteral("text/x-velmora-test"));
         MessageCapture capture;
         extractor.extract(&result);
         QCOMPARE(result.properties().value(Property::Title), QVariant(QStringLiteral("partial")));
-        QCOMPARE(capture.velmora(QtDebugMsg), QStringList{QStringLiteral("\"could not \\\"read\\\" it\"")});
-        QVERIFY(capture.velmora(QtWarningMsg).isEmpty());
+        // The helper's reason reaches the caller as a warning: the file was of its type but unreadable.
+        QCOMPARE(capture.velmora(QtWarningMsg), QStringList{QStringLiteral("External extractor could not read ") + quoted(m_input)
+                                                            + QStringLiteral(" \"could not \\\"read\\\" it\"")});
     }
 
     void crashingHelperReportsNothing()

@@ -70,6 +70,24 @@ private Q_SLOTS:
         QCOMPARE(result.properties(MultiMap), properties);
     }
 
+    void tableOrderWithValuesOldestFirst()
+    {
+        SimpleExtractionResult result(QStringLiteral("/f"));
+        result.add(Property::Composer, QStringLiteral("first composer"));
+        result.add(Property::Title, QStringLiteral("first"));
+        result.add(Property::Description, QStringLiteral("a description"));
+        result.add(Property::Composer, QStringLiteral("second composer"));
+        result.add(Property::Title, QStringLiteral("second"));
+        // The table puts description before composer although the enumeration does not.
+        const QVector<PropertyValues> expected{
+            {Property::Description, {QStringLiteral("a description")}},
+            {Property::Composer, {QStringLiteral("first composer"), QStringLiteral("second composer")}},
+            {Property::Title, {QStringLiteral("first"), QStringLiteral("second")}},
+        };
+        QCOMPARE(propertiesInTableOrder(result.properties()), expected);
+        QVERIFY(propertiesInTableOrder(PropertyValueMap()).isEmpty());
+    }
+
     void typesKeepDuplicatesInOrder()
     {
         SimpleExtractionResult result(QStringLiteral("/f"));

@@ -1,4 +1,5 @@
 #include <velmora/embeddedimagedata.h>
+#include <velmora/writestatus.h>
 
 #include <QFile>
 #include <QJsonArray>
@@ -81,6 +82,8 @@ private Q_SLOTS:
     void writeImageDataHandsOnlyTheImagesToEveryWriter_data();
     void writeImageDataHandsOnlyTheImagesToEveryWriter();
     void writeImageDataWithoutWriterDoesNothing();
+    void writeStatusCombinesTheWriters_data();
+    void writeStatusCombinesTheWriters();
 };
 
 void EmbeddedImageDataTest::initTestCase()
@@ -222,11 +225,39 @@ void EmbeddedImageDataTest::writeImageDataWithoutWriterDoesNothing()
     QVERIFY(!path.isEmpty());
     const QByteArray before = fileBytes(path);
     ImageMap images{{EmbeddedImageData::FrontCover, QByteArray("front")}};
-    EmbeddedImageData().writeImageData(path, images);
+    EmbeddedImageData embedded;
+    embedded.writeImageData(path, images);
+    QCOMPARE(embedded.writeStatus().code(), WriteStatus::NotSupported);
     QCOMPARE(fileBytes(path), before);
     QVERIFY(loggedNames(path).isEmpty());
     QVERIFY(!QFile::exists(path + QStringLiteral(".csourcewriter.recorded")));
     QVERIFY(!QFile::exists(path + QStringLiteral(".sourcewriter.recorded")));
+}
+
+void EmbeddedImageDataTest::writeStatusCombinesTheWriters_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("mimeType");
+    QTest::addColumn<int>("code");
+
+    QTest::newRow("writers that tell nothing leave the outcome unknown") << "unknown.c" << "text/x-csrc" << int(WriteStatus::Unknown);
+    QTest::newRow("a failure outweighs a success") << "full.py" << "text/x-python" << int(WriteStatus::NoSpace);
+    QTest::newRow("a success outweighs a writer that tells nothing") << "fine.java" << "text/x-java" << int(WriteStatus::Ok);
+}
+
+void EmbeddedImageDataTest::writeStatusCombinesTheWriters()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, mimeType);
+    QFETCH(int, code);
+
+    const QString path = makeFile(name, mimeType);
+    QVERIFY2(!path.isEmpty(), qPrintable(name));
+    EmbeddedImageData embedded;
+    QVERIFY(embedded.writeStatus().isOk());
+    ImageMap images{{EmbeddedImageData::FrontCover, QByteArray("front")}};
+    embedded.writeImageData(path, images);
+    QCOMPARE(int(embedded.writeStatus().code()), code);
 }
 
 QTEST_GUILESS_MAIN(EmbeddedImageDataTest)

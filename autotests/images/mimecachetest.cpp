@@ -76,8 +76,10 @@ private Q_SLOTS:
         QTest::newRow("PDF marker inside its range") << QByteArray("\n\n%PDF-1.4\n");
         QTest::newRow("gzip") << QByteArray("\x1f\x8b\x08\0\0\0\0\0", 8);
         QTest::newRow("MPEG audio frame, a masked rule") << QByteArray("\xff\xfb\x90\x64", 4) + QByteArray(400, '\0');
+        // A zip entry header (signature, 22 bytes of fields, name and extra lengths), then the name and data.
         QTest::newRow("nested rules: an OpenDocument zip")
-            << QByteArray("PK\x03\x04\x14\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\x08\0\0\0mimetypeapplication/vnd.oasis.opendocument.text", 87);
+            << QByteArray("PK\x03\x04", 4) + QByteArray(22, '\0') + QByteArray("\x08\0\0\0", 4)
+                   + QByteArray("mimetypeapplication/vnd.oasis.opendocument.text");
         QTest::newRow("binary noise") << QByteArray("\x07\x80\x00\x13\xfe\x21", 6);
     }
 

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace
@@ -48,6 +49,52 @@ QString fixture(const char *name)
 {
     return QStringLiteral(VELMORA_DATA_DIR "/") + QString::fromLatin1(name);
 }
+
+QByteArray fixtureBytes(const char *name)
+{
+    QFile file(fixture(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// A file whose name is given as bytes, which QString cannot always hold.
+bool writeRawNamedFile(const QByteArray &path, const QByteArray &bytes)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const bool written = fd >= 0 && ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    return fd >= 0 && ::close(fd) == 0 && written;
+}
+
+QList<QJsonObject> jsonLines(const QString &out)
+{
+    QList<QJsonObject> objects;
+    const QStringList lines = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString &line : lines) {
+        objects.append(QJsonDocument::fromJson(line.toUtf8()).object());
+    }
+    return objects;
+}
+
+// root reads everything: a prefix that runs the tool as an ordinary user who can
+// reach @p directory, or an empty list after skipping when that is impossible.
+QStringList unprivilegedPrefix(const QString &directory, bool *skip)
+{
+    *skip = false;
+    if (geteuid() != 0) {
+        return {};
+    }
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    const QStringList prefix{setpriv, QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups")};
+    *skip = setpriv.isEmpty() || velmora({QStringLiteral("--version")}, prefix).exitCode != 0
+        || !QFile::setPermissions(directory, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                 | QFileDevice::ExeOther | QFileDevice::ReadOther);
+    return prefix;
+}
 }
 
 class ToolTest : public QObject
@@ -64,6 +111,15 @@ private Q_SLOTS:
     void jsonIsOneObjectPerFile();
     void jobsGiveTheSerialOutput_data();
     void jobsGiveTheSerialOutput();
+    void walkNamesEveryUnreadablePath();
+    void namesThatAreNotUtf8();
+    void unsupportedOrDamagedFilesWarn_data();
+    void unsupportedOrDamagedFilesWarn();
+    void selectedAndFormattedProperties();
+    void imagesOfFilesWithOneNameKeptApart();
+    void writeListsWhatIsWritable();
+    void coverSetRefusesWhatIsNoPicture();
+    void tagsGivenAsAList();
     void mimeTypes();
     void pluginsAreFoundWithoutEnvironment();
     void userMetaDataRoundTrip();
@@ -90,6 +146,12 @@ void ToolTest::usage_data()
     QTest::newRow("extract without files") << QStringList{"extract"} << 2 << "" << "Wrong number of arguments";
     QTest::newRow("no jobs") << QStringList{"extract", "-j", "0", "x"} << 2 << "" << "number of jobs";
     QTest::newRow("jobs not a number") << QStringList{"extract", "--jobs", "many", "x"} << 2 << "" << "number of jobs";
+    QTest::newRow("subcommand usage names it") << QStringList{"write", "--help"} << 0 << "Usage: velmora write [options]" << "";
+    QTest::newRow("help COMMAND") << QStringList{"help", "cover"} << 0 << "Usage: velmora cover [options]" << "";
+    QTest::newRow("help alone") << QStringList{"help"} << 0 << "velmora help [COMMAND]" << "";
+    QTest::newRow("help for no command") << QStringList{"help", "frobnicate"} << 2 << "" << "Unknown command \"frobnicate\"";
+    QTest::newRow("unknown property selected") << QStringList{"extract", "-p", "loudness", "x"} << 2 << "" << "Unknown property \"loudness\"";
+    QTest::newRow("mime of a directory gives no -r hint") << QStringList{"mime", VELMORA_DATA_DIR} << 1 << "" << "Is a directory\n";
 }
 
 void ToolTest::usage()
@@ -236,6 +298,219 @@ void ToolTest::jobsGiveTheSerialOutput()
         QCOMPARE(parallel.err, serial.err);
         QVERIFY2(parallel.out == serial.out, qPrintable(jobs.join(QLatin1Char(' ')) + QStringLiteral(": output differs")));
     }
+}
+
+void ToolTest::walkNamesEveryUnreadablePath()
+{
+    const QString top = m_dir.filePath(QStringLiteral("walk"));
+    QVERIFY(QDir().mkpath(top + QStringLiteral("/locked")));
+    QVERIFY(writeFile(top + QStringLiteral("/locked/inside.txt"), "unseen\n"));
+    QVERIFY(writeFile(top + QStringLiteral("/readable.txt"), "one two\n"));
+    QVERIFY(writeFile(top + QStringLiteral("/secret.txt"), "hidden\n"));
+    QVERIFY(QFile::setPermissions(top + QStringLiteral("/secret.txt"), QFileDevice::WriteOwner));
+    QVERIFY(QFile::setPermissions(top + QStringLiteral("/locked"), QFileDevice::WriteOwner));
+    QVERIFY(QFile::link(top + QStringLiteral("/nowhere"), top + QStringLiteral("/dangling.txt")));
+    bool skip = false;
+    const QStringList prefix = unprivilegedPrefix(m_dir.path(), &skip);
+    QFile::setPermissions(top, QFile::permissions(m_dir.path()));
+    if (skip) {
+        QSKIP("the installed tool is not reachable for an unprivileged user from this build directory");
+    }
+
+    const Run text = velmora({QStringLiteral("extract"), QStringLiteral("-r"), top}, prefix);
+    QCOMPARE(text.exitCode, 1);
+    QCOMPARE(text.err, QStringLiteral("velmora: %1/dangling.txt: No such file or directory\n"
+                                      "velmora: %1/locked: Permission denied\n"
+                                      "velmora: %1/secret.txt: Permission denied\n").arg(top));
+    QVERIFY2(text.out.contains(QStringLiteral("  Word Count: 2\n")), qPrintable(text.out));
+    QVERIFY2(!text.out.contains(QStringLiteral("secret")), "an unreadable file prints no empty record");
+
+    const Run json = velmora({QStringLiteral("extract"), QStringLiteral("--json"), QStringLiteral("-r"), top}, prefix);
+    QCOMPARE(json.exitCode, 1);
+    const QList<QJsonObject> lines = jsonLines(json.out);
+    QCOMPARE(lines.size(), 4);
+    const QStringList expectedPaths{top + QStringLiteral("/dangling.txt"), top + QStringLiteral("/locked"), top + QStringLiteral("/readable.txt"),
+                                    top + QStringLiteral("/secret.txt")};
+    for (int i = 0; i < lines.size(); ++i) {
+        QCOMPARE(lines.at(i).value(QStringLiteral("path")).toString(), expectedPaths.at(i));
+        QCOMPARE(lines.at(i).contains(QStringLiteral("error")), i != 2);
+    }
+    QCOMPARE(lines.at(3).value(QStringLiteral("error")).toString(), QStringLiteral("Permission denied"));
+    QVERIFY(!lines.at(3).contains(QStringLiteral("properties")));
+}
+
+void ToolTest::namesThatAreNotUtf8()
+{
+    const QString top = m_dir.filePath(QStringLiteral("names"));
+    QVERIFY(QDir().mkpath(top));
+    const QByteArray rawTop = QFile::encodeName(top);
+    QVERIFY(writeRawNamedFile(rawTop + "/caf\xe9.txt", "latin one name\n"));
+    QVERIFY(writeRawNamedFile(rawTop + "/back\\slash.txt", "a b c d\n"));
+    // A valid "é" stays as it is; a cut-off three-byte sequence is escaped byte by byte.
+    QVERIFY(writeRawNamedFile(rawTop + "/mix\xc3\xa9\xe2\x82.txt", "mixed\n"));
+
+    const Run walked = velmora({QStringLiteral("extract"), QStringLiteral("--json"), QStringLiteral("-r"), top});
+    QCOMPARE(walked.exitCode, 0);
+    const QList<QJsonObject> lines = jsonLines(walked.out);
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines.at(0).value(QStringLiteral("path")).toString(), top + QStringLiteral("/back\\\\slash.txt"));
+    QCOMPARE(lines.at(2).value(QStringLiteral("path")).toString(), top + QStringLiteral("/mix\u00e9\\xE2\\x82.txt"));
+    QCOMPARE(lines.at(1).value(QStringLiteral("path")).toString(), top + QStringLiteral("/caf\\xE9.txt"));
+    QCOMPARE(lines.at(1).value(QStringLiteral("properties")).toObject().value(QStringLiteral("wordCount")).toInt(), 3);
+
+    // The printed form gives back the bytes (bash: printf %b), and the tool reads the file by them.
+    for (const QJsonObject &line : lines) {
+        const QString shown = line.value(QStringLiteral("path")).toString();
+        const QStringList shell{QStringLiteral("/bin/bash"), QStringLiteral("-c"), QStringLiteral("exec \"$0\" extract \"$(printf '%b' \"$1\")\"")};
+        const Run named = velmora({shown}, shell);
+        QCOMPARE(named.exitCode, 0);
+        QVERIFY2(named.out.startsWith(shown + QLatin1Char('\n')), qPrintable(named.out));
+        QVERIFY2(named.out.contains(QStringLiteral("  Types: Text\n")), qPrintable(named.out));
+    }
+
+    // mime reads such a name too; commands that change files refuse it rather than miss the file.
+    const QString latin = lines.at(1).value(QStringLiteral("path")).toString();
+    const auto withRawName = [](const char *command) {
+        return QStringList{QStringLiteral("/bin/bash"), QStringLiteral("-c"),
+                           QStringLiteral("exec \"$0\" %1 \"$(printf '%b' \"$1\")\"").arg(QLatin1String(command))};
+    };
+    const Run mime = velmora({latin}, withRawName("mime"));
+    QCOMPARE(mime.exitCode, 0);
+    QCOMPARE(mime.out, latin + QStringLiteral(": text/plain\n"));
+    const Run user = velmora({latin}, withRawName("user --rating 3"));
+    QCOMPARE(user.exitCode, 1);
+    QVERIFY2(user.err.contains(QStringLiteral("take names that are not valid UTF-8")), qPrintable(user.err));
+}
+
+void ToolTest::unsupportedOrDamagedFilesWarn_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("GIF: no extractor") << "still.gif" << QByteArray("GIF89a\x01\x00\x01\x00\x00\x00\x00;", 14)
+                                       << "No extractor reads files of type image/gif";
+    QTest::newRow("random bytes") << "noise.bin" << QByteArray("\x9c\x01\xfe\x17\x00\x83\x42\xd1\x00\x07", 10)
+                                  << "No extractor reads files of type application/octet-stream";
+    QTest::newRow("empty file") << "empty.mp3" << QByteArray() << "The file is empty";
+    QTest::newRow("JPEG cut to 300 bytes") << "cut.jpg" << fixtureBytes("image/photo.jpg").left(300) << "Cannot read the image \"";
+    QTest::newRow("FLAC without stream") << "bad.flac" << QByteArray("fLaC\x00\x00\x00\x22junkjunk", 16) << "Cannot read the audio file \"";
+    QTest::newRow("PO that is no catalogue") << "bad.po" << QByteArray("msgid \"x\nmsgstr") << "Not a readable catalogue \"";
+    QTest::newRow("ODT that is no package") << "bad.odt" << QByteArray("PK\x03\x04junk") << "Not a readable office document \"";
+    QTest::newRow("EPUB that is no package") << "bad.epub" << QByteArray("PK\x03\x04junk") << "Not a readable EPUB package \"";
+    QTest::newRow("PDF helper's reason") << "bad.pdf" << QByteArray("%PDF-1.4 garbage") << "External extractor could not read \"";
+}
+
+void ToolTest::unsupportedOrDamagedFilesWarn()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, warning);
+    const QString path = m_dir.filePath(name);
+    QVERIFY(writeFile(path, content));
+
+    const Run json = velmora({QStringLiteral("extract"), QStringLiteral("--json"), path});
+    QCOMPARE(json.exitCode, 0);
+    QVERIFY2(json.err.isEmpty(), qPrintable(json.err));
+    const QJsonArray warnings = jsonLines(json.out).value(0).value(QStringLiteral("warnings")).toArray();
+    QCOMPARE(warnings.size(), 1);
+    QVERIFY2(warnings.first().toString().startsWith(warning), qPrintable(warnings.first().toString()));
+
+    const Run text = velmora({QStringLiteral("extract"), path});
+    QCOMPARE(text.exitCode, 0);
+    QVERIFY2(text.err.isEmpty(), qPrintable(text.err));
+    QVERIFY2(text.out.contains(QStringLiteral("\n  Warning: ") + warning), qPrintable(text.out));
+}
+
+void ToolTest::selectedAndFormattedProperties()
+{
+    const QStringList selection{QStringLiteral("-p"), QStringLiteral("TRACKNUMBER"), QStringLiteral("-p"), QStringLiteral("title")};
+    const Run text = velmora(QStringList{QStringLiteral("extract")} + selection + QStringList{fixture("audio/tagged.mp3")});
+    QCOMPARE(text.exitCode, 0);
+    QCOMPARE(text.out, QStringLiteral("%1\n  MIME type: audio/mpeg\n  Types: Audio\n  Title: Test Tone\n  Track Number: 3\n").arg(fixture("audio/tagged.mp3")));
+
+    const Run json = velmora(QStringList{QStringLiteral("extract"), QStringLiteral("--formatted")} + selection
+                             + QStringList{fixture("audio/tagged.mp3")});
+    QCOMPARE(json.exitCode, 0);
+    const QJsonObject object = jsonLines(json.out).value(0);
+    QCOMPARE(object.value(QStringLiteral("properties")).toObject().keys(), (QStringList{QStringLiteral("title"), QStringLiteral("trackNumber")}));
+    QCOMPARE(object.value(QStringLiteral("properties")).toObject().value(QStringLiteral("trackNumber")).toInt(), 3);
+    // Labels and display texts beside the raw values, in the order a properties panel shows them.
+    const QJsonArray formatted = object.value(QStringLiteral("formatted")).toArray();
+    QCOMPARE(formatted.size(), 2);
+    QCOMPARE(formatted.at(0).toObject(), (QJsonObject{{"name", "title"}, {"label", "Title"}, {"value", "Test Tone"}}));
+    QCOMPARE(formatted.at(1).toObject(), (QJsonObject{{"name", "trackNumber"}, {"label", "Track Number"}, {"value", "3"}}));
+}
+
+void ToolTest::imagesOfFilesWithOneNameKeptApart()
+{
+    QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("a"))) && QDir().mkpath(m_dir.filePath(QStringLiteral("b"))));
+    const QString first = m_dir.filePath(QStringLiteral("a/song.mp3"));
+    const QString second = m_dir.filePath(QStringLiteral("b/song.mp3"));
+    QVERIFY(writeFile(first, fixtureBytes("audio/tagged.mp3")) && writeFile(second, fixtureBytes("audio/tagged.mp3")));
+    QCOMPARE(velmora({QStringLiteral("cover"), QStringLiteral("set"), second, fixture("audio/cover-back.jpg"), QStringLiteral("--role"),
+                      QStringLiteral("front-cover")}).exitCode, 0);
+    const QString out = m_dir.filePath(QStringLiteral("pictures"));
+    const Run run = velmora({QStringLiteral("extract"), QStringLiteral("--json"), QStringLiteral("--images"), out, first, second});
+    QCOMPARE(run.exitCode, 0);
+    const QList<QJsonObject> lines = jsonLines(run.out);
+    QCOMPARE(lines.size(), 2);
+    const QString firstCover = lines.at(0).value(QStringLiteral("images")).toObject().value(QStringLiteral("front-cover")).toString();
+    const QString secondCover = lines.at(1).value(QStringLiteral("images")).toObject().value(QStringLiteral("front-cover")).toString();
+    QVERIFY2(firstCover != secondCover, qPrintable(firstCover));
+    QFile saved(secondCover);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), fixtureBytes("audio/cover-back.jpg"));
+}
+
+void ToolTest::writeListsWhatIsWritable()
+{
+    const QString path = m_dir.filePath(QStringLiteral("listed.mp3"));
+    QVERIFY(writeFile(path, fixtureBytes("audio/tagged.mp3")));
+    const Run list = velmora({QStringLiteral("write"), QStringLiteral("--list"), path});
+    QCOMPARE(list.exitCode, 0);
+    const QStringList lines = list.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY2(lines.contains(QStringLiteral("title\tTitle")) && lines.contains(QStringLiteral("embeddedRating\tRating")), qPrintable(list.out));
+    QVERIFY2(!list.out.contains(QStringLiteral("duration")), "measured properties are not writable");
+
+    const Run refused = velmora({QStringLiteral("write"), path, QStringLiteral("Title=Kept out"), QStringLiteral("duration=5")});
+    QCOMPARE(refused.exitCode, 1);
+    QCOMPARE(refused.err, QStringLiteral("velmora: %1: duration is not writable in files of type audio/mpeg; "
+                                         "\"velmora write --list FILE\" lists what is.\n").arg(path));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), fixtureBytes("audio/tagged.mp3"));
+
+    QCOMPARE(velmora({QStringLiteral("write"), path, QStringLiteral("TITLE=Any Case")}).exitCode, 0);
+    QVERIFY(velmora({QStringLiteral("extract"), path}).out.contains(QStringLiteral("\n  Title: Any Case\n")));
+
+    const Run noWriter = velmora({QStringLiteral("write"), QStringLiteral("--list"), fixture("text/utf8.txt")});
+    QCOMPARE(noWriter.exitCode, 1);
+    QVERIFY2(noWriter.err.contains(QStringLiteral("No writer can change files of type text/plain")), qPrintable(noWriter.err));
+}
+
+void ToolTest::coverSetRefusesWhatIsNoPicture()
+{
+    const QString path = m_dir.filePath(QStringLiteral("nocover.mp3"));
+    QVERIFY(writeFile(path, fixtureBytes("audio/tagged.mp3")));
+    const Run run = velmora({QStringLiteral("cover"), QStringLiteral("set"), path, fixture("text/utf8.txt")});
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.err, QStringLiteral("velmora: %1: Not a picture (its content is text/plain)\n").arg(fixture("text/utf8.txt")));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), fixtureBytes("audio/tagged.mp3"));
+}
+
+void ToolTest::tagsGivenAsAList()
+{
+    const QString path = m_dir.filePath(QStringLiteral("listed-tags.txt"));
+    QVERIFY(writeFile(path, QByteArray()));
+    const Run run = velmora({QStringLiteral("user"), QStringLiteral("--add-tag"), QStringLiteral("red, blue"), path});
+    if (run.exitCode == 1 && run.err.contains(QStringLiteral("does not support extended attributes"))) {
+        QSKIP("no user extended attributes on the temporary directory's file system");
+    }
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
+    QVERIFY2(run.out.contains(QStringLiteral("\n  Tags: red, blue\n")), qPrintable(run.out));
 }
 
 void ToolTest::mimeTypes()

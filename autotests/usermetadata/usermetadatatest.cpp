@@ -8,9 +8,14 @@
 #include <QTest>
 #include <QThread>
 
+#include <sys/fsuid.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using Velmora::UserMetaData;
 
 Q_DECLARE_METATYPE(UserMetaData::Attributes)
+Q_DECLARE_METATYPE(UserMetaData::Status)
 
 namespace
 {
@@ -103,6 +108,46 @@ QVariant emptyValue(Field field)
     }
 }
 
+// Root may change any file's attributes; for this thread, checks are made as nobody instead.
+class AsNobody
+{
+public:
+    AsNobody()
+        : m_wasRoot(geteuid() == 0)
+    {
+        if (m_wasRoot) {
+            setfsgid(65534);
+            setfsuid(65534);
+        }
+    }
+    ~AsNobody()
+    {
+        if (m_wasRoot) {
+            setfsuid(0);
+            setfsgid(0);
+        }
+    }
+    AsNobody(const AsNobody &) = delete;
+    AsNobody &operator=(const AsNobody &) = delete;
+
+private:
+    bool m_wasRoot;
+};
+
+// A value of @p field larger than any file system keeps in one attribute.
+QVariant hugeValue(Field field)
+{
+    const QString text(70 * 1024, QLatin1Char('x'));
+    switch (field) {
+    case Tags:
+        return QStringList{text};
+    case OriginUrl:
+        return QUrl(QStringLiteral("https://example.org/") + text);
+    default:
+        return text;
+    }
+}
+
 void addEveryField()
 {
     QTest::addColumn<int>("field");
@@ -140,6 +185,9 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
+        // Nobody must reach the files for the unprivileged rows.
+        QVERIFY(QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                        | QFileDevice::ExeOther));
         if (!AttrTools::available()) {
             QSKIP("getfattr and setfattr (Debian package attr) are not installed");
         }
@@ -346,10 +394,12 @@ private Q_SLOTS:
         QCOMPARE(AttrTools::get(m_path, QStringLiteral("user.xdg.comment")), std::optional<QByteArray>("through the link"));
         QCOMPARE(metaData.queryAttributes(UserMetaData::AllAttributes), UserMetaData::TagsAttribute | UserMetaData::CommentAttribute);
 
-        // Removal acts on the link itself, which holds no user attributes.
+        // What was set through the link can be removed through it.
         QCOMPARE(metaData.setTags({}), UserMetaData::StatusOk);
-        QCOMPARE(AttrTools::get(m_path, QStringLiteral("user.xdg.tags")), std::optional<QByteArray>("kept"));
-        QCOMPARE(metaData.tags(), QStringList{QStringLiteral("kept")});
+        QCOMPARE(metaData.setUserComment(QString()), UserMetaData::StatusOk);
+        QCOMPARE(AttrTools::get(m_path, QStringLiteral("user.xdg.tags")), std::nullopt);
+        QCOMPARE(AttrTools::get(m_path, QStringLiteral("user.xdg.comment")), std::nullopt);
+        QCOMPARE(metaData.tags(), QStringList());
         QFile::remove(link);
     }
 
@@ -365,12 +415,72 @@ private Q_SLOTS:
         UserMetaData metaData(missing);
         QVERIFY2(metaData.isSupported(), "only a definite no-support error answers false");
         QCOMPARE(read(metaData, Field(field)), emptyValue(Field(field)));
-        QCOMPARE(write(metaData, Field(field), QStringLiteral("7")), UserMetaData::StatusOk);
-        QCOMPARE(write(metaData, Field(field), emptyValue(Field(field))), UserMetaData::StatusOk);
         QVERIFY(!metaData.hasAttribute(QLatin1String(freeKey)));
         QCOMPARE(metaData.queryAttributes(UserMetaData::AllAttributes), UserMetaData::Attributes(UserMetaData::NoAttributes));
         QCOMPARE(metaData.queryAttributes(UserMetaData::NoAttributes), UserMetaData::Attributes(UserMetaData::NoAttributes));
         QVERIFY(!QFile::exists(missing));
+    }
+
+    void setterFailures_data()
+    {
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<UserMetaData::Status>("status");
+        const QList<QPair<const char *, Field>> fields = {
+            {"tags", Tags},
+            {"rating", Rating},
+            {"comment", Comment},
+            {"origin URL", OriginUrl},
+            {"e-mail subject", EmailSubject},
+            {"e-mail sender", EmailSender},
+            {"e-mail message id", EmailMessageId},
+            {"free attribute", FreeAttribute},
+        };
+        const QList<QPair<const char *, UserMetaData::Status>> kinds = {
+            {"missing file", UserMetaData::StatusFileNotFound},
+            {"read-only file", UserMetaData::StatusPermissionDenied},
+            {"no attribute support", UserMetaData::StatusNotSupported},
+            {"value too large", UserMetaData::StatusNoSpace},
+            {"symbolic link loop", UserMetaData::StatusOtherError},
+        };
+        for (const auto &kind : kinds) {
+            for (const auto &field : fields) {
+                if (kind.second == UserMetaData::StatusNoSpace && field.second == Rating)
+                    continue; // a number is never too large
+                QTest::addRow("%s, %s", kind.first, field.first) << int(field.second) << QString::fromLatin1(kind.first) << kind.second;
+            }
+        }
+    }
+
+    // Every setter says why it failed, for a value and (but for the size) for a removal.
+    void setterFailures()
+    {
+        QFETCH(int, field);
+        QFETCH(QString, kind);
+        QFETCH(UserMetaData::Status, status);
+
+        QString path = m_path;
+        if (kind == QLatin1String("missing file")) {
+            path = m_dir.filePath(QStringLiteral("missing"));
+        } else if (kind == QLatin1String("no attribute support")) {
+            if (!QFile::exists(QStringLiteral("/proc/self/status")))
+                QSKIP("no procfs to stand for a file system without extended attributes");
+            path = QStringLiteral("/proc/self/status");
+        } else if (kind == QLatin1String("symbolic link loop")) {
+            path = m_dir.filePath(QStringLiteral("loop"));
+            QFile::remove(path);
+            QVERIFY(QFile::link(path, path));
+        } else if (kind == QLatin1String("read-only file")) {
+            QVERIFY(QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::ReadOther));
+        }
+        UserMetaData metaData(path);
+        std::optional<AsNobody> unprivileged;
+        if (kind == QLatin1String("read-only file"))
+            unprivileged.emplace();
+        const bool tooLarge = status == UserMetaData::StatusNoSpace;
+        QCOMPARE(write(metaData, Field(field), tooLarge ? hugeValue(Field(field)) : QVariant(QStringLiteral("7"))), status);
+        if (!tooLarge)
+            QCOMPARE(write(metaData, Field(field), emptyValue(Field(field))), status);
     }
 
     void fileSystemWithoutExtendedAttributes()

@@ -1,5 +1,6 @@
 #include "messagecapture.h"
 #include "writing/externalwriter_p.h"
+#include "writing/writercollection_p.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -144,20 +145,32 @@ private Q_SLOTS:
         QTest::addColumn<QString>("dir");
         QTest::addColumn<bool>("runs");
         QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("message");
 
-        QTest::newRow("OK, whatever is on standard error") << "record" << true << QStringList{};
-        QTest::newRow("OK with a non-zero exit code") << "exit3" << true << QStringList{};
+        const int ok = WriteStatus::Ok;
+        const int failed = WriteStatus::Failed;
+        QTest::newRow("OK, whatever is on standard error") << "record" << true << QStringList{} << ok << "";
+        QTest::newRow("OK with a non-zero exit code") << "exit3" << true << QStringList{} << ok << "";
         QTest::newRow("failure status: the error, then standard error")
             << "fail" << true
-            << QStringList{QStringLiteral("debug: \"disk is full\""), QStringLiteral("debug: \"cannot write: disk is full\"")};
+            << QStringList{QStringLiteral("debug: \"disk is full\""), QStringLiteral("debug: \"cannot write: disk is full\"")} << failed
+            << "disk is full";
+        QTest::newRow("failure with a reason")
+            << "full" << true << QStringList{QStringLiteral("debug: \"no room\""), QStringLiteral("debug: \"\"")} << int(WriteStatus::NoSpace)
+            << "no room";
         QTest::newRow("no status: an empty error, then standard error")
-            << "nostatus" << true << QStringList{QStringLiteral("debug: \"\""), QStringLiteral("debug: \"said nothing about the status\"")};
-        QTest::newRow("garbage answer") << "garbage" << true << QStringList{};
+            << "nostatus" << true << QStringList{QStringLiteral("debug: \"\""), QStringLiteral("debug: \"said nothing about the status\"")}
+            << failed << "";
+        QTest::newRow("garbage answer") << "garbage" << true << QStringList{} << failed << "The writer program gave no answer";
         QTest::newRow("crash, even after an OK answer")
             << "crash" << true
-            << QStringList{QStringLiteral("debug: Something went wrong while trying to write data"), QStringLiteral("debug: \"about to crash\"")};
-        QTest::newRow("no manifest: nothing is started") << "no-manifest" << false << QStringList{};
-        QTest::newRow("no main: the directory cannot be started") << "no-main" << false << QStringList{};
+            << QStringList{QStringLiteral("debug: Something went wrong while trying to write data"), QStringLiteral("debug: \"about to crash\"")}
+            << failed << "The writer program crashed";
+        QTest::newRow("no manifest: nothing is started") << "no-manifest" << false << QStringList{} << int(WriteStatus::NotSupported)
+                                                         << "The writer program has no usable manifest";
+        QTest::newRow("no main: the directory cannot be started") << "no-main" << false << QStringList{} << failed
+                                                                  << "The writer program gave no answer";
     }
 
     void answers()
@@ -165,13 +178,18 @@ private Q_SLOTS:
         QFETCH(QString, dir);
         QFETCH(bool, runs);
         QFETCH(QStringList, messages);
+        QFETCH(int, code);
+        QFETCH(QString, message);
 
         const QString target = m_dir.filePath(dir + QStringLiteral(".answer"));
-        ExternalWriter writer(helperDir(dir));
+        // Through a Writer, which finds the status interface as it would on any plug-in.
+        Writer writer = WriterCollectionPrivate::makeWriter(new ExternalWriter(helperDir(dir)), Writer::OwnedByWriter);
         MessageCapture capture;
         writer.write(WriteData(target, QStringLiteral("audio/mpeg")));
         QCOMPARE(capture.velmoraLines(), messages);
         QCOMPARE(QFile::exists(target + QStringLiteral(".log")), runs);
+        QCOMPARE(int(writer.status().code()), code);
+        QCOMPARE(writer.status().message(), message);
     }
 
     void writerWithOnlyAParent()

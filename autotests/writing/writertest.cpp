@@ -35,6 +35,37 @@ public:
     std::unique_ptr<WriteData> receivedCopy;
 };
 
+// A plug-in that also tells how each write went: the status it is told to give.
+class ReportingWriter : public WriterPlugin, public WriterStatusInterface
+{
+    Q_OBJECT
+    Q_INTERFACES(Velmora::WriterPlugin Velmora::WriterStatusInterface)
+public:
+    ReportingWriter()
+        : WriterPlugin(nullptr)
+    {
+    }
+
+    QStringList mimetypes() const override
+    {
+        return {QStringLiteral("audio/mpeg")};
+    }
+    void write(const WriteData &data) override
+    {
+        ++plainWrites;
+        writeWithStatus(data);
+    }
+    WriteStatus writeWithStatus(const WriteData &) override
+    {
+        ++reportedWrites;
+        return next;
+    }
+
+    WriteStatus next;
+    int plainWrites = 0;
+    int reportedWrites = 0;
+};
+
 Writer writerFor(WriterPlugin *plugin, Writer::WriterPluginOwnership ownership)
 {
     return WriterCollectionPrivate::makeWriter(plugin, ownership);
@@ -116,8 +147,57 @@ private Q_SLOTS:
     void writerWithoutPluginIsHarmless()
     {
         Writer writer;
+        QVERIFY(writer.status().isOk());
         writer.write(WriteData(QStringLiteral("/a.mp3"), QStringLiteral("audio/mpeg")));
         QVERIFY(writer.mimetypes().isEmpty());
+        QCOMPARE(writer.status().code(), WriteStatus::NotSupported);
+    }
+
+    void statusComesFromTheInterface()
+    {
+        ReportingWriter plugin;
+        Writer writer = writerFor(&plugin, Writer::NotOwnedByWriter);
+        const WriteData data(QStringLiteral("/music/a.mp3"), QStringLiteral("audio/mpeg"));
+        plugin.next = WriteStatus(WriteStatus::NoSpace, QStringLiteral("disk full"));
+        writer.write(data);
+        QCOMPARE(plugin.reportedWrites, 1);
+        QCOMPARE(plugin.plainWrites, 0);
+        QCOMPARE(writer.status(), WriteStatus(WriteStatus::NoSpace, QStringLiteral("disk full")));
+        QVERIFY(writer.status().isFailure());
+        QCOMPARE(writer.status().errorString(), QStringLiteral("disk full"));
+        // Each write replaces the outcome of the one before.
+        plugin.next = WriteStatus();
+        writer.write(data);
+        QVERIFY(writer.status().isOk());
+    }
+
+    void pluginWithoutTheInterfaceWritesWithUnknownOutcome()
+    {
+        FakeWriter plugin;
+        Writer writer = writerFor(&plugin, Writer::NotOwnedByWriter);
+        const WriteData data(QStringLiteral("/music/a.mp3"), QStringLiteral("audio/mpeg"));
+        writer.write(data);
+        QCOMPARE(plugin.received, &data);
+        QCOMPARE(writer.status().code(), WriteStatus::Unknown);
+        QVERIFY(!writer.status().isOk());
+        QVERIFY(!writer.status().isFailure());
+    }
+
+    void statusDescriptions_data()
+    {
+        QTest::addColumn<int>("code");
+        for (int code = WriteStatus::Unknown; code <= WriteStatus::Failed; ++code)
+            QTest::addRow("code %d", code) << code;
+    }
+
+    void statusDescriptions()
+    {
+        QFETCH(int, code);
+        const WriteStatus status{WriteStatus::Code(code)};
+        QVERIFY(!status.errorString().isEmpty());
+        QVERIFY(status.message().isEmpty());
+        QVERIFY(WriteStatus().errorString().isEmpty());
+        QVERIFY(status != WriteStatus());
     }
 
     void metaCast()

@@ -2,6 +2,7 @@
 #define VELMORA_EMBEDDEDIMAGEDATA_H
 
 #include <velmora/velmora_export.h>
+#include <velmora/writestatus.h>
 
 #include <QByteArray>
 #include <QFlags>
@@ -52,11 +53,14 @@ public:
         BandLogo = 0x00080000,
         PublisherLogo = 0x00100000,
     };
+    /// A set of roles, as imageData() takes it.
     Q_DECLARE_FLAGS(ImageTypes, ImageType)
 
+    /// An object with its own MIME database.
     EmbeddedImageData();
     /// A new object of its own: there is no state worth sharing.
     EmbeddedImageData(const EmbeddedImageData &other);
+    /// Keeps this object's own state: there is none worth copying.
     EmbeddedImageData &operator=(const EmbeddedImageData &other);
     virtual ~EmbeddedImageData();
 
@@ -80,11 +84,18 @@ public:
     /**
      * Writes @p images into the file at @p filePath through every writer of its
      * MIME type, handing them write data that carries the images and no
-     * properties. @p images is left unchanged. Nothing is reported: a type that
-     * no writer serves leaves the file untouched, and writers report their own
-     * failures.
+     * properties. @p images is left unchanged. A type that no writer serves
+     * leaves the file untouched. writeStatus() tells how the call went.
      */
     void writeImageData(const QString &filePath, QMap<ImageType, QByteArray> &images);
+
+    /**
+     * The outcome of the latest writeImageData() on this object: NotSupported
+     * when no writer serves the type; else the first failure a writer reported;
+     * else Ok when a writer reported success, Unknown when none reported
+     * anything. Ok before any write.
+     */
+    WriteStatus writeStatus() const;
 
 private:
     std::unique_ptr<EmbeddedImageDataPrivate> d;

@@ -13,7 +13,9 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QPair>
 #include <QVariant>
+#include <QVector>
 
 #include <memory>
 
@@ -22,8 +24,19 @@ namespace Velmora
 /**
  * Property values by property: ordered by the property's value, and within
  * one property the most recently added value first, so value() yields the newest.
+ * To show values in the order they were reported, use propertiesInTableOrder().
  */
 using PropertyValueMap = QMultiMap<Property::Property, QVariant>;
+
+/// One property with its values in the order they were reported, oldest first.
+using PropertyValues = QPair<Property::Property, QVariantList>;
+
+/**
+ * The properties of @p properties in the vocabulary's table order (the order of
+ * PropertyInfo::allNames(), the one a properties panel shows), each with its values
+ * oldest first: the reverse of the map's own order within a property. Thread-safe.
+ */
+VELMORA_EXPORT QVector<PropertyValues> propertiesInTableOrder(const PropertyValueMap &properties);
 
 /// Passed to SimpleExtractionResult::properties(PropertiesMapType); the value has no effect.
 enum PropertiesMapType {
@@ -43,27 +56,38 @@ struct ExtractionResultPrivate;
 class VELMORA_EXPORT ExtractionResult
 {
 public:
+    /// What the caller wants from the extractors.
     enum Flag : quint32 {
-        ExtractNothing = 0,
-        ExtractMetaData = 1,
-        ExtractPlainText = 2,
-        RequestImages = 4,
-        ExtractEverything = ExtractMetaData | ExtractPlainText | RequestImages,
+        ExtractNothing = 0, ///< nothing at all
+        ExtractMetaData = 1, ///< property values and types
+        ExtractPlainText = 2, ///< the file's plain text, through append()
+        RequestImages = 4, ///< embedded pictures, through addImageData()
+        ExtractEverything = ExtractMetaData | ExtractPlainText | RequestImages, ///< all three
     };
+    /// A set of Flag values.
     Q_DECLARE_FLAGS(Flags, Flag)
 
+    /**
+     * A request for the file at @p url, which must be the path of a local file
+     * (not a "file:" URL), of MIME type @p mimetype, for what @p flags asks.
+     * Extractors trust @p mimetype as given.
+     */
     ExtractionResult(const QString &url, const QString &mimetype = QString(), const Flags &flags = Flags{ExtractMetaData | ExtractPlainText});
+    /// The same input and images as @p other.
     ExtractionResult(const ExtractionResult &other);
     ExtractionResult &operator=(const ExtractionResult &) = delete;
     virtual ~ExtractionResult();
 
     /// Path of the local file to read.
     QString inputUrl() const;
+    /// The MIME type given at construction.
     QString inputMimetype() const;
+    /// What was asked for at construction.
     Flags inputFlags() const;
 
     /// Replaces the images held so far by @p images; nothing is merged.
     void addImageData(QMap<EmbeddedImageData::ImageType, QByteArray> &&images);
+    /// The images reported last, by role.
     QMap<EmbeddedImageData::ImageType, QByteArray> imageData() const;
 
     /// Reports a piece of the file's plain text.
@@ -84,7 +108,9 @@ struct SimpleExtractionResultPrivate;
 class VELMORA_EXPORT SimpleExtractionResult : public ExtractionResult
 {
 public:
+    /// An empty result for the local file at @p url; see ExtractionResult::ExtractionResult().
     SimpleExtractionResult(const QString &url, const QString &mimetype = QString(), const Flags &flags = Flags{ExtractMetaData | ExtractPlainText});
+    /// A copy of the input, images and findings of @p other.
     SimpleExtractionResult(const SimpleExtractionResult &other);
     /// Copies properties, text and types only; the input and images stay.
     SimpleExtractionResult &operator=(const SimpleExtractionResult &other);
@@ -94,9 +120,16 @@ public:
     void addType(Type::Type type) override;
     void append(const QString &text) override;
 
+    /**
+     * Every value reported, by property. Within one property the newest value comes
+     * first; propertiesInTableOrder() gives them in the order to show them.
+     */
     PropertyValueMap properties() const;
+    /// The same map as properties().
     PropertyValueMap properties(PropertiesMapType) const;
+    /// The text reported, each piece followed by a space.
     QString text() const;
+    /// The types reported, in order, duplicates kept.
     QList<Type::Type> types() const;
 
     /// Equal properties (in order), text and types; the input and images are not compared.
@@ -125,6 +158,7 @@ class VELMORA_EXPORT ExtractorPlugin : public QObject
 {
     Q_OBJECT
 public:
+    /// A plug-in object; the plug-in loader creates the root object without parent.
     explicit ExtractorPlugin(QObject *parent);
     ~ExtractorPlugin() override;
 
@@ -159,12 +193,15 @@ struct ExtractorPrivate;
 class VELMORA_EXPORT Extractor
 {
 public:
+    /// Whether the extractor deletes its plug-in object.
     enum ExtractorPluginOwnership {
-        OwnedByExtractor = 0,
-        NotOwnedByExtractor = 1,
+        OwnedByExtractor = 0, ///< deleted with the extractor
+        NotOwnedByExtractor = 1, ///< left alive, as the root object of a plug-in library must be
     };
 
+    /// An extractor without plug-in: extract() does nothing until one is set.
     Extractor();
+    /// Takes over the plug-in and state of @p other, which may then only be destroyed.
     Extractor(Extractor &&other);
     Extractor(const Extractor &) = delete;
     Extractor &operator=(const Extractor &) = delete;
@@ -182,6 +219,7 @@ public:
     void setExtractorPlugin(ExtractorPlugin *plugin);
     /// With OwnedByExtractor (the default) the extractor deletes its plug-in when destroyed.
     void setAutoDeletePlugin(ExtractorPluginOwnership autoDelete);
+    /// Sets the metadata extractorProperties() answers with.
     void setMetaData(const QMap<QString, QVariant> &metaData);
 
 private:

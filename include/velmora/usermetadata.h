@@ -22,13 +22,14 @@ class UserMetaDataPrivate;
  * An object holds only the path it was given, as given: the path is neither
  * resolved nor checked. Every call goes straight to the operating system and
  * nothing is cached, so two objects for the same file see each other's
- * changes at once. Reads, writes and queries act on the target of a symbolic
- * link; removals act on the link itself.
+ * changes at once. Every call acts on the target of a symbolic link, removals
+ * included.
  *
  * Getters answer with an empty string, an empty list, 0 or an empty URL when
- * the attribute is missing or cannot be read. Setters never report failure:
- * they always return StatusOk, and a write the file system refuses leaves the
- * file as it was. Nothing is logged.
+ * the attribute is missing or cannot be read. Setters answer StatusOk when the
+ * value was stored or removed (removing an attribute that is not there
+ * succeeds), and otherwise say why not; a write the file system refuses leaves
+ * the file as it was. Nothing is logged.
  *
  * A UserMetaData is a value owned by its caller. Distinct objects may be used
  * from distinct threads; one object is used by one thread at a time.
@@ -36,9 +37,19 @@ class UserMetaDataPrivate;
 class VELMORA_EXPORT UserMetaData
 {
 public:
-    /// The result of every setter.
+    /// The result of every setter: StatusOk, or why the value could not be stored or removed.
     enum Status {
         StatusOk = 0,
+        /// The file does not exist, or a directory on its path does not.
+        StatusFileNotFound = 1,
+        /// No permission to change the file's attributes, or a read-only file system.
+        StatusPermissionDenied = 2,
+        /// The file system does not support extended attributes.
+        StatusNotSupported = 3,
+        /// The value is too large for the file system, or no space is left for it.
+        StatusNoSpace = 4,
+        /// Any other failure.
+        StatusOtherError = 5,
     };
 
     /// The attributes that queryAttributes() asks about and answers with.
@@ -56,11 +67,14 @@ public:
         OtherAttributes = 0xFFFFFF80,
         AllAttributes = 0xFFFFFFFF,
     };
+    /// A set of attributes, as queryAttributes() takes and answers it.
     Q_DECLARE_FLAGS(Attributes, Attribute)
 
     /// Stores @p filePath exactly as passed.
     UserMetaData(const QString &filePath);
+    /// An object for the same path.
     UserMetaData(const UserMetaData &other);
+    /// Takes the path of @p other.
     UserMetaData &operator=(const UserMetaData &other);
     virtual ~UserMetaData();
 
@@ -84,6 +98,7 @@ public:
     /// 0 removes the rating; any other value is stored as decimal text.
     Status setRating(int rating);
 
+    /// The user's comment; empty when there is none.
     QString userComment() const;
     /// An empty comment removes it.
     Status setUserComment(const QString &userComment);
@@ -93,14 +108,17 @@ public:
     /// An empty URL removes it; otherwise its pretty-decoded text form is stored.
     Status setOriginUrl(const QUrl &originUrl);
 
+    /// The subject of the e-mail the file came with; empty when there is none.
     QString originEmailSubject() const;
     /// An empty subject removes it.
     Status setOriginEmailSubject(const QString &originEmailSubject);
 
+    /// The sender of the e-mail the file came with; empty when there is none.
     QString originEmailSender() const;
     /// An empty sender removes it.
     Status setOriginEmailSender(const QString &originEmailSender);
 
+    /// The message identifier of the e-mail the file came with; empty when there is none.
     QString originEmailMessageId() const;
     /// An empty message identifier removes it.
     Status setOriginEmailMessageId(const QString &originEmailMessageId);

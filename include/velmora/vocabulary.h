@@ -15,7 +15,8 @@ namespace Property
 {
 /**
  * The metadata properties. Each enumerator is the property's name with its
- * first letter in upper case (Property::AlbumArtist is "albumArtist").
+ * first letter in upper case (Property::AlbumArtist is "albumArtist");
+ * PropertyInfo gives each one's label, value type and formatting.
  * The values are fixed: applications and helper programs store them.
  */
 enum Property : qint32 {
@@ -136,16 +137,24 @@ public:
     PropertyInfo();
     /// The row of @p property, or the fallback row for Property::Empty and out-of-range values.
     PropertyInfo(Property::Property property);
+    /// The same row as @p other.
     PropertyInfo(const PropertyInfo &other);
+    /// Refers to the row of @p other.
     PropertyInfo &operator=(const PropertyInfo &other);
     ~PropertyInfo();
 
+    /// The property of the row; Property::Empty for the fallback row.
     Property::Property property() const;
     /// The canonical machine name, such as "albumArtist".
     QString name() const;
-    /// The display label, translated into the current language at each call.
+    /**
+     * The display label, translated at each call into the language of the
+     * application's locale (the LANGUAGE and LC_MESSAGES environment settings).
+     */
     QString displayName() const;
+    /// The type of the values extractors report for the property.
     QVariant::Type valueType() const;
+    /// Whether a desktop search indexer should index the property's values as text.
     bool shouldBeIndexed() const;
     /**
      * The text a user interface shows for @p value. Lists are joined with the
@@ -154,6 +163,7 @@ public:
      */
     QString formatAsDisplayString(const QVariant &value) const;
 
+    /// Whether both refer to the same row.
     bool operator==(const PropertyInfo &other) const;
 
     /// Looks a name up ignoring letter case; an unknown name gives the fallback row.
@@ -173,15 +183,22 @@ class VELMORA_EXPORT TypeInfo
 public:
     /// The label is translated now, in the current language, and kept.
     TypeInfo(Type::Type type);
+    /// A copy of the type and of its label as translated then.
     TypeInfo(const TypeInfo &other);
+    /// Takes the type and label of @p other.
     TypeInfo &operator=(const TypeInfo &other);
     ~TypeInfo();
 
+    /// The type.
     Type::Type type() const;
+    /// The machine name, such as "Audio"; "Empty" for Type::Empty.
     QString name() const;
+    /// The label, translated when the object was made.
     QString displayName() const;
 
+    /// Whether both stand for the same type.
     bool operator==(const TypeInfo &other) const;
+    /// Whether both stand for the same type.
     bool operator==(const TypeInfo &other);
 
     /// Looks a name up ignoring letter case, without trimming; unknown names give Type::Empty.

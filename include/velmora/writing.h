@@ -5,6 +5,7 @@
 #include <velmora/extraction.h>
 #include <velmora/velmora_export.h>
 #include <velmora/vocabulary.h>
+#include <velmora/writestatus.h>
 
 #include <QByteArray>
 #include <QList>
@@ -35,7 +36,9 @@ public:
      * is taken as it is.
      */
     WriteData(const QString &url, const QString &mimetype);
+    /// An independent copy of everything @p other holds.
     WriteData(const WriteData &other);
+    /// Replaces everything this object holds by a copy of @p other.
     WriteData &operator=(const WriteData &other);
     virtual ~WriteData();
 
@@ -43,6 +46,7 @@ public:
     void add(Property::Property property, const QVariant &value);
     /// Replaces the images held so far by @p images; nothing is merged.
     void addImageData(const QMap<EmbeddedImageData::ImageType, QByteArray> &images);
+    /// The images to embed, by role; empty when none are to be written.
     QMap<EmbeddedImageData::ImageType, QByteArray> imageData() const;
 
     /// Path of the file to write into, as given at construction.
@@ -79,6 +83,7 @@ class VELMORA_EXPORT WriterPlugin : public QObject
 {
     Q_OBJECT
 public:
+    /// A plug-in object; the plug-in loader creates the root object without parent.
     explicit WriterPlugin(QObject *parent);
     ~WriterPlugin() override;
 
@@ -86,6 +91,42 @@ public:
     virtual QStringList mimetypes() const = 0;
     /// Stores the properties and images of @p data into the file data.inputUrl().
     virtual void write(const WriteData &data) = 0;
+};
+
+/**
+ * An interface that a writer plug-in may implement besides WriterPlugin to tell
+ * how a write went. A plug-in declares it with
+ * Q_INTERFACES(Velmora::WriterPlugin Velmora::WriterStatusInterface); Writer
+ * finds it with qobject_cast and then calls writeWithStatus() in place of
+ * WriterPlugin::write(). A plug-in that implements it should make its
+ * write() call writeWithStatus(), so that both do the same.
+ *
+ * A plug-in that writes into a file must leave it either as it was or
+ * completely written, whatever fails midway (the library's writers produce
+ * the new version beside the original and rename it over it), and report
+ * the failure here.
+ */
+class VELMORA_EXPORT WriterStatusInterface
+{
+public:
+    virtual ~WriterStatusInterface();
+
+    /// Writes @p data as WriterPlugin::write() does and tells how it went; never Unknown.
+    virtual WriteStatus writeWithStatus(const WriteData &data) = 0;
+};
+
+/**
+ * Optional interface of a writer plug-in that can say which properties it
+ * stores, so that an application offers only those for editing. A plug-in derives
+ * from WriterPlugin and this class and lists both in Q_INTERFACES; Writer finds it
+ * with qobject_cast. Plug-ins without it keep working: they just do not say.
+ */
+class VELMORA_EXPORT WritablePropertiesInterface
+{
+public:
+    virtual ~WritablePropertiesInterface();
+    /// The properties write() stores into files of @p mimetype; empty for a type not served.
+    virtual QList<Property::Property> writableProperties(const QString &mimetype) const = 0;
 };
 
 class WriterCollection;
@@ -100,12 +141,15 @@ struct WriterPrivate;
 class VELMORA_EXPORT Writer
 {
 public:
+    /// Whether the writer deletes its plug-in object.
     enum WriterPluginOwnership {
-        OwnedByWriter = 0,
-        NotOwnedByWriter = 1,
+        OwnedByWriter = 0, ///< deleted with the writer
+        NotOwnedByWriter = 1, ///< left alive, as the root object of a plug-in library must be
     };
 
+    /// A writer without plug-in; only a collection gives it one.
     Writer();
+    /// Takes over the plug-in and state of @p other, which may then only be destroyed.
     Writer(Writer &&other) noexcept;
     Writer(const Writer &) = delete;
     Writer &operator=(const Writer &) = delete;
@@ -113,12 +157,26 @@ public:
     /// Deletes the plug-in object when the writer owns it.
     virtual ~Writer();
 
-    /// Hands @p data to the plug-in; does nothing when the writer has no plug-in.
+    /**
+     * Hands @p data to the plug-in; does nothing when the writer has no plug-in.
+     * The outcome is kept for status().
+     */
     void write(const WriteData &data);
+    /**
+     * The outcome of the latest write() through this writer: what the plug-in
+     * reported when it implements WriterStatusInterface, Unknown when it does
+     * not, NotSupported without plug-in; Ok before any write.
+     */
+    WriteStatus status() const;
     /// The plug-in's MIME types, asked anew on every call; empty without plug-in.
     QStringList mimetypes() const;
     /// Whether destroying the writer deletes its plug-in object.
     void setAutoDeletePlugin(WriterPluginOwnership autoDelete);
+    /**
+     * The properties the plug-in stores into files of @p mimetype, when it implements
+     * WritablePropertiesInterface; otherwise empty, with *@p known (when given) set to false.
+     */
+    QList<Property::Property> writableProperties(const QString &mimetype, bool *known = nullptr) const;
 
 private:
     std::unique_ptr<WriterPrivate> d;
@@ -144,7 +202,8 @@ public:
      * The writers for @p mimetype, or for its nearest ancestor that has any
      * ("application/octet-stream" never counts as an ancestor); empty when none fits.
      * The collection keeps ownership: the pointers live as long as the collection
-     * and must not be deleted.
+     * and must not be deleted. After Writer::write(), Writer::status() tells how
+     * the write went.
      */
     QList<Writer *> fetchWriters(const QString &mimetype) const;
 
@@ -154,5 +213,7 @@ private:
 }
 
 Q_DECLARE_INTERFACE(Velmora::WriterPlugin, "org.ox.velmora.WriterPlugin")
+Q_DECLARE_INTERFACE(Velmora::WriterStatusInterface, "org.ox.velmora.WriterStatusInterface")
+Q_DECLARE_INTERFACE(Velmora::WritablePropertiesInterface, "org.ox.velmora.WritablePropertiesInterface")
 
 #endif

@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 
 #include <limits>
 
@@ -35,6 +36,9 @@ private:
 
 namespace
 {
+// The library's category: a file that cannot be parsed is a warning there.
+Q_LOGGING_CATEGORY(AUDIO_LOG, "ox.velmora", QtInfoMsg)
+
 void reportTags(TagLib::File *file, ExtractionResult *result)
 {
     const TagLib::PropertyMap map = AudioTags::readTagMap(file);
@@ -88,6 +92,7 @@ void AudioExtractor::extract(ExtractionResult *result)
     try {
         extractFile(result);
     } catch (...) {
+        qCWarning(AUDIO_LOG) << "Cannot read the audio file" << result->inputUrl() << result->inputMimetype();
     }
 }
 
@@ -106,8 +111,10 @@ void AudioExtractor::extractFile(ExtractionResult *result) const
 
     TagLib::FileStream stream(QFile::encodeName(path).constData(), true);
     const std::unique_ptr<TagLib::File> file = AudioTags::openAudioFile(format, &stream, wantMetaData);
-    if (!file)
+    if (!file) {
+        qCWarning(AUDIO_LOG) << "Cannot read the audio file" << path << result->inputMimetype();
         return;
+    }
     if (wantMetaData) {
         result->addType(Type::Audio);
         reportTags(file.get(), result);

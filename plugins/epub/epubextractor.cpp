@@ -11,6 +11,7 @@
 #include <velmora/extraction.h>
 
 #include <QHash>
+#include <QLoggingCategory>
 #include <QSet>
 
 namespace Velmora
@@ -238,6 +239,12 @@ void reportMetaData(const Book &book, DocumentReport &report)
 }
 }
 
+// The library's category: a file of a served type that cannot be parsed is a warning there.
+namespace
+{
+Q_LOGGING_CATEGORY(EPUB_LOG, "ox.velmora", QtInfoMsg)
+}
+
 class EpubExtractor : public ExtractorPlugin
 {
     Q_OBJECT
@@ -261,6 +268,7 @@ public:
         const ZipPackage package(result->inputUrl());
         const QString opfPath = package.isValid() ? packagePath(package) : QString();
         if (opfPath.isEmpty() || !package.contains(opfPath)) {
+            qCWarning(EPUB_LOG) << "Not a readable EPUB package" << result->inputUrl();
             return;
         }
         report.addType(Type::Document);

@@ -315,6 +315,13 @@ QDateTime xmpDateTime(const Exiv2::XmpData &xmp, const char *key)
     return text.isEmpty() ? QDateTime() : QDateTime::fromString(text, Qt::ISODate);
 }
 
+// The first entry of an XMP list (dc:creator is an ordered list of names).
+QString xmpFirstItem(const Exiv2::XmpData &xmp, const char *key)
+{
+    const Exiv2::Xmpdatum *datum = findXmp(xmp, key);
+    return datum && datum->count() > 0 ? QString::fromStdString(datum->toString(0)).trimmed() : QString();
+}
+
 QString iptcText(const Exiv2::IptcData &iptc, const char *key)
 {
     const auto it = iptc.findKey(Exiv2::IptcKey(key));
@@ -363,6 +370,9 @@ void addDescriptive(ExtractionResult *result, const ImageMetadata &md)
     addText(result, Property::Copyright,
             firstNonEmpty({xmpText(md.xmp, "Xmp.dc.rights"), iptcText(md.iptc, "Iptc.Application2.Copyright"),
                            exifText(md.exif, "Exif.Image.Copyright")}));
+    addText(result, Property::Author,
+            firstNonEmpty({xmpFirstItem(md.xmp, "Xmp.dc.creator"), iptcText(md.iptc, "Iptc.Application2.Byline"),
+                           exifText(md.exif, "Exif.Image.Artist")}));
     const QStringList words = keywords(md);
     for (const QString &word : words) {
         result->add(Property::Keywords, word);
@@ -472,13 +482,18 @@ void extract(ExtractionResult *result, Reader reader)
     if (!QFileInfo(result->inputUrl()).isFile()) {
         return;
     }
+    // A file of a served type that cannot be read is damaged or not what its type says.
     try {
         ImageMetadata md;
         if (reader(result->inputUrl(), md)) {
             report(result, md);
+        } else {
+            qCWarning(IMAGE_LOG) << "Cannot read the image" << result->inputUrl();
         }
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
+        qCWarning(IMAGE_LOG) << "Cannot read the image" << result->inputUrl() << QString::fromLocal8Bit(error.what()).trimmed();
     } catch (...) {
+        qCWarning(IMAGE_LOG) << "Cannot read the image" << result->inputUrl();
     }
 }
 }

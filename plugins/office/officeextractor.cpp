@@ -10,6 +10,7 @@
 #include <velmora/extraction.h>
 
 #include <QHash>
+#include <QLoggingCategory>
 #include <QSet>
 
 namespace Velmora
@@ -252,16 +253,18 @@ void extractOdfPackage(const ZipPackage &package, const QString &mimeType, Repor
 }
 
 // A flat document declares its kind on the root element; nothing is reported for other XML.
-void extractFlatOdf(const QString &path, Report &report)
+// False when the file is no flat OpenDocument.
+bool extractFlatOdf(const QString &path, Report &report)
 {
     BoundedXmlReader reader(BoundedXmlReader::fileSource(path), BodyInputLimit);
     while (reader.readNext() && !reader.xml().isStartElement()) {
     }
     if (!reader.isStart(OfficeNs, QStringLiteral("document"))) {
-        return;
+        return false;
     }
     report.addType(typeForMimeType(reader.xml().attributes().value(OfficeNs, QStringLiteral("mimetype")).toString()));
     readOdfXml(reader, report);
+    return true;
 }
 
 // --- Office Open XML ---------------------------------------------------------------
@@ -457,7 +460,8 @@ void readOoxmlText(const ZipPackage &package, const QString &mainPart, Type::Typ
     }
 }
 
-void extractOoxmlPackage(const ZipPackage &package, Report &report)
+// False when the package holds none of the three kinds of document served here.
+bool extractOoxmlPackage(const ZipPackage &package, Report &report)
 {
     const QList<Relationship> relationships = readRelationships(package, QString());
     const QString mainPart = relationshipTarget(relationships, QStringLiteral("/officeDocument"), QString());
@@ -467,7 +471,7 @@ void extractOoxmlPackage(const ZipPackage &package, Report &report)
     } else if (mainPart.startsWith(QLatin1String("ppt/"))) {
         type = Type::Presentation;
     } else if (!mainPart.startsWith(QLatin1String("word/"))) {
-        return; // not a document of the three kinds served here
+        return false;
     }
     report.addType(type);
     if (report.wantsMetaData()) {
@@ -475,7 +479,11 @@ void extractOoxmlPackage(const ZipPackage &package, Report &report)
         readAppProperties(package, relationshipTarget(relationships, QStringLiteral("/extended-properties"), QStringLiteral("docProps/app.xml")), report);
     }
     readOoxmlText(package, mainPart, type, report);
+    return true;
 }
+
+// The library's category: a file of a served type that cannot be parsed is a warning there.
+Q_LOGGING_CATEGORY(OFFICE_LOG, "ox.velmora", QtInfoMsg)
 }
 
 class OfficeExtractor : public ExtractorPlugin
@@ -502,12 +510,18 @@ public:
     {
         Report report(result);
         const ZipPackage package(result->inputUrl());
+        bool recognised = true;
         if (!package.isValid()) {
-            extractFlatOdf(result->inputUrl(), report);
+            recognised = extractFlatOdf(result->inputUrl(), report);
         } else if (package.contains(QStringLiteral("[Content_Types].xml"))) {
-            extractOoxmlPackage(package, report);
+            recognised = extractOoxmlPackage(package, report);
         } else if (package.contains(QStringLiteral("content.xml")) || package.contains(QStringLiteral("meta.xml"))) {
             extractOdfPackage(package, result->inputMimetype(), report);
+        } else {
+            recognised = false;
+        }
+        if (!recognised) {
+            qCWarning(OFFICE_LOG) << "Not a readable office document" << result->inputUrl() << result->inputMimetype();
         }
     }
 };

@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QTextCodec>
 #include <QTextDecoder>
 
@@ -85,6 +86,9 @@ private:
 // Streams the file once through one decoder: the first MiB of bytes becomes
 // the text, all of it feeds the counts. Stops at the size the file had when
 // opened, so a file that keeps growing cannot keep the reader busy.
+// The library's category: a file of a served type that cannot be parsed is a warning there.
+Q_LOGGING_CATEGORY(TEXT_LOG, "ox.velmora", QtInfoMsg)
+
 void readText(QFile &file, bool wantCounts, bool wantText, ExtractionResult *result)
 {
     const qint64 size = file.size();
@@ -153,6 +157,7 @@ public:
         }
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
+            qCWarning(TEXT_LOG) << "Cannot open the file" << path << file.errorString();
             return;
         }
         if (wantCounts) {

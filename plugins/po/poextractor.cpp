@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QTextCodec>
 
@@ -185,18 +186,23 @@ void reportHeader(ExtractionResult *result, const char *header)
             isoDate(QString::fromLatin1(headerField(header, "POT-Creation-Date"))));
 }
 
+// The library's category: a file of a served type that cannot be parsed is a warning there.
+Q_LOGGING_CATEGORY(PO_LOG, "ox.velmora", QtInfoMsg)
+
 void readCatalogueInto(const QString &path, ExtractionResult *result)
 {
     const QByteArray localPath = QFile::encodeName(path);
     const std::lock_guard<std::mutex> lock(parserMutex);
     Catalogue catalogue(readCatalogue(localPath.constData()), po_file_free);
     if (!catalogue) {
+        qCWarning(PO_LOG) << "Cannot read the catalogue" << path;
         return;
     }
     const Statistics statistics = countMessages(catalogue.get());
     const char *header = po_file_domain_header(catalogue.get(), nullptr);
     // Text in which the parser found errors and nothing else is no catalogue.
     if (parseErrors > 0 && statistics.total == 0 && !header) {
+        qCWarning(PO_LOG) << "Not a readable catalogue" << path;
         return;
     }
     result->addType(Type::Text);
@@ -231,7 +237,11 @@ public:
         }
         // Only regular files of sane size: a FIFO or device may never end.
         const QFileInfo info(result->inputUrl());
-        if (!info.isFile() || info.size() > MaxCatalogueSize) {
+        if (!info.isFile()) {
+            return;
+        }
+        if (info.size() > MaxCatalogueSize) {
+            qCWarning(PO_LOG) << "The catalogue is too large to read" << result->inputUrl() << info.size();
             return;
         }
         readCatalogueInto(result->inputUrl(), result);

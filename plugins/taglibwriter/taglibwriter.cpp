@@ -1,6 +1,9 @@
+#include "checkedstream_p.h"
 #include "picturewriting_p.h"
 #include "taglibformats_p.h"
 #include "tagwriting_p.h"
+
+#include "common/filereplacement_p.h"
 
 #include <velmora/writing.h>
 
@@ -26,6 +29,9 @@
 #include <QLoggingCategory>
 #include <QMimeDatabase>
 
+#include <cerrno>
+#include <cstring>
+
 namespace Velmora
 {
 namespace
@@ -33,21 +39,27 @@ namespace
 Q_LOGGING_CATEGORY(TAGLIBWRITER_LOG, "ox.velmora.taglibwriter", QtInfoMsg)
 }
 
-/// Writes tags and pictures into audio files through TagLib.
-class TagLibWriter : public WriterPlugin
+/**
+ * Writes tags and pictures into audio files through TagLib. TagLib edits a copy
+ * of the file beside it, through a stream that catches every failed write; only
+ * a completely written copy replaces the original (see FileReplacement).
+ */
+class TagLibWriter : public WriterPlugin, public WriterStatusInterface, public WritablePropertiesInterface
 {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID "org.ox.velmora.WriterPlugin" FILE "taglibwriter.json")
-    Q_INTERFACES(Velmora::WriterPlugin)
+    Q_INTERFACES(Velmora::WriterPlugin Velmora::WriterStatusInterface Velmora::WritablePropertiesInterface)
 
 public:
     explicit TagLibWriter(QObject *parent = nullptr);
 
     QStringList mimetypes() const override;
     void write(const WriteData &data) override;
+    WriteStatus writeWithStatus(const WriteData &data) override;
+    QList<Property::Property> writableProperties(const QString &mimetype) const override;
 
 private:
-    void writeFile(const WriteData &data) const;
+    WriteStatus writeFile(const WriteData &data) const;
 };
 
 namespace
@@ -152,48 +164,114 @@ QStringList TagLibWriter::mimetypes() const
     return AudioTags::supportedMimeTypes();
 }
 
+QList<Property::Property> TagLibWriter::writableProperties(const QString &mimetype) const
+{
+    const AudioTags::AudioFormat format = formatFor(mimetype);
+    return format == AudioTags::AudioFormat::Unknown ? QList<Property::Property>() : AudioTags::writableProperties(format);
+}
+
 void TagLibWriter::write(const WriteData &data)
 {
-    // Hostile files may make TagLib allocate beyond what is available; nothing may leave the plug-in.
+    writeWithStatus(data);
+}
+
+WriteStatus TagLibWriter::writeWithStatus(const WriteData &data)
+{
+    // Hostile files may make TagLib allocate beyond what is available; nothing may leave
+    // the plug-in, and the copy it was editing is dropped with the replacement.
     try {
-        writeFile(data);
+        return writeFile(data);
     } catch (...) {
         qCWarning(TAGLIBWRITER_LOG) << "Writing failed" << data.inputUrl();
+        return WriteStatus(WriteStatus::Failed);
     }
 }
 
-void TagLibWriter::writeFile(const WriteData &data) const
+namespace
+{
+WriteStatus::Code codeForError(int error)
+{
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return WriteStatus::NoSpace;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return WriteStatus::PermissionDenied;
+    default:
+        return WriteStatus::Failed;
+    }
+}
+
+// Whether the content of @p path shows @p format, read without opening it for writing.
+bool originalMatches(const QString &path, AudioTags::AudioFormat format)
+{
+    TagLib::FileStream stream(QFile::encodeName(path).constData(), true);
+    return stream.isOpen() && contentMatches(format, &stream);
+}
+
+// TagLib's changes to the copy: tags when asked for (its property map does not carry
+// every frame kind, so untouched tags are not rewritten), then pictures, then the save.
+WriteStatus editCopy(FileReplacement &replacement, AudioTags::AudioFormat format, const WriteData &data)
+{
+    const PropertyValueMap properties = data.properties();
+    CheckedStream stream(replacement.handle(), QFile::encodeName(replacement.path()));
+    {
+        const std::unique_ptr<TagLib::File> file = AudioTags::openAudioFile(format, &stream, true);
+        if (!file || !hasAudio(file.get()))
+            return WriteStatus(WriteStatus::InvalidFile);
+        const TagLib::ID3v2::Version version = id3v2VersionOf(file.get());
+        if (AudioTags::hasWritableProperties(properties))
+            AudioTags::writeTags(file.get(), properties);
+        AudioTags::writePictures(file.get(), data.imageData());
+        if (!save(file.get(), version) && stream.error() == 0)
+            return WriteStatus(WriteStatus::Failed);
+    }
+    if (stream.error() != 0)
+        return WriteStatus(codeForError(stream.error()), QString::fromLocal8Bit(std::strerror(stream.error())));
+    return WriteStatus();
+}
+}
+
+WriteStatus TagLibWriter::writeFile(const WriteData &data) const
 {
     const PropertyValueMap properties = data.properties();
     const QMap<EmbeddedImageData::ImageType, QByteArray> images = data.imageData();
+    if (properties.isEmpty() && images.isEmpty())
+        return WriteStatus();
     if (!AudioTags::hasWritableProperties(properties) && images.isEmpty())
-        return;
-    // Only regular files: a FIFO or a device would block or never end.
+        return WriteStatus(WriteStatus::NotSupported);
     const QString path = data.inputUrl();
     const QFileInfo info(path);
+    if (!info.exists())
+        return WriteStatus(WriteStatus::FileNotFound);
+    // Only regular files: a FIFO or a device would block or never end.
     const AudioTags::AudioFormat format = formatFor(data.inputMimetype());
-    if (format == AudioTags::AudioFormat::Unknown || !info.isFile() || info.size() == 0) {
+    if (format == AudioTags::AudioFormat::Unknown || !info.isFile()) {
         qCDebug(TAGLIBWRITER_LOG) << "Not a writable audio file" << path << data.inputMimetype();
-        return;
+        return WriteStatus(WriteStatus::NotSupported);
     }
-    TagLib::FileStream stream(QFile::encodeName(path).constData(), false);
-    if (!stream.isOpen() || stream.readOnly()) {
-        qCDebug(TAGLIBWRITER_LOG) << "File cannot be opened for writing" << path;
-        return;
-    }
-    const std::unique_ptr<TagLib::File> file =
-        contentMatches(format, &stream) ? AudioTags::openAudioFile(format, &stream, true) : nullptr;
-    if (!file || !hasAudio(file.get())) {
+    if (info.size() == 0 || !originalMatches(path, format)) {
         qCDebug(TAGLIBWRITER_LOG) << "File cannot be parsed" << path << data.inputMimetype();
-        return;
+        return WriteStatus(WriteStatus::InvalidFile);
     }
-    const TagLib::ID3v2::Version version = id3v2VersionOf(file.get());
-    // Tags are only rewritten when asked to: TagLib's property map does not carry every frame kind.
-    if (AudioTags::hasWritableProperties(properties))
-        AudioTags::writeTags(file.get(), properties);
-    AudioTags::writePictures(file.get(), images);
-    if (!save(file.get(), version))
-        qCWarning(TAGLIBWRITER_LOG) << "Saving failed" << path;
+    FileReplacement replacement(path, FileReplacement::CopyOfOriginal);
+    if (!replacement.isOpen()) {
+        qCDebug(TAGLIBWRITER_LOG) << "File cannot be replaced" << path << replacement.errorString();
+        return replacement.status();
+    }
+    const WriteStatus edited = editCopy(replacement, format, data);
+    if (!edited.isOk()) {
+        qCDebug(TAGLIBWRITER_LOG) << "Saving failed" << path << edited.errorString();
+        return edited;
+    }
+    if (!replacement.commit()) {
+        qCWarning(TAGLIBWRITER_LOG) << "Saving failed" << path << replacement.errorString();
+        return replacement.status();
+    }
+    return WriteStatus();
 }
 }
 

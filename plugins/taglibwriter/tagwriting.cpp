@@ -180,6 +180,22 @@ void writePopularimeter(TagLib::ID3v2::Tag *tag, int rating)
 }
 }
 
+QList<Property::Property> writableProperties(AudioFormat format)
+{
+    // ASF has attributes for a few of the fields only; TagLib drops the others.
+    static const QList<Property::Property> notInAsf = {
+        Property::Publisher, Property::Location,    Property::Performer, Property::Ensemble,       Property::Arranger,
+        Property::Opus,      Property::Compilation, Property::License,   Property::EmbeddedRating, Property::Description,
+    };
+    QList<Property::Property> properties;
+    for (int i = 0; i < tagKeyCount; ++i) {
+        const Property::Property property = tagKeys[i].property;
+        if (isWritable(tagKeys[i]) && !(format == AudioFormat::Asf && notInAsf.contains(property)))
+            properties.append(property);
+    }
+    return properties;
+}
+
 bool hasWritableProperties(const PropertyValueMap &values)
 {
     for (int i = 0; i < tagKeyCount; ++i) {

@@ -1,6 +1,8 @@
 #ifndef VELMORA_TAGWRITING_P_H
 #define VELMORA_TAGWRITING_P_H
 
+#include "taglibformats_p.h"
+
 #include <velmora/extraction.h>
 
 namespace TagLib
@@ -16,6 +18,9 @@ namespace Velmora
 {
 namespace AudioTags
 {
+/// The properties writeTags() stores into files of @p format, in the order of the field table.
+QList<Property::Property> writableProperties(AudioFormat format);
+
 /// Whether @p values hold a property that writeTags() stores.
 bool hasWritableProperties(const PropertyValueMap &values);
 

@@ -117,8 +117,9 @@ void reportExternalAnswer(const QByteArray &answer, ExtractionResult *result)
     }
     const QJsonObject root = document.object();
     reportProperties(root.value(QLatin1String("properties")).toObject(), result);
+    // A helper that could not parse a file of its type says why.
     if (root.value(QLatin1String("status")).toString() != QLatin1String("OK")) {
-        qCDebug(VELMORA_LOG) << root.value(QLatin1String("error")).toString();
+        qCWarning(VELMORA_LOG) << "External extractor could not read" << result->inputUrl() << root.value(QLatin1String("error")).toString();
     }
 }
 }

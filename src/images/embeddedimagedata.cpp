@@ -2,6 +2,8 @@
 #include <velmora/extraction.h>
 #include <velmora/writing.h>
 
+#include "common/translation_p.h"
+
 #include <QMimeDatabase>
 
 namespace Velmora
@@ -32,6 +34,7 @@ const QStringList supportedMimeTypes = {
 
 struct EmbeddedImageDataPrivate {
     QMimeDatabase mimeDatabase;
+    WriteStatus writeStatus;
 
     QString mimeTypeOf(const QString &filePath) const
     {
@@ -52,6 +55,17 @@ EmbeddedImageData::EmbeddedImageData(const EmbeddedImageData &)
 EmbeddedImageData &EmbeddedImageData::operator=(const EmbeddedImageData &)
 {
     return *this;
+}
+
+namespace
+{
+// A failure outweighs any success, and a reported success outweighs writers that tell nothing.
+WriteStatus combined(const WriteStatus &soFar, const WriteStatus &next)
+{
+    if (soFar.isFailure() || next.code() == WriteStatus::Unknown)
+        return soFar;
+    return next;
+}
 }
 
 EmbeddedImageData::~EmbeddedImageData() = default;
@@ -84,8 +98,20 @@ void EmbeddedImageData::writeImageData(const QString &filePath, QMap<ImageType, 
     WriteData data(filePath, mimeType);
     data.addImageData(images);
     const QList<Writer *> writers = collection.fetchWriters(mimeType);
+    if (writers.isEmpty()) {
+        d->writeStatus = WriteStatus(WriteStatus::NotSupported, i18n("No writer can change files of type %1").subs(mimeType).toString());
+        return;
+    }
+    WriteStatus status(WriteStatus::Unknown);
     for (Writer *writer : writers) {
         writer->write(data);
+        status = combined(status, writer->status());
     }
+    d->writeStatus = status;
+}
+
+WriteStatus EmbeddedImageData::writeStatus() const
+{
+    return d->writeStatus;
 }
 }

@@ -20,12 +20,21 @@ public:
     // one read the same through the typed getters.
     UserMetaData::Status writeOrRemove(const QString &name, const QString &text) const
     {
-        if (text.isEmpty()) {
-            Xattr::removeXattr(filePath, name);
-        } else {
-            Xattr::writeXattr(filePath, name, text);
-        }
-        return UserMetaData::StatusOk;
+        return text.isEmpty() ? remove(name) : write(name, text);
+    }
+
+    UserMetaData::Status write(const QString &name, const QString &text) const
+    {
+        int error = 0;
+        const int result = Xattr::writeXattr(filePath, name, text, &error);
+        return Xattr::statusFor(result, error);
+    }
+
+    UserMetaData::Status remove(const QString &name) const
+    {
+        int error = 0;
+        const int result = Xattr::removeXattr(filePath, name, &error);
+        return Xattr::statusFor(result, error);
     }
 };
 
@@ -85,12 +94,10 @@ QStringList UserMetaData::tags() const
 UserMetaData::Status UserMetaData::setTags(const QStringList &tags)
 {
     if (tags.isEmpty()) {
-        Xattr::removeXattr(d->filePath, tagsKey);
-    } else {
-        // Joined as they are: a list of one empty tag is written as an empty value.
-        Xattr::writeXattr(d->filePath, tagsKey, tags.join(QLatin1Char(',')));
+        return d->remove(tagsKey);
     }
-    return StatusOk;
+    // Joined as they are: a list of one empty tag is written as an empty value.
+    return d->write(tagsKey, tags.join(QLatin1Char(',')));
 }
 
 int UserMetaData::rating() const
@@ -101,11 +108,9 @@ int UserMetaData::rating() const
 UserMetaData::Status UserMetaData::setRating(int rating)
 {
     if (rating == 0) {
-        Xattr::removeXattr(d->filePath, ratingKey);
-    } else {
-        Xattr::writeXattr(d->filePath, ratingKey, QString::number(rating));
+        return d->remove(ratingKey);
     }
-    return StatusOk;
+    return d->write(ratingKey, QString::number(rating));
 }
 
 QString UserMetaData::userComment() const
@@ -126,11 +131,9 @@ QUrl UserMetaData::originUrl() const
 UserMetaData::Status UserMetaData::setOriginUrl(const QUrl &originUrl)
 {
     if (originUrl.isEmpty()) {
-        Xattr::removeXattr(d->filePath, originUrlKey);
-    } else {
-        Xattr::writeXattr(d->filePath, originUrlKey, originUrl.toString());
+        return d->remove(originUrlKey);
     }
-    return StatusOk;
+    return d->write(originUrlKey, originUrl.toString());
 }
 
 QString UserMetaData::originEmailSubject() const

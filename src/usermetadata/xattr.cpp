@@ -151,14 +151,35 @@ qint64 readXattr(const QString &path, const QString &name, QString *value, int *
         value, error);
 }
 
-int writeXattr(const QString &path, const QString &name, const QString &value)
+namespace
 {
-    return platformSet(QFile::encodeName(path), name.toUtf8(), value.toUtf8());
+int withError(int result, int *error)
+{
+    // Read at once: freeing the encoded arguments may change errno.
+    if (error)
+        *error = result < 0 ? errno : 0;
+    return result;
+}
 }
 
-int removeXattr(const QString &path, const QString &name)
+int writeXattr(const QString &path, const QString &name, const QString &value, int *error)
 {
-    return platformRemoveNoFollow(QFile::encodeName(path), name.toUtf8());
+    const QByteArray encodedPath = QFile::encodeName(path);
+    const QByteArray encodedName = name.toUtf8();
+    const QByteArray encodedValue = value.toUtf8();
+    return withError(platformSet(encodedPath, encodedName, encodedValue), error);
+}
+
+int removeXattr(const QString &path, const QString &name, int *error)
+{
+    const QByteArray encodedPath = QFile::encodeName(path);
+    const QByteArray encodedName = name.toUtf8();
+    return withError(platformRemove(encodedPath, encodedName), error);
+}
+
+UserMetaData::Status statusFor(int result, int error)
+{
+    return result >= 0 ? UserMetaData::StatusOk : statusForError(error);
 }
 
 UserMetaData::Attributes queryXattrs(const QString &path, UserMetaData::Attributes mask)

@@ -18,9 +18,9 @@ int platformSet(const QByteArray &path, const QByteArray &name, const QByteArray
     return ::setxattr(path.constData(), name.constData(), value.constData(), size_t(value.size()), 0);
 }
 
-int platformRemoveNoFollow(const QByteArray &path, const QByteArray &name)
+int platformRemove(const QByteArray &path, const QByteArray &name)
 {
-    return ::lremovexattr(path.constData(), name.constData());
+    return ::removexattr(path.constData(), name.constData());
 }
 
 qint64 platformList(const QByteArray &path, char *buffer, qint64 size)
@@ -42,6 +42,30 @@ bool isRangeError(int error)
 bool isTooBigError(int error)
 {
     return error == E2BIG;
+}
+
+UserMetaData::Status statusForError(int error)
+{
+    switch (error) {
+    case ENODATA: // removing what is not there
+        return UserMetaData::StatusOk;
+    case ENOENT:
+    case ENOTDIR:
+        return UserMetaData::StatusFileNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return UserMetaData::StatusPermissionDenied;
+    case ENOTSUP:
+        return UserMetaData::StatusNotSupported;
+    case ENOSPC:
+    case EDQUOT:
+    case E2BIG:
+    case ERANGE:
+        return UserMetaData::StatusNoSpace;
+    default:
+        return UserMetaData::StatusOtherError;
+    }
 }
 }
 }

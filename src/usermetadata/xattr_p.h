@@ -9,8 +9,9 @@
 #include <functional>
 
 // The extended-attribute layer beneath UserMetaData: paths go to the system
-// in the file-name encoding, attribute names and values as UTF-8. Reads,
-// writes and listings follow symbolic links; removals act on the link.
+// in the file-name encoding, attribute names and values as UTF-8. Every call
+// follows symbolic links, removals included: a value set through a link can
+// be removed through it.
 namespace Velmora
 {
 namespace Xattr
@@ -44,11 +45,15 @@ constexpr qint64 MaxBufferSize = qint64(16) * 1024 * 1024;
 qint64 readXattr(const QString &path, const QString &name, QString *value = nullptr, int *error = nullptr);
 
 // Writes @p value as its UTF-8 bytes without a terminating NUL. Answers the
-// platform call's result.
-int writeXattr(const QString &path, const QString &name, const QString &value);
+// platform call's result, with the system's error code in @p error when given.
+int writeXattr(const QString &path, const QString &name, const QString &value, int *error = nullptr);
 
-// Removes @p name from @p path itself, not from the target of a link.
-int removeXattr(const QString &path, const QString &name);
+// Removes @p name from @p path (the target of a link). Answers as writeXattr().
+int removeXattr(const QString &path, const QString &name, int *error = nullptr);
+
+// The setters' answer for a platform call's @p result and @p error: removing an
+// attribute that is not there succeeds.
+UserMetaData::Status statusFor(int result, int error);
 
 // Which of the attributes in @p mask the file has (see UserMetaData::queryAttributes).
 UserMetaData::Attributes queryXattrs(const QString &path, UserMetaData::Attributes mask);
@@ -64,7 +69,7 @@ UserMetaData::Attributes attributeForName(const QByteArray &name);
 // The platform calls on encoded arguments; errors come back through errno.
 qint64 platformGet(const QByteArray &path, const QByteArray &name, char *buffer, qint64 size);
 int platformSet(const QByteArray &path, const QByteArray &name, const QByteArray &value);
-int platformRemoveNoFollow(const QByteArray &path, const QByteArray &name);
+int platformRemove(const QByteArray &path, const QByteArray &name);
 qint64 platformList(const QByteArray &path, char *buffer, qint64 size);
 // Whether @p error is the system's code for a file system without extended attributes.
 bool isNotSupportedError(int error);
@@ -72,6 +77,8 @@ bool isNotSupportedError(int error);
 bool isRangeError(int error);
 // Whether @p error is the system's code for a name list too large to be fetched.
 bool isTooBigError(int error);
+// The setter status for the system's error code @p error of a failed write or removal.
+UserMetaData::Status statusForError(int error);
 }
 }
 

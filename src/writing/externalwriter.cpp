@@ -3,7 +3,9 @@
 #include "common/helpermanifest_p.h"
 #include "common/helperrun_p.h"
 #include "common/logging_p.h"
+#include "common/translation_p.h"
 
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -58,6 +60,31 @@ QStringList ExternalWriter::mimetypes() const
 
 void ExternalWriter::write(const WriteData &data)
 {
+    writeWithStatus(data);
+}
+
+namespace
+{
+// The optional "reason" of a failed answer, in the words of WriteStatus; a helper
+// that gives none (or one we do not know) has simply failed.
+WriteStatus::Code codeForReason(const QString &reason)
+{
+    static const QHash<QString, WriteStatus::Code> codes = {
+        {QStringLiteral("not-found"), WriteStatus::FileNotFound},
+        {QStringLiteral("permission-denied"), WriteStatus::PermissionDenied},
+        {QStringLiteral("not-supported"), WriteStatus::NotSupported},
+        {QStringLiteral("invalid-file"), WriteStatus::InvalidFile},
+        {QStringLiteral("no-space"), WriteStatus::NoSpace},
+    };
+    return codes.value(reason, WriteStatus::Failed);
+}
+}
+
+WriteStatus ExternalWriter::writeWithStatus(const WriteData &data)
+{
+    if (d->manifest.program.isEmpty()) {
+        return WriteStatus(WriteStatus::NotSupported, i18n("The writer program has no usable manifest").toString());
+    }
     const QJsonObject request = writeRequest(data);
     // A helper still running when run goes out of scope is killed and reaped.
     HelperRun run(d->manifest.program);
@@ -67,17 +94,19 @@ void ExternalWriter::write(const WriteData &data)
     if (run.crashed()) {
         qCDebug(VELMORA_LOG) << "Something went wrong while trying to write data";
         qCDebug(VELMORA_LOG) << errorOutput;
-        return;
+        return WriteStatus(WriteStatus::Failed, i18n("The writer program crashed").toString());
     }
     const QJsonDocument answer = QJsonDocument::fromJson(run.standardOutput());
     if (!answer.isObject()) {
-        return;
+        return WriteStatus(WriteStatus::Failed, i18n("The writer program gave no answer").toString());
     }
     const QJsonObject root = answer.object();
     if (root.value(QLatin1String("status")).toString() == QLatin1String("OK")) {
-        return;
+        return WriteStatus();
     }
-    qCDebug(VELMORA_LOG) << root.value(QLatin1String("error")).toString();
+    const QString error = root.value(QLatin1String("error")).toString();
+    qCDebug(VELMORA_LOG) << error;
     qCDebug(VELMORA_LOG) << errorOutput;
+    return WriteStatus(codeForReason(root.value(QLatin1String("reason")).toString()), error);
 }
 }

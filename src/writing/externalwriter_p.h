@@ -13,12 +13,16 @@ struct ExternalWriterPrivate;
  * A writer plug-in whose work is done by a helper program in a helper directory:
  * its "manifest.json" is read once, at construction; every write() runs the
  * helper once with a JSON request (path, MIME type, one value per property; no
- * images) and reads its answer only to log a failure. Blocks the calling thread
- * while the helper runs; a helper still running after the wait is killed and reaped.
+ * images) and reads its answer to log and report a failure: "status" "OK" is
+ * success; otherwise "error" describes the failure and an optional "reason"
+ * ("not-found", "permission-denied", "not-supported", "invalid-file",
+ * "no-space") classifies it. Blocks the calling thread while the helper runs; a
+ * helper still running after the wait is killed and reaped.
  */
-class ExternalWriter : public WriterPlugin
+class ExternalWriter : public WriterPlugin, public WriterStatusInterface
 {
     Q_OBJECT
+    Q_INTERFACES(Velmora::WriterStatusInterface)
 public:
     /// No manifest: no MIME types, and write() starts nothing.
     explicit ExternalWriter(QObject *parent = nullptr);
@@ -28,6 +32,7 @@ public:
 
     QStringList mimetypes() const override;
     void write(const WriteData &data) override;
+    WriteStatus writeWithStatus(const WriteData &data) override;
 
 private:
     std::unique_ptr<ExternalWriterPrivate> d;

@@ -21,9 +21,22 @@ Writer::~Writer()
 
 void Writer::write(const WriteData &data)
 {
-    if (d->plugin) {
-        d->plugin->write(data);
+    if (!d->plugin) {
+        d->status = WriteStatus(WriteStatus::NotSupported);
+        return;
     }
+    // Plug-ins built before the interface existed still write; they just cannot tell how it went.
+    if (auto *reporting = qobject_cast<WriterStatusInterface *>(d->plugin)) {
+        d->status = reporting->writeWithStatus(data);
+    } else {
+        d->plugin->write(data);
+        d->status = WriteStatus(WriteStatus::Unknown);
+    }
+}
+
+WriteStatus Writer::status() const
+{
+    return d->status;
 }
 
 QStringList Writer::mimetypes() const
@@ -35,4 +48,15 @@ void Writer::setAutoDeletePlugin(WriterPluginOwnership autoDelete)
 {
     d->ownership = autoDelete;
 }
+
+QList<Property::Property> Writer::writableProperties(const QString &mimetype, bool *known) const
+{
+    const auto *capabilities = qobject_cast<WritablePropertiesInterface *>(d->plugin);
+    if (known) {
+        *known = capabilities != nullptr;
+    }
+    return capabilities ? capabilities->writableProperties(mimetype) : QList<Property::Property>();
+}
+
+WritablePropertiesInterface::~WritablePropertiesInterface() = default;
 }

@@ -8,6 +8,7 @@ namespace Velmora
 struct WriterPrivate {
     WriterPlugin *plugin = nullptr;
     Writer::WriterPluginOwnership ownership = Writer::OwnedByWriter;
+    WriteStatus status;
 };
 }
 

@@ -8,4 +8,6 @@ WriterPlugin::WriterPlugin(QObject *parent)
 }
 
 WriterPlugin::~WriterPlugin() = default;
+
+WriterStatusInterface::~WriterStatusInterface() = default;
 }

@@ -9,6 +9,7 @@
 #include <velmora/embeddedimagedata.h>
 
 #include <QFile>
+#include <QMimeDatabase>
 
 #include <cstdio>
 
@@ -71,6 +72,12 @@ int setCover(const QString &path, const QString &imagePath, EmbeddedImageData::I
         return ExitSomeFileFailed;
     }
     const QByteArray bytes = image.readAll();
+    // Players show only pictures; anything else would sit in the file as a broken cover.
+    const QMimeType type = QMimeDatabase().mimeTypeForData(bytes);
+    if (!type.name().startsWith(QLatin1String("image/"))) {
+        reportFileError(imagePath, i18n("Not a picture (its content is %1)").subs(type.name()).toString());
+        return ExitSomeFileFailed;
+    }
     QMap<EmbeddedImageData::ImageType, QByteArray> images{{role, bytes}};
     EmbeddedImageData embedded;
     embedded.writeImageData(path, images);

@@ -3,6 +3,7 @@
 #include "filewalk.h"
 #include "imageroles.h"
 #include "messagecapture.h"
+#include "messagehold.h"
 #include "mimedetection.h"
 #include "orderedpool.h"
 #include "parsing.h"
@@ -28,64 +29,67 @@ namespace
 {
 struct ExtractOptions {
     bool json = false;
+    bool formatted = false;
     bool text = false;
     bool recursive = false;
     QString imageDir;
+    QVector<Property::Property> selected; // empty: every property
     int jobs = 1;
 };
 
-// What extracting one file prints: its report for standard output, and what
-// was logged and went wrong on the way, for standard error before it.
+// What extracting one file prints, made on a worker thread and printed in the
+// order of the files: the messages held back and the errors met on the way, for
+// standard error, then the report for standard output.
 struct FileOutput {
-    QString report;
     QVector<LoggedMessage> messages;
-    QVector<QPair<QString, QString>> fileErrors;
+    QVector<QPair<QString, QString>> fileErrors; // path, reason
+    QString report;
+    bool failed = false;
 };
 
-// Where a property stands in the vocabulary's table, found once.
-int tablePosition(Property::Property property)
-{
-    static const QHash<int, int> positions = [] {
-        QHash<int, int> byProperty;
-        const QStringList names = PropertyInfo::allNames();
-        for (int i = 0; i < names.size(); ++i) {
-            byProperty.insert(PropertyInfo::fromName(names.at(i)).property(), i);
-        }
-        return byProperty;
-    }();
-    return positions.value(property, -1);
-}
+// What one file gave: the result and what went wrong on the way.
+struct FileReport {
+    const FileEntry &entry;
+    const SimpleExtractionResult &result;
+    QMap<QString, QString> images; // role -> saved path
+    QStringList warnings;
+};
 
-// Properties in the vocabulary's table order, each with its values oldest first.
-QVector<QPair<PropertyInfo, QVariantList>> groupedProperties(const PropertyValueMap &properties)
+// The result's properties in table order, values oldest first, limited to the selection.
+QVector<PropertyValues> shownProperties(const SimpleExtractionResult &result, const ExtractOptions &options)
 {
-    QVector<QPair<PropertyInfo, QVariantList>> grouped;
-    const QList<Property::Property> keys = properties.uniqueKeys();
-    for (Property::Property key : keys) {
-        QVariantList values = properties.values(key);
-        std::reverse(values.begin(), values.end());
-        grouped.append({PropertyInfo(key), values});
+    QVector<PropertyValues> properties = propertiesInTableOrder(result.properties());
+    if (!options.selected.isEmpty()) {
+        properties.erase(std::remove_if(properties.begin(), properties.end(),
+                                        [&options](const PropertyValues &entry) { return !options.selected.contains(entry.first); }),
+                         properties.end());
     }
-    std::sort(grouped.begin(), grouped.end(), [](const auto &a, const auto &b) {
-        return tablePosition(a.first.property()) < tablePosition(b.first.property());
-    });
-    return grouped;
+    return properties;
 }
 
-// Saves each image as DIR/<file name>-<role>.<suffix>; returns role -> saved path.
-QMap<QString, QString> saveImages(const SimpleExtractionResult &result, const QString &directory, FileOutput *output)
+QVariant singleOrList(const QVariantList &values)
+{
+    return values.size() == 1 ? values.first() : QVariant(values);
+}
+
+// Saves each image as DIR/<n>-<file name>-<role>.<suffix>, n being the file's place in
+// the run, so that files of the same name never overwrite each other's pictures.
+QMap<QString, QString> saveImages(const SimpleExtractionResult &result, const FileEntry &entry, int ordinal, const QString &directory,
+                                  FileOutput *output)
 {
     QMap<QString, QString> saved;
     const QMimeDatabase mimeDatabase;
+    const QString baseName = QFileInfo(entry.shownPath).fileName();
     const auto images = result.imageData();
     for (auto it = images.cbegin(); it != images.cend(); ++it) {
         const QString suffix = mimeDatabase.mimeTypeForData(it.value()).preferredSuffix();
-        const QString name = QFileInfo(result.inputUrl()).fileName() + QLatin1Char('-') + imageRoleName(it.key())
+        const QString name = QString::number(ordinal) + QLatin1Char('-') + baseName + QLatin1Char('-') + imageRoleName(it.key())
             + (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
         const QString path = QDir(directory).filePath(name);
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(it.value()) != it.value().size()) {
             output->fileErrors.append({path, file.errorString()});
+            output->failed = true;
             continue;
         }
         saved.insert(imageRoleName(it.key()), path);
@@ -93,64 +97,100 @@ QMap<QString, QString> saveImages(const SimpleExtractionResult &result, const QS
     return saved;
 }
 
-void printAsText(QTextStream &out, const SimpleExtractionResult &result, const QMap<QString, QString> &images, bool withText)
+QStringList typeLabels(const SimpleExtractionResult &result, bool names)
 {
-    out << result.inputUrl() << '\n';
-    out << "  " << i18nc("@label", "MIME type").toString() << ": " << result.inputMimetype() << '\n';
     QStringList types;
     for (Type::Type type : result.types()) {
-        const QString label = TypeInfo(type).displayName();
+        const TypeInfo info(type);
+        const QString label = names ? info.name() : info.displayName();
         if (!types.contains(label)) {
             types.append(label);
         }
     }
+    return types;
+}
+
+void printAsText(QTextStream &out, const FileReport &report, const ExtractOptions &options)
+{
+    const SimpleExtractionResult &result = report.result;
+    out << report.entry.shownPath << '\n';
+    out << "  " << i18nc("@label", "MIME type").toString() << ": " << result.inputMimetype() << '\n';
+    const QStringList types = typeLabels(result, false);
     if (!types.isEmpty()) {
         out << "  " << i18nc("@label file types", "Types").toString() << ": " << QLocale().createSeparatedList(types) << '\n';
     }
-    for (const auto &entry : groupedProperties(result.properties())) {
-        const QVariant value = entry.second.size() == 1 ? entry.second.first() : QVariant(entry.second);
-        out << "  " << entry.first.displayName() << ": " << entry.first.formatAsDisplayString(value) << '\n';
+    for (const PropertyValues &entry : shownProperties(result, options)) {
+        const PropertyInfo info(entry.first);
+        out << "  " << info.displayName() << ": " << info.formatAsDisplayString(singleOrList(entry.second)) << '\n';
     }
-    for (auto it = images.cbegin(); it != images.cend(); ++it) {
+    for (auto it = report.images.cbegin(); it != report.images.cend(); ++it) {
         out << "  " << i18nc("@label an embedded picture, %1 is its role", "Image (%1)").subs(it.key()).toString() << ": "
             << it.value() << '\n';
     }
-    if (withText && !result.text().trimmed().isEmpty()) {
+    if (options.text && !result.text().trimmed().isEmpty()) {
         out << "  " << i18nc("@label plain text of the file", "Text").toString() << ": " << result.text().trimmed() << '\n';
+    }
+    for (const QString &warning : report.warnings) {
+        out << "  " << i18nc("@label a problem met while reading the file", "Warning").toString() << ": " << warning << '\n';
     }
 }
 
-void printAsJson(QTextStream &out, const SimpleExtractionResult &result, const QMap<QString, QString> &images, bool withText)
+// "name": {"label": ..., "value": ...}: what a properties panel shows, in table order.
+QJsonArray formattedProperties(const QVector<PropertyValues> &properties)
 {
-    QJsonObject object;
-    object.insert(QStringLiteral("path"), result.inputUrl());
-    object.insert(QStringLiteral("mimetype"), result.inputMimetype());
-    QJsonArray types;
-    for (Type::Type type : result.types()) {
-        const QString name = TypeInfo(type).name();
-        if (!types.contains(name)) {
-            types.append(name);
-        }
+    QJsonArray formatted;
+    for (const PropertyValues &entry : properties) {
+        const PropertyInfo info(entry.first);
+        formatted.append(QJsonObject{{QStringLiteral("name"), info.name()},
+                                     {QStringLiteral("label"), info.displayName()},
+                                     {QStringLiteral("value"), info.formatAsDisplayString(singleOrList(entry.second))}});
     }
-    object.insert(QStringLiteral("types"), types);
+    return formatted;
+}
+
+void printAsJson(QTextStream &out, const FileReport &report, const ExtractOptions &options)
+{
+    const SimpleExtractionResult &result = report.result;
+    QJsonObject object;
+    object.insert(QStringLiteral("path"), report.entry.shownPath);
+    object.insert(QStringLiteral("mimetype"), result.inputMimetype());
+    object.insert(QStringLiteral("types"), QJsonArray::fromStringList(typeLabels(result, true)));
     QJsonObject properties;
-    for (const auto &entry : groupedProperties(result.properties())) {
+    const QVector<PropertyValues> shown = shownProperties(result, options);
+    for (const PropertyValues &entry : shown) {
         const QJsonValue value = entry.second.size() == 1 ? QJsonValue::fromVariant(entry.second.first())
                                                           : QJsonValue(QJsonArray::fromVariantList(entry.second));
-        properties.insert(entry.first.name(), value);
+        properties.insert(PropertyInfo(entry.first).name(), value);
     }
     object.insert(QStringLiteral("properties"), properties);
-    if (withText) {
+    if (options.formatted) {
+        object.insert(QStringLiteral("formatted"), formattedProperties(shown));
+    }
+    if (options.text) {
         object.insert(QStringLiteral("text"), result.text());
     }
-    if (!images.isEmpty()) {
+    if (!report.images.isEmpty()) {
         QJsonObject saved;
-        for (auto it = images.cbegin(); it != images.cend(); ++it) {
+        for (auto it = report.images.cbegin(); it != report.images.cend(); ++it) {
             saved.insert(it.key(), it.value());
         }
         object.insert(QStringLiteral("images"), saved);
     }
+    if (!report.warnings.isEmpty()) {
+        object.insert(QStringLiteral("warnings"), QJsonArray::fromStringList(report.warnings));
+    }
     out << QJsonDocument(object).toJson(QJsonDocument::Compact) << '\n';
+}
+
+// A path that could not be read: named on standard error, and in the JSON as its own line.
+void reportUnreadable(const FileEntry &entry, const ExtractOptions &options, FileOutput *output)
+{
+    output->fileErrors.append({entry.shownPath, entry.error});
+    output->failed = true;
+    if (options.json) {
+        const QJsonObject object{{QStringLiteral("path"), entry.shownPath}, {QStringLiteral("error"), entry.error}};
+        QTextStream(&output->report) << QJsonDocument(object).toJson(QJsonDocument::Compact) << '\n';
+    }
 }
 
 // "123 files, 456 files/s" on standard error, rewritten in place.
@@ -193,8 +233,7 @@ private:
     QElapsedTimer m_lastShown;
 };
 
-// Runs on a worker thread: everything it touches is the worker's own or thread-safe.
-FileOutput extractFile(const ExtractorCollection &collection, const MimeDetector &mime, const QString &path, const ExtractOptions &options)
+ExtractionResult::Flags extractionFlags(const ExtractOptions &options)
 {
     ExtractionResult::Flags flags = ExtractionResult::ExtractMetaData;
     if (options.text) {
@@ -203,25 +242,58 @@ FileOutput extractFile(const ExtractorCollection &collection, const MimeDetector
     if (!options.imageDir.isEmpty()) {
         flags |= ExtractionResult::RequestImages;
     }
-    FileOutput output;
-    MessageCapture::start(&output.messages);
-    const QString mimetype = mime.mimeTypeOf(path);
-    SimpleExtractionResult result(path, mimetype, flags);
-    for (Extractor *extractor : collection.fetchExtractors(mimetype)) {
-        extractor->extract(&result);
+    return flags;
+}
+
+// Runs every extractor of the file's type; the warnings they log are the file's own.
+QStringList runExtractors(const ExtractorCollection &collection, const FileEntry &entry, SimpleExtractionResult *result)
+{
+    const MessageCapture capture;
+    const QList<Extractor *> extractors = collection.fetchExtractors(result->inputMimetype());
+    for (Extractor *extractor : extractors) {
+        extractor->extract(result);
     }
-    MessageCapture::stop();
-    const QMap<QString, QString> images = options.imageDir.isEmpty() ? QMap<QString, QString>() : saveImages(result, options.imageDir, &output);
+    QStringList warnings;
+    if (result->inputMimetype() == QLatin1String("application/x-zerosize")) {
+        warnings.append(i18n("The file is empty").toString());
+    } else if (extractors.isEmpty()) {
+        warnings.append(i18n("No extractor reads files of type %1").subs(result->inputMimetype()).toString());
+    }
+    for (QString message : capture.messages()) {
+        // Messages name the path the extractors were given; an alias means nothing to the user.
+        warnings.append(entry.path == entry.shownPath ? message : message.replace(entry.path, entry.shownPath));
+    }
+    return warnings;
+}
+
+// Extracts one file (the @p ordinal-th of the run) into what is to be printed for it.
+// Runs on a worker thread: everything it touches is the worker's own or thread-safe.
+FileOutput extractFile(const ExtractorCollection &collection, const MimeDetector &mime, const FileEntry &entry, int ordinal,
+                       const ExtractOptions &options)
+{
+    FileOutput output;
+    if (!entry.error.isEmpty()) {
+        reportUnreadable(entry, options, &output);
+        return output;
+    }
+    MessageHold::start(&output.messages);
+    SimpleExtractionResult result(entry.path, mime.mimeTypeOf(entry.path), extractionFlags(options));
+    const QStringList warnings = runExtractors(collection, entry, &result);
+    MessageHold::stop();
+    FileReport report{entry, result, {}, warnings};
+    if (!options.imageDir.isEmpty()) {
+        report.images = saveImages(result, entry, ordinal, options.imageDir, &output);
+    }
     QTextStream out(&output.report);
     if (options.json) {
-        printAsJson(out, result, images, options.text);
+        printAsJson(out, report, options);
     } else {
-        printAsText(out, result, images, options.text);
+        printAsText(out, report, options);
     }
     return output;
 }
 
-// The value of --jobs: a positive whole number, by default one thread per core.
+// The value of --jobs: a whole number from 1 up, by default one thread per core.
 bool parseJobs(const QCommandLineParser &parser, const QCommandLineOption &option, int *jobs)
 {
     if (!parser.isSet(option)) {
@@ -237,32 +309,46 @@ bool parseJobs(const QCommandLineParser &parser, const QCommandLineOption &optio
     return true;
 }
 
-// Extracts the files on options.jobs threads, each with a collection of its own,
-// and prints the reports in the order of the files.
-bool extractFiles(const QStringList &files, const ExtractOptions &options)
+// Extracts the files on options.jobs threads, each with a collection of its own, and
+// prints what each gave in the order of the files; false when something failed.
+bool extractFiles(const QVector<FileEntry> &files, const ExtractOptions &options)
 {
-    bool failed = false;
+    MessageHold::install();
     Progress progress(files.size());
-    const MessageCapture capture;
+    bool failed = false;
     const auto makeWorker = [&files, &options] {
         auto collection = std::make_shared<const ExtractorCollection>();
         auto mime = std::make_shared<const MimeDetector>();
         return [collection, mime, &files, &options](int item) {
-            return extractFile(*collection, *mime, files.at(item), options);
+            return extractFile(*collection, *mime, files.at(item), item + 1, options);
         };
     };
     runInOrder(files.size(), options.jobs, makeWorker, [&](int item, const FileOutput &output) {
         for (const LoggedMessage &message : output.messages) {
-            MessageCapture::passOn(message);
+            MessageHold::passOn(message);
         }
         for (const auto &error : output.fileErrors) {
             reportFileError(error.first, error.second);
-            failed = true;
         }
         standardOutput() << output.report;
+        failed = failed || output.failed;
         progress.fileDone(item + 1);
     });
     return !failed;
+}
+
+// The properties named by -p, in any letter case; false after reporting an unknown name.
+bool selectProperties(const QStringList &names, QVector<Property::Property> *selected)
+{
+    for (const QString &name : names) {
+        const Property::Property property = PropertyInfo::fromName(name).property();
+        if (property == Property::Empty) {
+            reportError(i18n("Unknown property \"%1\"; \"velmora properties\" lists the names.").subs(name).toString());
+            return false;
+        }
+        selected->append(property);
+    }
+    return true;
 }
 }
 
@@ -271,22 +357,27 @@ int runExtract(const QStringList &arguments)
     QCommandLineParser parser;
     parser.setApplicationDescription(i18n("Prints the metadata of files.").toString());
     const QCommandLineOption json(QStringLiteral("json"), i18n("One JSON object per file, with names and raw values.").toString());
+    const QCommandLineOption formatted(QStringLiteral("formatted"),
+                                       i18n("JSON with the labels and formatted values beside the raw ones (implies --json).").toString());
+    const QCommandLineOption property({QStringLiteral("p"), QStringLiteral("property")},
+                                      i18n("Show only this property (may be repeated); names in any case.").toString(), QStringLiteral("NAME"));
     const QCommandLineOption text(QStringLiteral("text"), i18n("Include the plain text of each file.").toString());
     const QCommandLineOption images(QStringLiteral("images"), i18n("Save embedded pictures into DIR.").toString(), QStringLiteral("DIR"));
     const QCommandLineOption recursive({QStringLiteral("r"), QStringLiteral("recursive")}, i18n("Walk directories.").toString());
     const QCommandLineOption jobs({QStringLiteral("j"), QStringLiteral("jobs")},
                                   i18n("Extract N files at once (default: one per processor core).").toString(), QStringLiteral("N"));
-    parser.addOptions({json, text, images, recursive, jobs});
+    parser.addOptions({json, formatted, property, text, images, recursive, jobs});
     parser.addPositionalArgument(QStringLiteral("PATH"), i18n("Files (or directories with -r).").toString(), QStringLiteral("PATH..."));
     if (!parseSubcommand(parser, arguments, 1)) {
         return ExitUsage;
     }
     ExtractOptions options;
-    options.json = parser.isSet(json);
+    options.json = parser.isSet(json) || parser.isSet(formatted);
+    options.formatted = parser.isSet(formatted);
     options.text = parser.isSet(text);
     options.recursive = parser.isSet(recursive);
     options.imageDir = parser.value(images);
-    if (!parseJobs(parser, jobs, &options.jobs)) {
+    if (!selectProperties(parser.values(property), &options.selected) || !parseJobs(parser, jobs, &options.jobs)) {
         return ExitUsage;
     }
     if (!options.imageDir.isEmpty() && !QDir().mkpath(options.imageDir)) {
@@ -294,11 +385,8 @@ int runExtract(const QStringList &arguments)
         return ExitSomeFileFailed;
     }
 
-    bool failed = false;
-    const QStringList files = collectFiles(parser.positionalArguments(), options.recursive, &failed);
-    if (!extractFiles(files, options)) {
-        failed = true;
-    }
+    const QVector<FileEntry> files = collectFiles(parser.positionalArguments(), options.recursive);
+    const bool failed = !extractFiles(files, options);
     standardOutput().flush();
     return failed ? ExitSomeFileFailed : ExitSuccess;
 }

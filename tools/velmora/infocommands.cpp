@@ -22,12 +22,13 @@ int runMime(const QStringList &arguments)
     }
     const MimeDetector mime;
     bool failed = false;
-    for (const QString &path : parser.positionalArguments()) {
-        if (!checkReadableFile(path)) {
+    for (const FileEntry &entry : collectFiles(parser.positionalArguments(), false, false)) {
+        if (!entry.error.isEmpty()) {
+            reportFileError(entry.shownPath, entry.error);
             failed = true;
             continue;
         }
-        standardOutput() << path << ": " << mime.mimeTypeOf(path) << '\n';
+        standardOutput() << entry.shownPath << ": " << mime.mimeTypeOf(entry.path) << '\n';
     }
     return failed ? ExitSomeFileFailed : ExitSuccess;
 }

@@ -1,6 +1,7 @@
 // velmora: reads and writes file metadata from the command line.
 #include "commands.h"
 #include "console.h"
+#include "filenames.h"
 
 #include "common/translation_p.h"
 
@@ -21,15 +22,18 @@ struct Subcommand {
     const char *summary;
 };
 
+int runHelp(const QStringList &arguments);
+
 const Subcommand subcommands[] = {
-    {"extract", runExtract, "extract [--json] [--text] [--images DIR] [-r] [-j N] PATH...", I18N_NOOP("print the metadata of files")},
+    {"extract", runExtract, "extract [--json] [--formatted] [-p NAME]... [--text] [--images DIR] [-r] [-j N] PATH...", I18N_NOOP("print the metadata of files")},
     {"mime", runMime, "mime FILE...", I18N_NOOP("print the MIME type of files")},
     {"user", runUser, "user [--add-tag T] [--remove-tag T] [--rating N] [--comment TEXT] [--origin-url URL] FILE...",
      I18N_NOOP("show or change tags, rating, comment and origin")},
-    {"write", runWrite, "write FILE name=value...", I18N_NOOP("write properties into a file")},
+    {"write", runWrite, "write FILE name=value... | write --list FILE", I18N_NOOP("write properties into a file")},
     {"cover", runCover, "cover get FILE [OUT] | cover set FILE IMAGE [--role ROLE]", I18N_NOOP("read or replace the cover picture")},
     {"plugins", runPlugins, "plugins", I18N_NOOP("list every extractor and writer found")},
     {"properties", runProperties, "properties", I18N_NOOP("list the property vocabulary")},
+    {"help", runHelp, "help [COMMAND]", I18N_NOOP("show this help, or the options of a command")},
 };
 
 void printUsage(QTextStream &stream)
@@ -39,7 +43,32 @@ void printUsage(QTextStream &stream)
         stream << "  velmora " << command.synopsis << "\n      "
                << i18nc(command.summaryContext, command.summary).toString() << '\n';
     }
-    stream << '\n' << i18n("Run \"velmora COMMAND --help\" for the options of a command.").toString() << '\n';
+    stream << '\n' << i18n("Run \"velmora help COMMAND\" for the options of a command.").toString() << '\n';
+}
+
+const Subcommand *findSubcommand(const QString &name)
+{
+    for (const Subcommand &command : subcommands) {
+        if (name == QLatin1String(command.name)) {
+            return &command;
+        }
+    }
+    return nullptr;
+}
+
+// "velmora help" alone is the usage; "velmora help COMMAND" is that command's --help.
+int runHelp(const QStringList &arguments)
+{
+    if (arguments.size() == 1 || arguments.at(1) == QLatin1String("help") || arguments.at(1) == QLatin1String("--help")) {
+        printUsage(standardOutput());
+        return ExitSuccess;
+    }
+    const Subcommand *command = arguments.size() == 2 ? findSubcommand(arguments.at(1)) : nullptr;
+    if (!command) {
+        reportError(i18n("Unknown command \"%1\"; see \"velmora --help\".").subs(arguments.mid(1).join(QLatin1Char(' '))).toString());
+        return ExitUsage;
+    }
+    return command->run({arguments.at(1), QStringLiteral("--help")});
 }
 }
 
@@ -56,7 +85,7 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("velmora"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION_STRING));
 
-    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    const QStringList arguments = programArguments(argc, argv);
     if (arguments.isEmpty()) {
         printUsage(standardError());
         return ExitUsage;
@@ -70,10 +99,8 @@ int main(int argc, char **argv)
         standardOutput() << "velmora " << QCoreApplication::applicationVersion() << '\n';
         return ExitSuccess;
     }
-    for (const Subcommand &command : subcommands) {
-        if (first == QLatin1String(command.name)) {
-            return command.run(arguments);
-        }
+    if (const Subcommand *command = findSubcommand(first)) {
+        return command->run(arguments);
     }
     reportError(i18n("Unknown command \"%1\"; see \"velmora --help\".").subs(first).toString());
     return ExitUsage;

@@ -1,44 +1,61 @@
 #include "messagecapture.h"
 
-#include <QMessageLogContext>
+#include <QtGlobal>
+
+#include <cstring>
 
 namespace
 {
+thread_local MessageCapture *currentCapture = nullptr;
 QtMessageHandler previousHandler = nullptr;
-thread_local QVector<LoggedMessage> *threadMessages = nullptr;
 
-void capture(QtMsgType type, const QMessageLogContext &context, const QString &text)
+bool isLibraryCategory(const char *category)
 {
-    if (threadMessages) {
-        threadMessages->append({type, QByteArray(context.category), text});
-    } else {
-        previousHandler(type, context, text);
-    }
+    static const char name[] = "ox.velmora";
+    const size_t length = sizeof name - 1;
+    return category && strncmp(category, name, length) == 0 && (category[length] == '\0' || category[length] == '.');
 }
+
+void handleMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (currentCapture && (type == QtWarningMsg || type == QtCriticalMsg) && isLibraryCategory(context.category)) {
+        captureMessage(currentCapture, message);
+        return;
+    }
+    previousHandler(type, context, message);
+}
+
+void installHandler()
+{
+    // Installed once, before any thread starts a capture.
+    static const bool installed = [] {
+        previousHandler = qInstallMessageHandler(handleMessage);
+        return true;
+    }();
+    Q_UNUSED(installed)
+}
+}
+
+void captureMessage(MessageCapture *capture, const QString &message)
+{
+    if (!capture->m_messages.contains(message)) {
+        capture->m_messages.append(message);
+    }
 }
 
 MessageCapture::MessageCapture()
+    : m_outer(currentCapture)
 {
-    previousHandler = qInstallMessageHandler(capture);
+    installHandler();
+    currentCapture = this;
 }
 
 MessageCapture::~MessageCapture()
 {
-    qInstallMessageHandler(previousHandler);
+    currentCapture = m_outer;
 }
 
-void MessageCapture::start(QVector<LoggedMessage> *messages)
+QStringList MessageCapture::messages() const
 {
-    threadMessages = messages;
-}
-
-void MessageCapture::stop()
-{
-    threadMessages = nullptr;
-}
-
-void MessageCapture::passOn(const LoggedMessage &message)
-{
-    const QMessageLogContext context(nullptr, 0, nullptr, message.category.constData());
-    previousHandler(message.type, context, message.text);
+    return m_messages;
 }

@@ -1,24 +1,13 @@
 #ifndef VELMORA_TOOL_MESSAGECAPTURE_H
 #define VELMORA_TOOL_MESSAGECAPTURE_H
 
-#include <QByteArray>
-#include <QString>
-#include <QVector>
-#include <QtGlobal>
+#include <QStringList>
 
-struct LoggedMessage {
-    QtMsgType type;
-    QByteArray category;
-    QString text;
-};
-
-/**
- * While one lives, what the library and the plug-ins log on a thread that has
- * started a capture is kept, to be passed on later: the extract command keeps
- * each file's messages with its output and passes them on when it prints that
- * output, so that they come out in the order of the files whatever the number
- * of jobs. Messages of threads without a capture pass on at once.
- */
+// Collects the warnings that the library and its plug-ins log (category "ox.velmora"
+// and its subcategories) on the current thread while it lives, so that each file's
+// messages stay with that file when several threads extract at once. Messages of
+// other categories, other threads and outside any capture go where they always went.
+// Captures on one thread nest: the innermost one collects.
 class MessageCapture
 {
 public:
@@ -27,11 +16,13 @@ public:
     MessageCapture(const MessageCapture &) = delete;
     MessageCapture &operator=(const MessageCapture &) = delete;
 
-    /// Messages of the calling thread go into @p messages until stop().
-    static void start(QVector<LoggedMessage> *messages);
-    static void stop();
-    /// Hands a kept message to the handler that was in place before.
-    static void passOn(const LoggedMessage &message);
+    // The messages collected so far, oldest first, each once.
+    QStringList messages() const;
+
+private:
+    QStringList m_messages;
+    MessageCapture *m_outer;
+    friend void captureMessage(MessageCapture *capture, const QString &message);
 };
 
 #endif

@@ -3,7 +3,27 @@
 
 #include "common/translation_p.h"
 
+#include <QCoreApplication>
+
+#include <cstdlib>
+
 using Velmora::i18n;
+
+namespace
+{
+// Qt's help names the program as it was started; the first line names the subcommand instead.
+QString subcommandHelp(const QCommandLineParser &parser, const QString &command)
+{
+    QString help = parser.helpText();
+    const int lineEnd = help.indexOf(QLatin1Char('\n'));
+    const QString program = QCoreApplication::arguments().value(0);
+    const int at = program.isEmpty() ? -1 : help.lastIndexOf(program, lineEnd);
+    if (at >= 0) {
+        help.replace(at, program.size(), command);
+    }
+    return help;
+}
+}
 
 bool parseSubcommand(QCommandLineParser &parser, const QStringList &arguments, int minimumPositional, int maximumPositional)
 {
@@ -15,7 +35,8 @@ bool parseSubcommand(QCommandLineParser &parser, const QStringList &arguments, i
         return false;
     }
     if (parser.isSet(QStringLiteral("help"))) {
-        parser.showHelp(0);
+        standardOutput() << subcommandHelp(parser, withProgram.first()) << Qt::flush;
+        std::exit(ExitSuccess);
     }
     const int count = parser.positionalArguments().size();
     if (count < minimumPositional || (maximumPositional >= 0 && count > maximumPositional)) {

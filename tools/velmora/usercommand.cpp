@@ -80,10 +80,24 @@ bool applyChanges(UserMetaData &metaData, const Changes &changes)
         && (!changes.setOriginUrl || metaData.originUrl() == changes.originUrl);
 }
 
+// Tags are stored as one comma-separated list, so "a,b" stands for the two tags a and b.
+QStringList tagsOf(const QStringList &values)
+{
+    QStringList tags;
+    for (const QString &value : values) {
+        for (const QString &tag : value.split(QLatin1Char(','))) {
+            if (!tag.trimmed().isEmpty() && !tags.contains(tag.trimmed())) {
+                tags.append(tag.trimmed());
+            }
+        }
+    }
+    return tags;
+}
+
 bool readChanges(const QCommandLineParser &parser, Changes *changes)
 {
-    changes->addTags = parser.values(QStringLiteral("add-tag"));
-    changes->removeTags = parser.values(QStringLiteral("remove-tag"));
+    changes->addTags = tagsOf(parser.values(QStringLiteral("add-tag")));
+    changes->removeTags = tagsOf(parser.values(QStringLiteral("remove-tag")));
     if (parser.isSet(QStringLiteral("rating"))) {
         bool ok = false;
         changes->rating = parser.value(QStringLiteral("rating")).toInt(&ok);
@@ -114,8 +128,8 @@ int runUser(const QStringList &arguments)
     QCommandLineParser parser;
     parser.setApplicationDescription(i18n("Shows or changes the user metadata of files: tags, rating, comment, origin.").toString());
     parser.addOptions({
-        {QStringLiteral("add-tag"), i18n("Add a tag (may be repeated).").toString(), QStringLiteral("TAG")},
-        {QStringLiteral("remove-tag"), i18n("Remove a tag (may be repeated).").toString(), QStringLiteral("TAG")},
+        {QStringLiteral("add-tag"), i18n("Add a tag (may be repeated; \"a,b\" adds two).").toString(), QStringLiteral("TAG")},
+        {QStringLiteral("remove-tag"), i18n("Remove a tag (may be repeated; \"a,b\" removes two).").toString(), QStringLiteral("TAG")},
         {QStringLiteral("rating"), i18n("Set the rating, 0 (none) to 10.").toString(), QStringLiteral("N")},
         {QStringLiteral("comment"), i18n("Set the comment; an empty text removes it.").toString(), QStringLiteral("TEXT")},
         {QStringLiteral("origin-url"), i18n("Set the URL the file was downloaded from.").toString(), QStringLiteral("URL")},

@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <algorithm>
+
 using namespace Velmora;
 
 namespace
@@ -58,7 +60,7 @@ bool parseAssignments(const QStringList &arguments, QVector<Assignment> *assignm
         const int equals = argument.indexOf(QLatin1Char('='));
         const QString name = argument.left(equals);
         const PropertyInfo property = PropertyInfo::fromName(name);
-        if (equals <= 0 || property.name() != name) {
+        if (equals <= 0 || property.property() == Property::Empty) {
             reportError(i18n("Unknown property \"%1\"; \"velmora properties\" lists the names.").subs(name).toString());
             ok = false;
             continue;
@@ -67,7 +69,7 @@ bool parseAssignments(const QStringList &arguments, QVector<Assignment> *assignm
         if (!convertValue(property, argument.mid(equals + 1), &value)) {
             reportError(i18n("\"%1\" is not a valid value for %2 (%3 expected).")
                             .subs(argument.mid(equals + 1))
-                            .subs(name)
+                            .subs(property.name())
                             .subs(QString::fromLatin1(QVariant::typeToName(property.valueType())))
                             .toString());
             ok = false;
@@ -92,19 +94,81 @@ FileState stateOf(const QString &path)
     const QFileInfo info(path);
     return {info.size(), info.lastModified()};
 }
+
+// What the writers of @p mimetype store, in table order; false when none of them says.
+bool writablePropertiesOf(const QList<Writer *> &writers, const QString &mimetype, QList<Property::Property> *writable)
+{
+    bool anyKnown = false;
+    for (const Writer *writer : writers) {
+        bool known = false;
+        const QList<Property::Property> properties = writer->writableProperties(mimetype, &known);
+        anyKnown = anyKnown || known;
+        for (Property::Property property : properties) {
+            if (!writable->contains(property)) {
+                writable->append(property);
+            }
+        }
+    }
+    const QStringList order = PropertyInfo::allNames();
+    std::sort(writable->begin(), writable->end(), [&order](Property::Property a, Property::Property b) {
+        return order.indexOf(PropertyInfo(a).name()) < order.indexOf(PropertyInfo(b).name());
+    });
+    return anyKnown;
+}
+
+// "velmora write --list FILE": name and label of every property the file's writers store.
+int listWritable(const QString &path, const QString &mimetype, const QList<Writer *> &writers)
+{
+    QList<Property::Property> writable;
+    if (!writablePropertiesOf(writers, mimetype, &writable)) {
+        reportFileError(path, i18n("The writers of type %1 do not tell which properties they write").subs(mimetype).toString());
+        return ExitSomeFileFailed;
+    }
+    for (Property::Property property : qAsConst(writable)) {
+        const PropertyInfo info(property);
+        standardOutput() << info.name() << '\t' << info.displayName() << '\n';
+    }
+    return ExitSuccess;
+}
+
+// Names every assignment the writers cannot store; true when all of them can (or the writers do not say).
+bool checkWritable(const QString &path, const QString &mimetype, const QList<Writer *> &writers, const QVector<Assignment> &assignments)
+{
+    QList<Property::Property> writable;
+    if (!writablePropertiesOf(writers, mimetype, &writable)) {
+        return true;
+    }
+    bool ok = true;
+    for (const Assignment &assignment : assignments) {
+        if (!writable.contains(assignment.property.property())) {
+            reportFileError(path, i18n("%1 is not writable in files of type %2; \"velmora write --list FILE\" lists what is.")
+                                      .subs(assignment.property.name())
+                                      .subs(mimetype)
+                                      .toString());
+            ok = false;
+        }
+    }
+    return ok;
+}
 }
 
 int runWrite(const QStringList &arguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(i18n("Writes properties into a file, by their vocabulary names.").toString());
+    const QCommandLineOption list(QStringLiteral("list"), i18n("List the properties the file's writers can write, and write nothing.").toString());
+    parser.addOption(list);
     parser.addPositionalArgument(QStringLiteral("FILE"), i18n("The file to change.").toString());
     parser.addPositionalArgument(QStringLiteral("name=value"), i18n("Properties to write; a name given twice writes several values.").toString(),
                                  QStringLiteral("name=value..."));
-    if (!parseSubcommand(parser, arguments, 2)) {
+    if (!parseSubcommand(parser, arguments, 1)) {
         return ExitUsage;
     }
     const QStringList positional = parser.positionalArguments();
+    if (parser.isSet(list) != (positional.size() == 1)) {
+        reportError(i18n("Wrong number of arguments; see \"%1 --help\".").subs(QStringLiteral("velmora write")).toString());
+        return ExitUsage;
+    }
     QVector<Assignment> assignments;
     if (!parseAssignments(positional.mid(1), &assignments)) {
         return ExitUsage;
@@ -113,7 +177,7 @@ int runWrite(const QStringList &arguments)
     if (!checkReadableFile(path)) {
         return ExitSomeFileFailed;
     }
-    if (!QFileInfo(path).isWritable()) {
+    if (!parser.isSet(list) && !QFileInfo(path).isWritable()) {
         reportFileError(path, i18n("Permission denied").toString());
         return ExitSomeFileFailed;
     }
@@ -122,6 +186,12 @@ int runWrite(const QStringList &arguments)
     const QList<Writer *> writers = collection.fetchWriters(mimetype);
     if (writers.isEmpty()) {
         reportFileError(path, i18n("No writer can change files of type %1").subs(mimetype).toString());
+        return ExitSomeFileFailed;
+    }
+    if (parser.isSet(list)) {
+        return listWritable(path, mimetype, writers);
+    }
+    if (!checkWritable(path, mimetype, writers, assignments)) {
         return ExitSomeFileFailed;
     }
     WriteData data(path, mimetype);

@@ -1,6 +1,7 @@
 // A writer plug-in that stores nothing in the file itself: it records what it was
 // handed into "<file>.<name>.recorded" and appends its name to "<file>.log", so a
-// test sees which writers ran, in which order, and with which data.
+// test sees which writers ran, in which order, and with which data. Built with
+// RECORDER_STATUS (a WriteStatus code), it also reports that status for every write.
 #include <velmora/writing.h>
 
 #include <QFile>
@@ -8,6 +9,20 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#ifdef RECORDER_STATUS
+class RecordingWriter : public Velmora::WriterPlugin, public Velmora::WriterStatusInterface
+{
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID "org.ox.velmora.WriterPlugin")
+    Q_INTERFACES(Velmora::WriterPlugin Velmora::WriterStatusInterface)
+
+public:
+    Velmora::WriteStatus writeWithStatus(const Velmora::WriteData &data) override
+    {
+        write(data);
+        return Velmora::WriteStatus(Velmora::WriteStatus::Code(RECORDER_STATUS));
+    }
+#else
 class RecordingWriter : public Velmora::WriterPlugin
 {
     Q_OBJECT
@@ -15,6 +30,7 @@ class RecordingWriter : public Velmora::WriterPlugin
     Q_INTERFACES(Velmora::WriterPlugin)
 
 public:
+#endif
     explicit RecordingWriter(QObject *parent = nullptr)
         : WriterPlugin(parent)
     {

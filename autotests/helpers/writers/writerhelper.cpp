@@ -57,6 +57,8 @@ int main()
     } else if (mode == "fail") {
         say(stderr, "cannot write: disk is full");
         say(stdout, "{\"status\": \"Failed\", \"error\": \"disk is full\"}");
+    } else if (mode == "full") {
+        say(stdout, "{\"status\": \"Failed\", \"error\": \"no room\", \"reason\": \"no-space\"}");
     } else if (mode == "nostatus") {
         say(stderr, "said nothing about the status");
         say(stdout, "{\"properties\": {}}");

@@ -4,6 +4,10 @@
 
 #include <cstdio>
 
+// The installed version header comes with the umbrella header.
+static_assert(VELMORA_VERSION >= VELMORA_VERSION_CHECK(0, 1, 0), "the installed headers carry their version");
+static_assert(VELMORA_VERSION == VELMORA_VERSION_CHECK(VELMORA_VERSION_MAJOR, VELMORA_VERSION_MINOR, VELMORA_VERSION_PATCH), "");
+
 int main()
 {
     const Velmora::PropertyInfo info = Velmora::PropertyInfo::fromName(QStringLiteral("bitrate"));

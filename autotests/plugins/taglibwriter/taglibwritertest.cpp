@@ -17,8 +17,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QScopeGuard>
+
+#include <csignal>
+
 #include <sys/fsuid.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using namespace Velmora;
@@ -29,6 +36,7 @@ Q_DECLARE_METATYPE(Velmora::Property::Property)
 Q_DECLARE_METATYPE(ImageMap)
 Q_DECLARE_METATYPE(PropertyList)
 Q_DECLARE_METATYPE(Velmora::PropertyValueMap)
+Q_DECLARE_METATYPE(Velmora::WriteStatus::Code)
 
 namespace
 {
@@ -77,13 +85,18 @@ public:
     WithoutFileSystemPrivileges()
         : m_wasRoot(geteuid() == 0)
     {
-        if (m_wasRoot)
+        // The group too, or root's group bits would still apply to root's files.
+        if (m_wasRoot) {
+            setfsgid(65534);
             setfsuid(65534);
+        }
     }
     ~WithoutFileSystemPrivileges()
     {
-        if (m_wasRoot)
+        if (m_wasRoot) {
             setfsuid(0);
+            setfsgid(0);
+        }
     }
     WithoutFileSystemPrivileges(const WithoutFileSystemPrivileges &) = delete;
     WithoutFileSystemPrivileges &operator=(const WithoutFileSystemPrivileges &) = delete;
@@ -91,6 +104,25 @@ public:
 private:
     bool m_wasRoot;
 };
+
+// A picture large enough that writing it moves most of the file: JPEG bytes, then noise.
+QByteArray largeCover()
+{
+    QByteArray bytes = fileBytes(dataDir + QStringLiteral("/cover-back.jpg"));
+    QRandomGenerator random(13);
+    QByteArray noise(32 * 1024, '\0');
+    random.fillRange(reinterpret_cast<quint32 *>(noise.data()), noise.size() / 4);
+    return bytes + noise;
+}
+
+// Names in @p dir other than @p expected: a copy left behind by a failed write shows here.
+QStringList leftovers(const QString &dir, const QStringList &expected)
+{
+    QStringList names = QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &name : expected)
+        names.removeAll(name);
+    return names;
+}
 
 // Every fixture, by the name of its format.
 const QList<QPair<const char *, const char *>> fixtures = {
@@ -110,6 +142,7 @@ private:
     QPluginLoader m_writerLoader{QStringLiteral(WRITER_PLUGIN_FILE)};
     ExtractorPlugin *m_extractor = nullptr;
     WriterPlugin *m_writer = nullptr;
+    WriterStatusInterface *m_status = nullptr;
     QTemporaryDir m_dir;
     QMimeDatabase m_mimeDatabase;
     int m_copies = 0;
@@ -143,7 +176,7 @@ private:
         return result.imageData();
     }
 
-    void write(const QString &path, const PropertyValueMap &values, const ImageMap &images = ImageMap(), QString mimeType = QString())
+    WriteStatus write(const QString &path, const PropertyValueMap &values, const ImageMap &images = ImageMap(), QString mimeType = QString())
     {
         WriteData data(path, mimeType.isEmpty() ? mimeTypeOf(path) : mimeType);
         // Added oldest first, as a caller fills write data.
@@ -152,7 +185,17 @@ private:
             data.add(it.key(), it.value());
         }
         data.addImageData(images);
-        m_writer->write(data);
+        return m_status->writeWithStatus(data);
+    }
+
+    // A copy of @p fixture in a directory of its own (so that leftovers show), as "song".
+    QString copyAlone(const QString &fixture, const QString &dir)
+    {
+        const QString path = dir + QStringLiteral("/song.") + QFileInfo(fixture).suffix();
+        if (!QDir().mkpath(dir) || !QFile::copy(dataDir + QLatin1Char('/') + fixture, path))
+            return QString();
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+        return path;
     }
 
 private Q_SLOTS:
@@ -160,6 +203,8 @@ private Q_SLOTS:
     void servesWhatTheExtractorReads();
     void roundTrip_data();
     void roundTrip();
+    void listedPropertiesAreStored_data();
+    void listedPropertiesAreStored();
     void emptyValueClearsTheProperty_data();
     void emptyValueClearsTheProperty();
     void ratingScale_data();
@@ -171,6 +216,12 @@ private Q_SLOTS:
     void picturesReplaceTheirRole();
     void unwritableFilesStayUnchanged_data();
     void unwritableFilesStayUnchanged();
+    void failureAtAnyOffsetLeavesTheOriginal_data();
+    void failureAtAnyOffsetLeavesTheOriginal();
+    void fullFileSystem_data();
+    void fullFileSystem();
+    void replacementKeepsAttributesOrRefuses_data();
+    void replacementKeepsAttributesOrRefuses();
     void otherThanRegularFilesAreLeftAlone_data();
     void otherThanRegularFilesAreLeftAlone();
     void embeddedImageDataRoundTrip_data();
@@ -184,8 +235,15 @@ void TagLibWriterTest::initTestCase()
     QVERIFY2(m_writerLoader.load(), qPrintable(m_writerLoader.errorString()));
     m_extractor = qobject_cast<ExtractorPlugin *>(m_extractorLoader.instance());
     m_writer = qobject_cast<WriterPlugin *>(m_writerLoader.instance());
+    m_status = qobject_cast<WriterStatusInterface *>(m_writerLoader.instance());
     QVERIFY(m_extractor);
     QVERIFY(m_writer);
+    QVERIFY(m_status);
+    // A size limit then fails the write with EFBIG instead of killing the test.
+    std::signal(SIGXFSZ, SIG_IGN);
+    // Nobody must reach the copies for the unprivileged rows.
+    QVERIFY(QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                    | QFileDevice::ExeOther));
 }
 
 void TagLibWriterTest::servesWhatTheExtractorReads()
@@ -268,6 +326,43 @@ void TagLibWriterTest::roundTrip()
     }
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
     QCOMPARE(readImages(path), imagesBefore);
+}
+
+void TagLibWriterTest::listedPropertiesAreStored_data()
+{
+    QTest::addColumn<QString>("fixture");
+    for (const auto &fixture : fixtures)
+        QTest::newRow(fixture.first) << QString::fromLatin1(fixture.second);
+}
+
+// What the writer says it can write, an application offers for editing: each must stick.
+void TagLibWriterTest::listedPropertiesAreStored()
+{
+    QFETCH(QString, fixture);
+    const QString path = copyOf(fixture);
+    QVERIFY(!path.isEmpty());
+    auto *capabilities = qobject_cast<WritablePropertiesInterface *>(m_writer);
+    QVERIFY(capabilities);
+    const QList<Property::Property> listed = capabilities->writableProperties(mimeTypeOf(path));
+    QVERIFY(listed.contains(Property::Title));
+    QVERIFY(!listed.contains(Property::Duration));
+    PropertyValueMap values;
+    for (Property::Property property : listed) {
+        const bool number = PropertyInfo(property).valueType() == QVariant::Int;
+        const int figure = property == Property::ReleaseYear ? 2001 : 6;
+        // A compilation is a flag (MP4 keeps it as one).
+        const QString text = property == Property::Compilation ? QStringLiteral("1") : QStringLiteral("Listed %1").arg(PropertyInfo(property).name());
+        values.insert(property, number ? QVariant(figure) : QVariant(text));
+    }
+    write(path, values);
+    const PropertyValueMap after = readProperties(path);
+    QStringList lost;
+    for (Property::Property property : listed) {
+        if (after.value(property) != values.value(property))
+            lost.append(describe(property, after.values(property)));
+    }
+    QVERIFY2(lost.isEmpty(), qPrintable(lost.join(QStringLiteral("; "))));
+    QVERIFY(capabilities->writableProperties(QStringLiteral("text/plain")).isEmpty());
 }
 
 void TagLibWriterTest::emptyValueClearsTheProperty_data()
@@ -423,29 +518,34 @@ void TagLibWriterTest::unwritableFilesStayUnchanged_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("mimeType");
+    QTest::addColumn<WriteStatus::Code>("code");
 
-    QTest::newRow("a read-only MP3") << QStringLiteral("read-only") << QStringLiteral("audio/mpeg");
-    QTest::newRow("a missing file") << QStringLiteral("missing") << QStringLiteral("audio/mpeg");
-    QTest::newRow("an empty file") << QStringLiteral("empty") << QStringLiteral("audio/mpeg");
-    QTest::newRow("FLAC content under the MP3 type") << QStringLiteral("tagged.flac") << QStringLiteral("audio/mpeg");
-    QTest::newRow("MP3 content under the FLAC type") << QStringLiteral("tagged.mp3") << QStringLiteral("audio/flac");
-    QTest::newRow("WAV content under the MP4 type") << QStringLiteral("tagged.wav") << QStringLiteral("audio/mp4");
-    QTest::newRow("Musepack content under the MP3 type") << QStringLiteral("tagged.mpc") << QStringLiteral("audio/mpeg");
+    const auto invalid = WriteStatus::InvalidFile;
+    QTest::newRow("a read-only MP3") << QStringLiteral("read-only") << QStringLiteral("audio/mpeg") << WriteStatus::PermissionDenied;
+    QTest::newRow("a missing file") << QStringLiteral("missing") << QStringLiteral("audio/mpeg") << WriteStatus::FileNotFound;
+    QTest::newRow("an empty file") << QStringLiteral("empty") << QStringLiteral("audio/mpeg") << invalid;
+    QTest::newRow("FLAC content under the MP3 type") << QStringLiteral("tagged.flac") << QStringLiteral("audio/mpeg") << invalid;
+    QTest::newRow("MP3 content under the FLAC type") << QStringLiteral("tagged.mp3") << QStringLiteral("audio/flac") << invalid;
+    QTest::newRow("WAV content under the MP4 type") << QStringLiteral("tagged.wav") << QStringLiteral("audio/mp4") << invalid;
+    QTest::newRow("Musepack content under the MP3 type") << QStringLiteral("tagged.mpc") << QStringLiteral("audio/mpeg") << invalid;
     // TagLib's Musepack reader takes nearly anything for a stream of its own.
     for (const auto &fixture : fixtures) {
         if (qstrcmp(fixture.second, "tagged.mpc") != 0)
-            QTest::addRow("%s content under the Musepack type", fixture.first) << QString::fromLatin1(fixture.second) << QStringLiteral("audio/x-musepack");
+            QTest::addRow("%s content under the Musepack type", fixture.first)
+                << QString::fromLatin1(fixture.second) << QStringLiteral("audio/x-musepack") << invalid;
     }
-    QTest::newRow("an MP3 under a type the writer does not serve") << QStringLiteral("tagged.mp3") << QStringLiteral("text/plain");
+    QTest::newRow("an MP3 under a type the writer does not serve")
+        << QStringLiteral("tagged.mp3") << QStringLiteral("text/plain") << WriteStatus::NotSupported;
     const QStringList served = m_writer ? m_writer->mimetypes() : QStringList();
     for (const QString &type : served)
-        QTest::addRow("garbage as %s", qPrintable(type)) << QStringLiteral("garbage") << type;
+        QTest::addRow("garbage as %s", qPrintable(type)) << QStringLiteral("garbage") << type << invalid;
 }
 
 void TagLibWriterTest::unwritableFilesStayUnchanged()
 {
     QFETCH(QString, kind);
     QFETCH(QString, mimeType);
+    QFETCH(WriteStatus::Code, code);
 
     QString path = m_dir.filePath(QStringLiteral("%1-unwritable").arg(++m_copies));
     if (kind.startsWith(QLatin1String("tagged."))) {
@@ -469,14 +569,142 @@ void TagLibWriterTest::unwritableFilesStayUnchanged()
 
     const PropertyValueMap values{{Property::Title, QStringLiteral("Never Written")}, {Property::EmbeddedRating, 10}};
     const ImageMap images{{EmbeddedImageData::FrontCover, fileBytes(dataDir + QStringLiteral("/cover-front.png"))}};
+    WriteStatus status;
     if (kind == QLatin1String("read-only")) {
         const WithoutFileSystemPrivileges unprivileged;
-        write(path, values, images, mimeType);
+        status = write(path, values, images, mimeType);
     } else {
-        write(path, values, images, mimeType);
+        status = write(path, values, images, mimeType);
     }
+    QVERIFY2(status.code() == code, qPrintable(QStringLiteral("%1: %2").arg(status.code()).arg(status.errorString())));
     QCOMPARE(QFile::exists(path), existed);
     QCOMPARE(fileBytes(path), before);
+}
+
+void TagLibWriterTest::failureAtAnyOffsetLeavesTheOriginal_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::newRow("MP3") << QStringLiteral("tagged.mp3");
+    QTest::newRow("FLAC") << QStringLiteral("tagged.flac");
+    QTest::newRow("MP4") << QStringLiteral("tagged.m4a");
+    QTest::newRow("Ogg Vorbis") << QStringLiteral("tagged.ogg");
+}
+
+// A file size limit makes the copy or TagLib's save fail at another offset each time:
+// the file is then either as it was, or (once the limit allows it) completely written.
+void TagLibWriterTest::failureAtAnyOffsetLeavesTheOriginal()
+{
+    QFETCH(QString, fixture);
+    const PropertyValueMap values{{Property::Title, QStringLiteral("Limited")}};
+    const ImageMap images{{EmbeddedImageData::FrontCover, largeCover()}};
+    const QString reference = copyOf(fixture);
+    QVERIFY(write(reference, values, images).isOk());
+    const QByteArray written = fileBytes(reference);
+    const QByteArray original = fileBytes(dataDir + QLatin1Char('/') + fixture);
+    QVERIFY(written.size() > original.size());
+
+    rlimit saved = {};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const QString dir = m_dir.filePath(QStringLiteral("limits-%1").arg(++m_copies));
+    const QString path = copyAlone(fixture, dir);
+    QVERIFY(!path.isEmpty());
+    int failures = 0;
+    const rlim_t step = rlim_t(written.size() / 50);
+    for (rlim_t limit = 0; limit <= rlim_t(written.size()) + step; limit += step) {
+        rlimit limited = saved;
+        limited.rlim_cur = limit;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
+        const WriteStatus status = write(path, values, images);
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &saved), 0);
+        const QByteArray now = fileBytes(path);
+        if (status.isOk()) {
+            QCOMPARE(now, written);
+            break;
+        }
+        ++failures;
+        QVERIFY2(status.code() == WriteStatus::NoSpace, qPrintable(QStringLiteral("limit %1: %2").arg(limit).arg(status.errorString())));
+        QVERIFY2(now == original, qPrintable(QStringLiteral("limit %1 changed the file").arg(limit)));
+        QCOMPARE(leftovers(dir, {QFileInfo(path).fileName()}), QStringList());
+    }
+    QVERIFY(failures > 40);
+    QCOMPARE(fileBytes(path), written);
+}
+
+void TagLibWriterTest::fullFileSystem_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::newRow("MP3") << QStringLiteral("tagged.mp3");
+    QTest::newRow("FLAC") << QStringLiteral("tagged.flac");
+    QTest::newRow("MP4") << QStringLiteral("tagged.m4a");
+}
+
+void TagLibWriterTest::fullFileSystem()
+{
+    QFETCH(QString, fixture);
+    const QString mountPoint = m_dir.filePath(QStringLiteral("tmpfs-%1").arg(++m_copies));
+    QVERIFY(QDir().mkpath(mountPoint));
+    // Room for the file and its copy, not for the cover.
+    if (mount("tmpfs", QFile::encodeName(mountPoint).constData(), "tmpfs", 0, "size=32k") != 0)
+        QSKIP("cannot mount a small tmpfs here (needs root); the file size limit rows cover the same paths");
+    const auto unmount = qScopeGuard([&mountPoint] {
+        umount2(QFile::encodeName(mountPoint).constData(), MNT_DETACH);
+    });
+    const QString path = copyAlone(fixture, mountPoint);
+    QVERIFY(!path.isEmpty());
+    const QByteArray before = fileBytes(path);
+    const WriteStatus status = write(path, {{Property::Title, QStringLiteral("Full")}}, {{EmbeddedImageData::FrontCover, largeCover()}});
+    QVERIFY2(status.code() == WriteStatus::NoSpace, qPrintable(status.errorString()));
+    QCOMPARE(fileBytes(path), before);
+    QCOMPARE(leftovers(mountPoint, {QFileInfo(path).fileName()}), QStringList());
+    // With room again the same write goes through.
+    QVERIFY(write(path, {{Property::Title, QStringLiteral("Fits")}}).isOk());
+    QCOMPARE(valuesOf(readProperties(path), Property::Title), QVariantList{QStringLiteral("Fits")});
+}
+
+void TagLibWriterTest::replacementKeepsAttributesOrRefuses_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<WriteStatus::Code>("code");
+    QTest::newRow("user attributes and permissions come along") << "attributes" << WriteStatus::Ok;
+    QTest::newRow("a file with user attributes and two hard links is refused") << "hard links" << WriteStatus::NotSupported;
+    QTest::newRow("a writable file in a read-only directory is refused") << "read-only directory" << WriteStatus::PermissionDenied;
+}
+
+void TagLibWriterTest::replacementKeepsAttributesOrRefuses()
+{
+    QFETCH(QString, kind);
+    QFETCH(WriteStatus::Code, code);
+    const QString dir = m_dir.filePath(QStringLiteral("replace-%1").arg(++m_copies));
+    const QString path = copyAlone(QStringLiteral("tagged.flac"), dir);
+    QVERIFY(!path.isEmpty());
+    const QByteArray encoded = QFile::encodeName(path);
+    QCOMPARE(setxattr(encoded.constData(), "user.xdg.tags", "kept,here", 9, 0), 0);
+    QCOMPARE(chmod(encoded.constData(), 0646), 0);
+    QStringList names{QFileInfo(path).fileName()};
+    if (kind == QLatin1String("hard links")) {
+        QCOMPARE(link(encoded.constData(), QFile::encodeName(dir + QStringLiteral("/other name.flac")).constData()), 0);
+        names.append(QStringLiteral("other name.flac"));
+    }
+    const QByteArray before = fileBytes(path);
+    WriteStatus status;
+    if (kind == QLatin1String("read-only directory")) {
+        QCOMPARE(chmod(QFile::encodeName(dir).constData(), 0555), 0);
+        const WithoutFileSystemPrivileges unprivileged;
+        status = write(path, {{Property::Title, QStringLiteral("Replaced")}});
+    } else {
+        status = write(path, {{Property::Title, QStringLiteral("Replaced")}});
+    }
+    chmod(QFile::encodeName(dir).constData(), 0755);
+    QVERIFY2(status.code() == code, qPrintable(status.errorString()));
+    QCOMPARE(fileBytes(path) == before, code != WriteStatus::Ok);
+    char tags[64] = {};
+    QCOMPARE(getxattr(encoded.constData(), "user.xdg.tags", tags, sizeof(tags)), ssize_t(9));
+    QCOMPARE(QByteArray(tags), QByteArray("kept,here"));
+    struct stat info = {};
+    QCOMPARE(stat(encoded.constData(), &info), 0);
+    QCOMPARE(info.st_mode & 07777, mode_t(0646));
+    QCOMPARE(info.st_nlink, nlink_t(names.size()));
+    QCOMPARE(leftovers(dir, names), QStringList());
 }
 
 void TagLibWriterTest::otherThanRegularFilesAreLeftAlone_data()

@@ -45,6 +45,19 @@ ZipPackage::ZipPackage(const QString &path)
     d->archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
 }
 
+ZipPackage::ZipPackage(const QByteArray &bytes)
+    : d(new ZipPackagePrivate)
+{
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t *source = zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error);
+    d->archive = source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
+    if (source && !d->archive) {
+        zip_source_free(source);
+    }
+    zip_error_fini(&error);
+}
+
 ZipPackage::~ZipPackage()
 {
     if (d->archive) {

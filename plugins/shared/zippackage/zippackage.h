@@ -22,6 +22,8 @@ class ZipPackage
 public:
     /// Opens @p path; isValid() tells whether it is a readable zip file.
     explicit ZipPackage(const QString &path);
+    /// Reads the package held in @p bytes, which must outlive this object.
+    explicit ZipPackage(const QByteArray &bytes);
     ~ZipPackage();
     ZipPackage(const ZipPackage &) = delete;
     ZipPackage &operator=(const ZipPackage &) = delete;

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# The installed manual page and bash completion, used as a user's shell would.
+# Usage: installed-extras-test.sh PREFIX
+set -euo pipefail
+prefix=$1
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# Manual page: built from the help, with every command's section.
+page="$prefix/share/man/man1/velmora.1"
+if [ ! -f "$page" ]; then
+    fail "no manual page at $page"
+else
+    for want in '.SH COMMANDS' 'velmora extract' 'velmora write' '\-\-formatted' '.SH "EXIT STATUS"'; do
+        grep -qF -- "$want" "$page" || fail "manual page lacks $want"
+    done
+    if command -v man >/dev/null; then
+        MANPATH="$prefix/share/man" man -P cat velmora 2>/dev/null | grep -q 'velmora help COMMAND' || fail "man velmora does not show the page"
+    fi
+fi
+
+# Completion: the function as bash calls it on TAB.
+source "$prefix/share/bash-completion/completions/velmora"
+complete_line() {
+    COMP_WORDS=("$@")
+    COMP_CWORD=$(($# - 1))
+    COMPREPLY=()
+    _velmora
+    printf '%s\n' "${COMPREPLY[@]}"
+}
+tool="$prefix/bin/velmora"
+expect() {
+    local want=$1
+    shift
+    complete_line "$@" | grep -qx -- "$want" || fail "completing '$*' does not offer '$want'"
+}
+expect extract "$tool" ex
+expect help "$tool" he
+expect --formatted "$tool" extract --fo
+expect --list "$tool" write --l
+expect trackNumber "$tool" extract -p track
+expect title= "$tool" write song.mp3 ti
+expect cover "$tool" help co
+expect set "$tool" cover s
+complete_line "$tool" extract --json -p track | grep -q title && fail "property names that do not match are offered"
+
+[ "$failures" -eq 0 ] && echo "all passed"
+exit "$failures"

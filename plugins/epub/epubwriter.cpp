@@ -1,0 +1,69 @@
+// The package metadata of EPUB books written into their package document;
+// every other entry is copied as it was.
+
+#include "epubwriting.h"
+
+#include <velmora/writing.h>
+
+#include "epubwriter_mimetypes.h"
+
+#include <QLoggingCategory>
+
+namespace Velmora
+{
+namespace
+{
+Q_LOGGING_CATEGORY(EPUBWRITER_LOG, "ox.velmora", QtInfoMsg)
+
+// The details of a refusal are for whoever debugs it; the status carries the
+// code, which the library describes in the user's language.
+WriteStatus refused(WriteStatus::Code code, const QString &reason)
+{
+    qCDebug(EPUBWRITER_LOG) << "Not written:" << reason;
+    return WriteStatus(code);
+}
+}
+
+/// Writes the package metadata of EPUB books.
+class EpubWriter : public WriterPlugin, public WriterStatusInterface, public WritablePropertiesInterface
+{
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID "org.ox.velmora.WriterPlugin" FILE "epubwriter.json")
+    Q_INTERFACES(Velmora::WriterPlugin Velmora::WriterStatusInterface Velmora::WritablePropertiesInterface)
+
+public:
+    explicit EpubWriter(QObject *parent = nullptr)
+        : WriterPlugin(parent)
+    {
+    }
+
+    QStringList mimetypes() const override
+    {
+        return {VELMORA_PLUGIN_MIMETYPES};
+    }
+
+    QList<Property::Property> writableProperties(const QString &mimetype) const override
+    {
+        return mimetypes().contains(mimetype) ? EpubWriting::writableProperties() : QList<Property::Property>();
+    }
+
+    void write(const WriteData &data) override
+    {
+        writeWithStatus(data);
+    }
+
+    WriteStatus writeWithStatus(const WriteData &data) override
+    {
+        const PropertyValueMap properties = data.properties();
+        if (!EpubWriting::hasWritableProperties(properties))
+            return refused(WriteStatus::NotSupported, QStringLiteral("nothing given can be stored in a book"));
+        const WriteStatus status = PackageMetadataWriting::write(
+            data, [&properties](const ZipPackage &package) { return EpubWriting::targetFor(package, properties); });
+        if (!status.isOk())
+            qCWarning(EPUBWRITER_LOG) << "Writing failed" << data.inputUrl() << status.errorString();
+        return status;
+    }
+};
+}
+
+#include "epubwriter.moc"

@@ -1,0 +1,92 @@
+// Descriptive metadata written into photos through exiv2. The photo is edited
+// in memory and the result put in the place of the original in one step, so
+// that a failure at any point leaves the original as it was.
+
+#include "imagemetadata_p.h"
+#include "imagewriting_p.h"
+
+#include "common/filereplacement_p.h"
+
+#include <velmora/writing.h>
+
+#include "imagewriter_mimetypes.h"
+
+#include <QLoggingCategory>
+
+namespace Velmora
+{
+namespace
+{
+Q_LOGGING_CATEGORY(IMAGEWRITER_LOG, "ox.velmora", QtInfoMsg)
+
+// A photo is rewritten in memory; beyond this it is refused rather than swapped out.
+constexpr qint64 MaxImageSize = 512 * 1024 * 1024;
+
+// The details of a refusal are for whoever debugs it; the status carries the
+// code, which the library describes in the user's language.
+WriteStatus refused(WriteStatus::Code code, const QString &reason)
+{
+    qCDebug(IMAGEWRITER_LOG) << "Not written:" << reason;
+    return WriteStatus(code);
+}
+
+}
+
+/// Writes titles, descriptions, authors, keywords, ratings, dates and places into photos.
+class ImageWriter : public WriterPlugin, public WriterStatusInterface, public WritablePropertiesInterface
+{
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID "org.ox.velmora.WriterPlugin" FILE "imagewriter.json")
+    Q_INTERFACES(Velmora::WriterPlugin Velmora::WriterStatusInterface Velmora::WritablePropertiesInterface)
+
+public:
+    explicit ImageWriter(QObject *parent = nullptr)
+        : WriterPlugin(parent)
+    {
+        ImageMetadataReading::initializeExiv2();
+    }
+
+    QStringList mimetypes() const override
+    {
+        return {VELMORA_PLUGIN_MIMETYPES};
+    }
+
+    QList<Property::Property> writableProperties(const QString &mimetype) const override
+    {
+        return mimetypes().contains(mimetype) ? ImageMetadataWriting::writableProperties() : QList<Property::Property>();
+    }
+
+    void write(const WriteData &data) override
+    {
+        writeWithStatus(data);
+    }
+
+    WriteStatus writeWithStatus(const WriteData &data) override
+    {
+        const WriteStatus status = writeFile(data);
+        if (!status.isOk())
+            qCWarning(IMAGEWRITER_LOG) << "Writing failed" << data.inputUrl() << status.errorString();
+        return status;
+    }
+
+private:
+    static WriteStatus writeFile(const WriteData &data)
+    {
+        const PropertyValueMap properties = data.properties();
+        if (!ImageMetadataWriting::hasWritableProperties(properties))
+            return refused(WriteStatus::NotSupported, QStringLiteral("nothing given can be stored in a photo"));
+        const QString invalid = ImageMetadataWriting::invalidValue(properties);
+        if (!invalid.isEmpty())
+            return refused(WriteStatus::NotSupported, invalid);
+        return FileReplacement::rewrite(data.inputUrl(), MaxImageSize,
+                                        [&properties](const QByteArray &original, QByteArray *edited) {
+                                            const QString reason =
+                                                ImageMetadataWriting::writeMetadata(original, properties, edited);
+                                            return reason.isEmpty() ? WriteStatus()
+                                                                    : refused(WriteStatus::InvalidFile, reason);
+                                        });
+    }
+};
+}
+
+#include "imagewriter.moc"

@@ -1,0 +1,225 @@
+// Document information written through qpdf: the Info dictionary and, where
+// the document has one, its XMP metadata stream (through exiv2's XMP parser),
+// kept saying the same. Every stream is copied as it was (no decoding, no
+// recompression), so the document's content stays untouched.
+
+#include "pdfediting_p.h"
+
+#include "writing/writtenvalues_p.h"
+
+#include <QLoggingCategory>
+
+#include <exiv2/exiv2.hpp>
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFWriter.hh>
+
+namespace Velmora
+{
+namespace PdfEditing
+{
+namespace
+{
+using namespace WrittenValues;
+
+Q_LOGGING_CATEGORY(PDFEDITING_LOG, "ox.velmora", QtInfoMsg)
+
+// The details of a refusal are for whoever debugs it; the status carries the
+// code, which the library describes in the user's language.
+WriteStatus refused(WriteStatus::Code code, const QString &reason)
+{
+    qCDebug(PDFEDITING_LOG) << "Not written:" << reason;
+    return WriteStatus(code);
+}
+
+// An XMP packet larger than this is no honest document metadata.
+constexpr size_t MaxXmpSize = 4 * 1024 * 1024;
+
+const QList<Property::Property> WritableProperties = {
+    Property::Author, Property::Keywords, Property::Language, Property::Subject, Property::Title,
+};
+
+
+/// What is written: each entry is an Info key with its new text, empty to remove it.
+struct DocumentInfo {
+    QList<QPair<QByteArray, QString>> entries;
+    QStringList authors;
+    QStringList keywords;
+    bool hasLanguage = false;
+    QString language;
+};
+
+DocumentInfo documentInfo(const PropertyValueMap &p)
+{
+    DocumentInfo info;
+    if (p.contains(Property::Title))
+        info.entries.append({"/Title", newestText(p, Property::Title)});
+    if (p.contains(Property::Subject))
+        info.entries.append({"/Subject", newestText(p, Property::Subject)});
+    if (p.contains(Property::Author)) {
+        info.authors = texts(p, Property::Author);
+        info.entries.append({"/Author", info.authors.join(QStringLiteral("; "))});
+    }
+    if (p.contains(Property::Keywords)) {
+        info.keywords = texts(p, Property::Keywords);
+        info.entries.append({"/Keywords", info.keywords.join(QStringLiteral(", "))});
+    }
+    info.hasLanguage = p.contains(Property::Language);
+    info.language = newestText(p, Property::Language);
+    return info;
+}
+
+void writeInfoDictionary(QPDF &pdf, const DocumentInfo &info)
+{
+    QPDFObjectHandle trailer = pdf.getTrailer();
+    QPDFObjectHandle dictionary = trailer.getKey("/Info");
+    if (!dictionary.isDictionary()) {
+        dictionary = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+        trailer.replaceKey("/Info", dictionary);
+    }
+    for (const auto &entry : info.entries) {
+        if (entry.second.isEmpty())
+            dictionary.removeKey(entry.first.toStdString());
+        else
+            dictionary.replaceKey(entry.first.toStdString(),
+                                  QPDFObjectHandle::newUnicodeString(entry.second.toUtf8().toStdString()));
+    }
+    if (info.hasLanguage) {
+        QPDFObjectHandle root = pdf.getRoot();
+        if (info.language.isEmpty())
+            root.removeKey("/Lang");
+        else
+            root.replaceKey("/Lang", QPDFObjectHandle::newUnicodeString(info.language.toUtf8().toStdString()));
+    }
+}
+
+template<typename Value>
+void replaceXmp(Exiv2::XmpData &xmp, const char *key, const Value *value)
+{
+    const Exiv2::XmpKey xmpKey(key);
+    for (auto it = xmp.begin(); it != xmp.end();) {
+        if (it->key() == xmpKey.key())
+            it = xmp.erase(it);
+        else
+            ++it;
+    }
+    if (value)
+        xmp.add(xmpKey, value);
+}
+
+void setLangAlt(Exiv2::XmpData &xmp, const char *key, const QString &text)
+{
+    Exiv2::LangAltValue value;
+    value.value_["x-default"] = text.toUtf8().toStdString();
+    replaceXmp(xmp, key, text.isEmpty() ? nullptr : &value);
+}
+
+void setArray(Exiv2::XmpData &xmp, const char *key, Exiv2::TypeId type, const QStringList &items)
+{
+    Exiv2::XmpArrayValue value(type);
+    for (const QString &item : items)
+        value.read(item.toUtf8().toStdString());
+    replaceXmp(xmp, key, items.isEmpty() ? nullptr : &value);
+}
+
+void setText(Exiv2::XmpData &xmp, const char *key, const QString &text)
+{
+    const Exiv2::XmpTextValue value(text.toUtf8().toStdString());
+    replaceXmp(xmp, key, text.isEmpty() ? nullptr : &value);
+}
+
+// The XMP counterparts of the Info entries, as PDF writers map them.
+void editXmp(Exiv2::XmpData &xmp, const DocumentInfo &info)
+{
+    for (const auto &entry : info.entries) {
+        if (entry.first == "/Title")
+            setLangAlt(xmp, "Xmp.dc.title", entry.second);
+        else if (entry.first == "/Subject")
+            setLangAlt(xmp, "Xmp.dc.description", entry.second);
+        else if (entry.first == "/Author")
+            setArray(xmp, "Xmp.dc.creator", Exiv2::xmpSeq, info.authors);
+        else if (entry.first == "/Keywords") {
+            setText(xmp, "Xmp.pdf.Keywords", entry.second);
+            setArray(xmp, "Xmp.dc.subject", Exiv2::xmpBag, info.keywords);
+        }
+    }
+    if (info.hasLanguage)
+        setArray(xmp, "Xmp.dc.language", Exiv2::xmpBag,
+                 info.language.isEmpty() ? QStringList() : QStringList{info.language});
+}
+
+// A document without an XMP stream gets none: the Info dictionary is what readers need.
+QString writeXmpStream(QPDF &pdf, const DocumentInfo &info)
+{
+    QPDFObjectHandle metadata = pdf.getRoot().getKey("/Metadata");
+    if (!metadata.isStream())
+        return QString();
+    const std::shared_ptr<Buffer> data = metadata.getStreamData(qpdf_dl_generalized);
+    if (!data || data->getSize() > MaxXmpSize)
+        return QStringLiteral("the XMP metadata stream cannot be read");
+    const std::string packet(reinterpret_cast<const char *>(data->getBuffer()), data->getSize());
+    Exiv2::XmpData xmp;
+    if (Exiv2::XmpParser::decode(xmp, packet) != 0)
+        return QStringLiteral("the XMP metadata stream is damaged");
+    editXmp(xmp, info);
+    std::string encoded;
+    if (Exiv2::XmpParser::encode(encoded, xmp) != 0)
+        return QStringLiteral("the XMP metadata cannot be written");
+    // Written uncompressed, as XMP streams are meant to be, so that other tools find it.
+    metadata.replaceStreamData(encoded, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+    return QString();
+}
+
+QByteArray rebuilt(QPDF &pdf)
+{
+    QPDFWriter writer(pdf);
+    writer.setOutputMemory();
+    writer.setDecodeLevel(qpdf_dl_none);
+    writer.setCompressStreams(false);
+    writer.setObjectStreamMode(qpdf_o_preserve);
+    writer.setPreserveEncryption(false);
+    writer.write();
+    const std::unique_ptr<Buffer> buffer(writer.getBuffer());
+    return QByteArray(reinterpret_cast<const char *>(buffer->getBuffer()), int(buffer->getSize()));
+}
+}
+
+const QList<Property::Property> &writableProperties()
+{
+    return WritableProperties;
+}
+
+bool hasWritableProperties(const PropertyValueMap &properties)
+{
+    for (Property::Property property : WritableProperties) {
+        if (properties.contains(property))
+            return true;
+    }
+    return false;
+}
+
+// qpdf reports damage by throwing; nothing it throws leaves here.
+WriteStatus edit(const QByteArray &original, const PropertyValueMap &properties, QByteArray *result)
+{
+    try {
+        QPDF pdf;
+        pdf.setSuppressWarnings(true);
+        pdf.setAttemptRecovery(false);
+        pdf.processMemoryFile("document", original.constData(), size_t(original.size()));
+        // Rewriting an encrypted document would need its owner password to keep its protection.
+        if (pdf.isEncrypted())
+            return refused(WriteStatus::NotSupported, QStringLiteral("the document is encrypted"));
+        const DocumentInfo info = documentInfo(properties);
+        writeInfoDictionary(pdf, info);
+        const QString xmpError = writeXmpStream(pdf, info);
+        if (!xmpError.isEmpty())
+            return refused(WriteStatus::InvalidFile, xmpError);
+        *result = rebuilt(pdf);
+        return WriteStatus();
+    } catch (const std::exception &error) {
+        return refused(WriteStatus::InvalidFile, QString::fromLocal8Bit(error.what()));
+    }
+}
+}
+}

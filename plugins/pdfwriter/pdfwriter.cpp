@@ -1,0 +1,86 @@
+// Document information written into PDF files. The document is rebuilt in
+// memory and put in the place of the original in one step.
+
+#include "pdfediting_p.h"
+
+#include "common/filereplacement_p.h"
+
+#include <velmora/writing.h>
+
+#include "pdfwriter_mimetypes.h"
+
+#include <QLoggingCategory>
+
+#include <exiv2/exiv2.hpp>
+
+namespace Velmora
+{
+namespace
+{
+Q_LOGGING_CATEGORY(PDFWRITER_LOG, "ox.velmora", QtInfoMsg)
+
+// A document is rebuilt in memory; beyond this it is refused rather than swapped out.
+constexpr qint64 MaxDocumentSize = 512 * 1024 * 1024;
+
+// The details of a refusal are for whoever debugs it; the status carries the
+// code, which the library describes in the user's language.
+WriteStatus refused(WriteStatus::Code code, const QString &reason)
+{
+    qCDebug(PDFWRITER_LOG) << "Not written:" << reason;
+    return WriteStatus(code);
+}
+}
+
+/// Writes the title, subject, authors, keywords and language of PDF documents.
+class PdfWriter : public WriterPlugin, public WriterStatusInterface, public WritablePropertiesInterface
+{
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID "org.ox.velmora.WriterPlugin" FILE "pdfwriter.json")
+    Q_INTERFACES(Velmora::WriterPlugin Velmora::WriterStatusInterface Velmora::WritablePropertiesInterface)
+
+public:
+    explicit PdfWriter(QObject *parent = nullptr)
+        : WriterPlugin(parent)
+    {
+        // exiv2's XMP parser sets up process-wide state; before any write, on the loading thread.
+        Exiv2::XmpParser::initialize();
+    }
+
+    QStringList mimetypes() const override
+    {
+        return {VELMORA_PLUGIN_MIMETYPES};
+    }
+
+    QList<Property::Property> writableProperties(const QString &mimetype) const override
+    {
+        return mimetypes().contains(mimetype) ? PdfEditing::writableProperties() : QList<Property::Property>();
+    }
+
+    void write(const WriteData &data) override
+    {
+        writeWithStatus(data);
+    }
+
+    WriteStatus writeWithStatus(const WriteData &data) override
+    {
+        const WriteStatus status = writeFile(data);
+        if (!status.isOk())
+            qCWarning(PDFWRITER_LOG) << "Writing failed" << data.inputUrl() << status.errorString();
+        return status;
+    }
+
+private:
+    static WriteStatus writeFile(const WriteData &data)
+    {
+        const PropertyValueMap properties = data.properties();
+        if (!PdfEditing::hasWritableProperties(properties))
+            return refused(WriteStatus::NotSupported, QStringLiteral("nothing given can be stored in a PDF document"));
+        return FileReplacement::rewrite(data.inputUrl(), MaxDocumentSize,
+                                        [&properties](const QByteArray &original, QByteArray *edited) {
+                                            return PdfEditing::edit(original, properties, edited);
+                                        });
+    }
+};
+}
+
+#include "pdfwriter.moc"
