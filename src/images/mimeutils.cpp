@@ -57,8 +57,8 @@ bool inheritsType(const QMimeType &type, const QString &ancestor)
 // outside the database's lock when that is possible (see MimeCache).
 QMimeType contentTypeOf(const QString &filePath, const QMimeDatabase &db)
 {
-    const MimeCache *magic = MimeCache::instance();
-    if (!magic) {
+    const MimeCache *cache = MimeCache::instance();
+    if (!cache) {
         return db.mimeTypeForFile(filePath, QMimeDatabase::MatchContent);
     }
     if (QFileInfo(filePath).isDir()) {
@@ -85,7 +85,7 @@ QMimeType contentTypeOf(const QString &filePath, const QMimeDatabase &db)
         return db.mimeTypeForName(QStringLiteral("application/octet-stream"));
     }
     // The same first 16 KiB that the database reads.
-    return typeForName(magic->typeNameForData(file.peek(16384)), db);
+    return typeForName(cache->typeNameForData(file.peek(16384)), db);
 }
 }
 
