@@ -8,6 +8,8 @@
 
 #include <csignal>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/fsuid.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -59,8 +61,9 @@ QByteArray accessAcl()
 {
     QByteArray acl;
     const auto add32 = [&acl](quint32 value) {
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < 4; ++i) {
             acl.append(char((value >> (8 * i)) & 0xFF));
+        }
     };
     const auto entry = [&](quint16 tag, quint16 perm, quint32 id) {
         acl.append(char(tag & 0xFF)).append(char(tag >> 8)).append(char(perm & 0xFF)).append(char(perm >> 8));
@@ -106,8 +109,9 @@ private:
 QStringList leftovers(const QString &dir, const QStringList &expected)
 {
     QStringList names = QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString &name : expected)
+    for (const QString &name : expected) {
         names.removeAll(name);
+    }
     return names;
 }
 
@@ -129,8 +133,9 @@ private:
     QString freshOriginal(const QByteArray &bytes = QByteArray("old bytes\n"))
     {
         const QString dir = m_dir.filePath(QString::number(++m_count));
-        if (!QDir().mkpath(dir) || !writeFile(dir + QStringLiteral("/original"), bytes))
+        if (!QDir().mkpath(dir) || !writeFile(dir + QStringLiteral("/original"), bytes)) {
             return QString();
+        }
         return dir + QStringLiteral("/original");
     }
 
@@ -153,8 +158,9 @@ private Q_SLOTS:
         QVERIFY(::chmod(QFile::encodeName(original).constData(), 0640) == 0);
         const bool withAcl = setAttribute(original, "system.posix_acl_access", accessAcl());
         const bool asRoot = geteuid() == 0;
-        if (asRoot)
+        if (asRoot) {
             QCOMPARE(::chown(QFile::encodeName(original).constData(), 4242, 4343), 0);
+        }
         const struct stat before = statOf(original);
 
         FileReplacement replacement(original);
@@ -176,8 +182,9 @@ private Q_SLOTS:
         }
         QCOMPARE(attribute(original, "user.xdg.tags"), QByteArray("red,blue"));
         QCOMPARE(attribute(original, "user.xdg.comment"), QByteArray("kept"));
-        if (withAcl)
+        if (withAcl) {
             QCOMPARE(attribute(original, "system.posix_acl_access"), accessAcl());
+        }
         QCOMPARE(leftovers(QFileInfo(original).path(), {QStringLiteral("original")}), QStringList());
     }
 
@@ -194,6 +201,49 @@ private Q_SLOTS:
         edited.close();
         QVERIFY2(replacement.commit(), qPrintable(replacement.errorString()));
         QCOMPARE(fileBytes(original), QByteArray("old bytes\nappended\n"));
+    }
+
+    // As libraries that save through a temporary file of their own renamed over the path do.
+    void fileRenamedOverThePathIsCommitted()
+    {
+        const QString original = freshOriginal();
+        QVERIFY(setAttribute(original, "user.xdg.comment", "kept"));
+        QVERIFY(::chmod(QFile::encodeName(original).constData(), 0604) == 0);
+        FileReplacement replacement(original, FileReplacement::CopyOfOriginal);
+        QVERIFY(replacement.isOpen());
+        const QString own = QFileInfo(original).path() + QStringLiteral("/library-temporary");
+        QVERIFY(writeFile(own, "saved by the library\n"));
+        QCOMPARE(::rename(QFile::encodeName(own).constData(), QFile::encodeName(replacement.path()).constData()), 0);
+        QVERIFY2(replacement.commit(), qPrintable(replacement.errorString()));
+        QCOMPARE(fileBytes(original), QByteArray("saved by the library\n"));
+        QCOMPARE(attribute(original, "user.xdg.comment"), QByteArray("kept"));
+        QCOMPARE(statOf(original).st_mode & 07777, mode_t(0604));
+        QCOMPARE(leftovers(QFileInfo(original).path(), {QStringLiteral("original")}), QStringList());
+    }
+
+    // A copy whose writer was killed has no lock holder left; one in use has.
+    void abandonedCopiesAreRemoved()
+    {
+        const QString original = freshOriginal();
+        const QString dir = QFileInfo(original).path();
+        const QStringList copies{QStringLiteral(".velmora-abcdef-original"), QStringLiteral(".velmora-ghijkl-original"),
+                                 QStringLiteral(".velmora-mnopqr-other"), QStringLiteral(".velmora-stuvwx-original-not")};
+        for (const QString &copy : copies)
+            QVERIFY(writeFile(dir + QLatin1Char('/') + copy, "left behind"));
+        // A copy only seconds old may be one whose writer has not locked it yet.
+        QTest::qSleep(6500);
+        const QString young = QStringLiteral(".velmora-yyyyyy-original");
+        QVERIFY(writeFile(dir + QLatin1Char('/') + young, "just made"));
+        const int inUse = ::open(QFile::encodeName(dir + QLatin1Char('/') + copies.at(1)).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(inUse >= 0);
+        QCOMPARE(::flock(inUse, LOCK_EX), 0);
+        {
+            FileReplacement replacement(original);
+            QVERIFY(replaceWith(replacement, "new\n"));
+            QVERIFY2(replacement.commit(), qPrintable(replacement.errorString()));
+        }
+        ::close(inUse);
+        QCOMPARE(leftovers(dir, {QStringLiteral("original")}), copies.mid(1) + QStringList{young});
     }
 
     void symbolicLinkStaysAndItsTargetIsReplaced()
@@ -284,8 +334,9 @@ private Q_SLOTS:
             QCOMPARE(attribute(original, "user.xdg.tags"), QByteArray("linked"));
             QCOMPARE(statOf(original).st_nlink, nlink_t(2));
         }
-        if (S_ISREG(statOf(original).st_mode))
+        if (S_ISREG(statOf(original).st_mode)) {
             QCOMPARE(fileBytes(original), QByteArray("old bytes\n"));
+        }
         QCOMPARE(leftovers(dir, names), QStringList());
         ::chmod(QFile::encodeName(dir).constData(), 0777);
     }
@@ -294,8 +345,9 @@ private Q_SLOTS:
     void sizeLimitAtEveryOffsetLeavesTheOriginal()
     {
         QByteArray bytes;
-        for (int i = 0; i < 3000; ++i)
+        for (int i = 0; i < 3000; ++i) {
             bytes.append(char('a' + i % 26));
+        }
         const QString original = freshOriginal(bytes);
         rlimit saved = {};
         QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -319,8 +371,9 @@ private Q_SLOTS:
     {
         const QString mountPoint = m_dir.filePath(QStringLiteral("tmpfs"));
         QVERIFY(QDir().mkpath(mountPoint));
-        if (::mount("tmpfs", QFile::encodeName(mountPoint).constData(), "tmpfs", 0, "size=64k") != 0)
+        if (::mount("tmpfs", QFile::encodeName(mountPoint).constData(), "tmpfs", 0, "size=64k") != 0) {
             QSKIP("cannot mount a small tmpfs here (needs root); the size limit rows cover the copy");
+        }
         const auto unmount = qScopeGuard([&mountPoint] {
             ::umount2(QFile::encodeName(mountPoint).constData(), MNT_DETACH);
         });

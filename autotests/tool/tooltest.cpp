@@ -5,11 +5,17 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
+#include <vector>
+
 #include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace
@@ -48,6 +54,24 @@ Run velmora(const QStringList &arguments, const QStringList &prefix = {})
 QString fixture(const char *name)
 {
     return QStringLiteral(VELMORA_DATA_DIR "/") + QString::fromLatin1(name);
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A picture big enough that embedding it grows the file well past its size.
+QString writeLargeCover(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return QString();
+    file.write(fileBytes(fixture("audio/cover-back.jpg")));
+    for (int i = 0; i < 4096; ++i)
+        file.write(QByteArray::number(i * 7919).rightJustified(8, 'z'));
+    return path;
 }
 
 QByteArray fixtureBytes(const char *name)
@@ -126,6 +150,11 @@ private Q_SLOTS:
     void writeRefusesBadInputBeforeWriting();
     void retagAndRecover_data();
     void retagAndRecover();
+    void failedWritesNameTheReason_data();
+    void failedWritesNameTheReason();
+    void concurrentTagUpdatesKeepEveryTag();
+    void userMetaDataFailureNamesTheReason();
+    void controlCharactersAreEscapedInText();
 
 private:
     QTemporaryDir m_dir;
@@ -600,6 +629,138 @@ void ToolTest::retagAndRecover()
     QFile actual(saved);
     QVERIFY(expected.open(QIODevice::ReadOnly) && actual.open(QIODevice::ReadOnly));
     QCOMPARE(actual.readAll(), expected.readAll());
+}
+
+void ToolTest::failedWritesNameTheReason_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a size limit below the file's size") << "limit below" << "File too large";
+    QTest::newRow("a size limit that the cover outgrows") << "limit above" << "File too large";
+    QTest::newRow("a full file system") << "tmpfs" << "No space left on device";
+    QTest::newRow("two hard links") << "hard links" << "2 hard links";
+    QTest::newRow("a read-only directory") << "read-only directory" << "Permission denied";
+}
+
+// Each failure leaves the file as it was, exits 1 and says why; the cover command
+// embeds a picture that grows the file, the others retitle it.
+void ToolTest::failedWritesNameTheReason()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    QString dir = m_dir.filePath(QStringLiteral("failing-") + QString::number(qHash(kind)));
+    QVERIFY(QDir().mkpath(dir));
+    QVERIFY(QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                  | QFileDevice::ExeOther));
+    bool mounted = false;
+    if (kind == QLatin1String("tmpfs")) {
+        mounted = mount("tmpfs", QFile::encodeName(dir).constData(), "tmpfs", 0, "size=32k") == 0;
+        if (!mounted)
+            QSKIP("cannot mount a small tmpfs here (needs root); the size limit rows cover the same path");
+    }
+    const auto unmount = qScopeGuard([&] {
+        if (mounted)
+            umount2(QFile::encodeName(dir).constData(), MNT_DETACH);
+    });
+    const QString path = dir + QStringLiteral("/song.flac");
+    QVERIFY(QFile::copy(fixture("audio/tagged.flac"), path));
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther | QFileDevice::WriteOther));
+    const QByteArray before = fileBytes(path);
+    const QString cover = writeLargeCover(m_dir.filePath(QStringLiteral("large-cover.jpg")));
+    QVERIFY(!cover.isEmpty());
+
+    QStringList prefix;
+    QStringList arguments{QStringLiteral("write"), path, QStringLiteral("title=Never")};
+    if (kind.startsWith(QLatin1String("limit"))) {
+        const qint64 limit = kind == QLatin1String("limit below") ? before.size() / 2 : before.size() + 1000;
+        prefix = QStringList{QStandardPaths::findExecutable(QStringLiteral("prlimit")), QStringLiteral("--fsize=%1").arg(limit)};
+        if (prefix.first().isEmpty())
+            QSKIP("prlimit is not installed");
+        if (kind == QLatin1String("limit above"))
+            arguments = QStringList{QStringLiteral("cover"), QStringLiteral("set"), path, cover};
+    } else if (kind == QLatin1String("tmpfs")) {
+        arguments = QStringList{QStringLiteral("cover"), QStringLiteral("set"), path, cover};
+    } else if (kind == QLatin1String("hard links")) {
+        QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(dir + QStringLiteral("/second.flac")).constData()), 0);
+    } else if (kind == QLatin1String("read-only directory")) {
+        bool skip = false;
+        prefix = unprivilegedPrefix(m_dir.path(), &skip);
+        if (skip)
+            QSKIP("the installed tool is not reachable for an unprivileged user from this build directory");
+        QVERIFY(QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther | QFileDevice::ExeOther));
+    }
+    const Run run = velmora(arguments, prefix);
+    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.startsWith(QStringLiteral("velmora: %1: ").arg(path)) && run.err.contains(reason), qPrintable(run.err));
+    QCOMPARE(fileBytes(path), before);
+    const QStringList names = QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    QVERIFY2(names.filter(QStringLiteral(".velmora-")).isEmpty(), qPrintable(names.join(QLatin1Char(' '))));
+}
+
+void ToolTest::concurrentTagUpdatesKeepEveryTag()
+{
+    const QString path = m_dir.filePath(QStringLiteral("concurrent.txt"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    QStringList expected;
+    std::vector<std::unique_ptr<QProcess>> runs;
+    for (int i = 0; i < 20; ++i) {
+        expected.append(QStringLiteral("tag%1").arg(i));
+        runs.push_back(std::make_unique<QProcess>());
+        runs.back()->start(QStringLiteral(VELMORA_TOOL), {QStringLiteral("user"), QStringLiteral("--add-tag"), expected.last(), path});
+    }
+    for (const auto &run : runs) {
+        QVERIFY(run->waitForFinished(120000));
+        if (run->exitCode() == 1 && run->readAllStandardError().contains("does not support extended attributes"))
+            QSKIP("no user extended attributes on the temporary directory's file system");
+        QCOMPARE(run->exitCode(), 0);
+    }
+    QByteArray stored(4096, '\0');
+    const ssize_t size = getxattr(QFile::encodeName(path).constData(), "user.xdg.tags", stored.data(), size_t(stored.size()));
+    QVERIFY(size > 0);
+    QStringList tags = QString::fromUtf8(stored.left(int(size))).split(QLatin1Char(','));
+    tags.sort();
+    expected.sort();
+    QCOMPARE(tags, expected);
+}
+
+void ToolTest::userMetaDataFailureNamesTheReason()
+{
+    const QString path = m_dir.filePath(QStringLiteral("large-comment.txt"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    const Run run = velmora({QStringLiteral("user"), QStringLiteral("--comment"), QString(70 * 1024, QLatin1Char('c')), path});
+    if (run.exitCode == 1 && run.err.contains(QStringLiteral("does not support extended attributes")))
+        QSKIP("no user extended attributes on the temporary directory's file system");
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.startsWith(QStringLiteral("velmora: %1: The value is too large").arg(path)), qPrintable(run.err));
+}
+
+void ToolTest::controlCharactersAreEscapedInText()
+{
+    const QString path = m_dir.filePath(QStringLiteral("escapes.mp3"));
+    QFile::remove(path);
+    QVERIFY(QFile::copy(fixture("audio/tagged.mp3"), path));
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    const QString title = QStringLiteral("\x1b]0;owned\x07Red\x1b[31m\nnext\u009b2J");
+    QCOMPARE(velmora({QStringLiteral("write"), path, QStringLiteral("title=") + title}).exitCode, 0);
+    const Run text = velmora({QStringLiteral("extract"), path});
+    QCOMPARE(text.exitCode, 0);
+    QVERIFY2(text.out.contains(QStringLiteral("\n  Title: \\x1b]0;owned\\x07Red\\x1b[31m\\nnext\\u009b2J\n")), qPrintable(text.out));
+    QVERIFY(!text.out.contains(QChar(0x1b)));
+    // JSON escapes by its own rules and keeps the value as it is.
+    const Run json = velmora({QStringLiteral("extract"), QStringLiteral("--json"), path});
+    const QJsonObject properties = QJsonDocument::fromJson(json.out.toUtf8()).object().value(QStringLiteral("properties")).toObject();
+    QCOMPARE(properties.value(QStringLiteral("title")).toString(), title);
+
+    const Run set = velmora({QStringLiteral("user"), QStringLiteral("--comment"), QStringLiteral("bell\x07"), path});
+    if (set.exitCode == 1 && set.err.contains(QStringLiteral("does not support extended attributes")))
+        return;
+    QCOMPARE(set.exitCode, 0);
+    QVERIFY2(set.out.contains(QStringLiteral("  Comment: bell\\x07\n")), qPrintable(set.out));
 }
 
 QTEST_GUILESS_MAIN(ToolTest)

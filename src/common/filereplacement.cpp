@@ -9,10 +9,11 @@
 #include <QThread>
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -60,10 +61,12 @@ ssize_t writeAll(int fd, const char *data, size_t size)
     size_t done = 0;
     while (done < size) {
         const ssize_t written = ::write(fd, data + done, size - done);
-        if (written < 0 && errno == EINTR)
+        if (written < 0 && errno == EINTR) {
             continue;
-        if (written <= 0)
+        }
+        if (written <= 0) {
             return -1;
+        }
         done += size_t(written);
     }
     return ssize_t(done);
@@ -75,30 +78,39 @@ int copyContent(int from, int to)
     // copy_file_range shares extents where the file system can; plain reads otherwise.
     for (;;) {
         const ssize_t copied = ::copy_file_range(from, nullptr, to, nullptr, size_t(1) << 30, 0);
-        if (copied == 0)
+        if (copied == 0) {
             return 0;
-        if (copied > 0)
+        }
+        if (copied > 0) {
             continue;
-        if (errno == EINTR)
+        }
+        if (errno == EINTR) {
             continue;
-        if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP)
+        }
+        if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) {
             return -1;
+        }
         break;
     }
     // Nothing was copied when the call is refused outright: start over with reads.
-    if (::lseek(from, 0, SEEK_SET) < 0 || ::lseek(to, 0, SEEK_SET) < 0 || ::ftruncate(to, 0) < 0)
+    if (::lseek(from, 0, SEEK_SET) < 0 || ::lseek(to, 0, SEEK_SET) < 0 || ::ftruncate(to, 0) < 0) {
         return -1;
+    }
     QByteArray buffer(1 << 16, Qt::Uninitialized);
     for (;;) {
         const ssize_t got = ::read(from, buffer.data(), size_t(buffer.size()));
-        if (got < 0 && errno == EINTR)
+        if (got < 0 && errno == EINTR) {
             continue;
-        if (got < 0)
+        }
+        if (got < 0) {
             return -1;
-        if (got == 0)
+        }
+        if (got == 0) {
             return 0;
-        if (writeAll(to, buffer.constData(), size_t(got)) < 0)
+        }
+        if (writeAll(to, buffer.constData(), size_t(got)) < 0) {
             return -1;
+        }
     }
 }
 
@@ -166,17 +178,62 @@ QByteArray directoryOf(const QByteArray &path)
     return slash <= 0 ? QByteArray("/") : path.left(slash);
 }
 
-// ".velmora-XXXXXX-<name>": hidden, and ending like the original, for libraries that look at the suffix.
-QByteArray replacementTemplate(const QByteArray &original, int *suffixLength)
+const QByteArray replacementPrefix(".velmora-");
+constexpr int uniqueLength = 6; // the XXXXXX of mkostemps
+
+// What follows ".velmora-XXXXXX": "-<name>", so that the copy ends like the original for
+// libraries that look at the suffix; only the extension when the name is long.
+QByteArray replacementSuffix(const QByteArray &original)
 {
     const QByteArray name = original.mid(original.lastIndexOf('/') + 1);
-    QByteArray suffix = QByteArray("-") + name;
-    if (suffix.size() > 200) {
-        const int dot = name.lastIndexOf('.');
-        suffix = dot > 0 && name.size() - dot < 32 ? name.mid(dot) : QByteArray();
+    const QByteArray suffix = QByteArray("-") + name;
+    if (suffix.size() <= 200) {
+        return suffix;
     }
-    *suffixLength = suffix.size();
-    return directoryOf(original) + "/.velmora-XXXXXX" + suffix;
+    const int dot = name.lastIndexOf('.');
+    return dot > 0 && name.size() - dot < 32 ? name.mid(dot) : QByteArray();
+}
+
+bool isReplacementName(const char *entry, const QByteArray &suffix)
+{
+    const QByteArray name(entry);
+    return name.size() == replacementPrefix.size() + uniqueLength + suffix.size() && name.startsWith(replacementPrefix)
+        && name.endsWith(suffix);
+}
+
+// A writer killed midway cannot remove its copy. Every copy is locked while its writer
+// lives, so one that can be locked has no writer left and goes; unless it is only
+// seconds old, since a writer locks its copy just after creating it.
+void removeAbandonedCopies(const QByteArray &directory, const QByteArray &suffix, const QByteArray &own)
+{
+    constexpr time_t youngSeconds = 5;
+    const time_t now = ::time(nullptr);
+    DIR *dir = ::opendir(directory.constData());
+    if (!dir) {
+        return;
+    }
+    while (const dirent *entry = ::readdir(dir)) {
+        if (!isReplacementName(entry->d_name, suffix)) {
+            continue;
+        }
+        const QByteArray candidate = directory + '/' + entry->d_name;
+        if (candidate == own) {
+            continue;
+        }
+        const int fd = ::open(candidate.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+        if (fd < 0) {
+            continue;
+        }
+        struct stat held = {};
+        struct stat named = {};
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode)
+            && held.st_ctime + youngSeconds < now && ::lstat(candidate.constData(), &named) == 0
+            && named.st_ino == held.st_ino && named.st_dev == held.st_dev) {
+            ::unlink(candidate.constData());
+        }
+        ::close(fd);
+    }
+    ::closedir(dir);
 }
 }
 
@@ -206,9 +263,10 @@ struct FileReplacementPrivate {
     bool readOriginal(QByteArray *bytes, qint64 maxBytes);
     bool write(const QByteArray &bytes);
     bool create(FileReplacement::Content content);
+    bool followNewFile();
     bool carryOverOwnerAndMode();
     bool carryOverAttributes();
-    bool flushAndClose();
+    bool flush();
     bool putInPlace();
     void removeNewFile();
 };
@@ -227,8 +285,9 @@ bool FileReplacementPrivate::checkOriginal(const QString &given)
         const int error = errno;
         return fail(error, systemMessage(error));
     }
-    if (!S_ISREG(originalInfo.st_mode))
+    if (!S_ISREG(originalInfo.st_mode)) {
         return failWith(WriteStatus::NotSupported, i18n("Not a regular file").toString());
+    }
     if (originalInfo.st_nlink > 1) {
         return failWith(WriteStatus::NotSupported,
                         i18n("The file has %1 hard links; it is left unchanged, since replacing it would separate them")
@@ -245,16 +304,20 @@ bool FileReplacementPrivate::checkOriginal(const QString &given)
 
 bool FileReplacementPrivate::create(FileReplacement::Content content)
 {
-    int suffixLength = 0;
-    QByteArray name = replacementTemplate(original, &suffixLength);
-    fd = ::mkostemps(name.data(), suffixLength, O_CLOEXEC);
+    const QByteArray suffix = replacementSuffix(original);
+    QByteArray name = directoryOf(original) + '/' + replacementPrefix + QByteArray(uniqueLength, 'X') + suffix;
+    fd = ::mkostemps(name.data(), suffix.size(), O_CLOEXEC);
     if (fd < 0) {
         const int error = errno;
         return fail(error, i18n("Cannot create the new version beside the file: %1").subs(systemMessage(error)).toString());
     }
     path = name;
-    if (content == FileReplacement::Empty)
+    // Held until the descriptor closes: the copy is in use, whoever else looks at it.
+    ::flock(fd, LOCK_EX | LOCK_NB);
+    removeAbandonedCopies(directoryOf(original), suffix, path);
+    if (content == FileReplacement::Empty) {
         return true;
+    }
     const int from = ::open(original.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (from < 0) {
         const int error = errno;
@@ -263,8 +326,36 @@ bool FileReplacementPrivate::create(FileReplacement::Content content)
     const int copied = copyContent(from, fd);
     const int error = errno;
     ::close(from);
-    if (copied < 0 || ::lseek(fd, 0, SEEK_SET) < 0)
+    if (copied < 0 || ::lseek(fd, 0, SEEK_SET) < 0) {
         return fail(error, i18n("Cannot copy the file: %1").subs(systemMessage(error)).toString());
+    }
+    return true;
+}
+
+// Libraries that edit by path may save through a file of their own renamed over
+// path(): what is committed is whatever path() names now, not the file first made.
+bool FileReplacementPrivate::followNewFile()
+{
+    struct stat named = {};
+    struct stat held = {};
+    if (::lstat(path.constData(), &named) < 0) {
+        const int error = errno;
+        return fail(error, i18n("Cannot put the new version in place: %1").subs(systemMessage(error)).toString());
+    }
+    if (::fstat(fd, &held) == 0 && held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+        return true;
+    }
+    if (!S_ISREG(named.st_mode)) {
+        return failWith(WriteStatus::Failed, i18n("Not a regular file").toString());
+    }
+    const int renamed = ::open(path.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (renamed < 0) {
+        const int error = errno;
+        return fail(error, i18n("Cannot put the new version in place: %1").subs(systemMessage(error)).toString());
+    }
+    closeDescriptor(fd);
+    fd = renamed;
+    ::flock(fd, LOCK_EX | LOCK_NB);
     return true;
 }
 
@@ -272,8 +363,9 @@ bool FileReplacementPrivate::carryOverOwnerAndMode()
 {
     // Only the owner's own or a privileged process may give a file away; keep the group
     // at least when that is allowed, and otherwise the new file is simply the caller's.
-    if (::fchown(fd, originalInfo.st_uid, originalInfo.st_gid) < 0)
+    if (::fchown(fd, originalInfo.st_uid, originalInfo.st_gid) < 0) {
         (void)::fchown(fd, uid_t(-1), originalInfo.st_gid);
+    }
     // After chown, which clears the set-user-ID bits.
     if (::fchmod(fd, originalInfo.st_mode & 07777) < 0) {
         const int error = errno;
@@ -286,41 +378,36 @@ bool FileReplacementPrivate::carryOverAttributes()
 {
     int error = 0;
     const QList<QByteArray> names = attributeNames(original, &error);
-    if (error != 0 && error != ENOTSUP)
+    if (error != 0 && error != ENOTSUP) {
         return fail(error, i18n("Cannot read the file's extended attributes: %1").subs(systemMessage(error)).toString());
+    }
     for (const QByteArray &name : names) {
         QByteArray value;
         if (!readAttribute(original, name, &value, &error)) {
-            if (error == ENODATA)
-                continue; // removed meanwhile
-            if (mayBeLeftBehind(name, error))
+            // Removed meanwhile, or the system's own and not ours to copy.
+            if (error == ENODATA || mayBeLeftBehind(name, error)) {
                 continue;
+            }
             return fail(error, i18n("Cannot read the extended attribute %1: %2").subs(QString::fromUtf8(name)).subs(systemMessage(error)).toString());
         }
         // Set last, so that an access ACL decides the group bits as it did on the original.
         if (::fsetxattr(fd, name.constData(), value.constData(), size_t(value.size()), 0) < 0) {
             error = errno;
-            if (!mayBeLeftBehind(name, error))
+            if (!mayBeLeftBehind(name, error)) {
                 return fail(error, i18n("Cannot keep the extended attribute %1: %2").subs(QString::fromUtf8(name)).subs(systemMessage(error)).toString());
+            }
         }
     }
     return true;
 }
 
-bool FileReplacementPrivate::flushAndClose()
+bool FileReplacementPrivate::flush()
 {
     // Delayed allocation reports a full disk only here.
     if (::fsync(fd) < 0) {
         const int error = errno;
-        closeDescriptor(fd);
-        fd = -1;
         return fail(error, i18n("Cannot write the new version to disk: %1").subs(systemMessage(error)).toString());
     }
-    const int closed = closeDescriptor(fd);
-    const int error = errno;
-    fd = -1;
-    if (closed < 0)
-        return fail(error, i18n("Cannot write the new version to disk: %1").subs(systemMessage(error)).toString());
     return true;
 }
 
@@ -328,19 +415,24 @@ bool FileReplacementPrivate::putInPlace()
 {
     // Another program may have replaced the file since it was read: its version would be lost.
     struct stat now = {};
-    if (::lstat(original.constData(), &now) < 0 || now.st_dev != originalInfo.st_dev || now.st_ino != originalInfo.st_ino)
+    if (::lstat(original.constData(), &now) < 0 || now.st_dev != originalInfo.st_dev || now.st_ino != originalInfo.st_ino) {
         return failWith(WriteStatus::Failed, i18n("The file was replaced by another program meanwhile").toString());
+    }
     if (::rename(path.constData(), original.constData()) < 0) {
         const int error = errno;
         return fail(error, i18n("Cannot put the new version in place: %1").subs(systemMessage(error)).toString());
     }
     committed = true;
+    // Open until now, so that the copy's lock kept other writers from taking it for abandoned.
+    closeDescriptor(fd);
+    fd = -1;
     // The rename is done; a failed flush of the directory only means that a power cut
     // may bring back the old version, which is whole as well.
     const int dir = ::open(directoryOf(original).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
-        if (::fsync(dir) < 0)
+        if (::fsync(dir) < 0) {
             qCDebug(VELMORA_LOG) << "Flushing the directory failed" << QFile::decodeName(directoryOf(original));
+        }
         ::close(dir);
     }
     return true;
@@ -393,16 +485,18 @@ void FileReplacementPrivate::removeNewFile()
         closeDescriptor(fd);
         fd = -1;
     }
-    if (!path.isEmpty() && !committed)
+    if (!path.isEmpty() && !committed) {
         ::unlink(path.constData());
+    }
     path.clear();
 }
 
 FileReplacement::FileReplacement(const QString &originalPath, Content content)
     : d(new FileReplacementPrivate)
 {
-    if (!d->checkOriginal(originalPath) || !d->create(content))
+    if (!d->checkOriginal(originalPath) || !d->create(content)) {
         d->removeNewFile();
+    }
 }
 
 FileReplacement::~FileReplacement()
@@ -447,18 +541,22 @@ WriteStatus FileReplacement::rewrite(const QString &path, qint64 maxBytes, const
 
 bool FileReplacement::commit()
 {
-    if (d->committed)
+    if (d->committed) {
         return true;
+    }
     if (d->fd < 0) {
-        if (d->status.isOk())
+        if (d->status.isOk()) {
             d->failWith(WriteStatus::Failed, i18n("The new version was discarded").toString());
+        }
         return false;
     }
     // Holds back "velmora user" and other replacements while the attributes travel over.
     const FileLock lock(QFile::decodeName(d->original), 2000);
-    const bool done = d->carryOverOwnerAndMode() && d->carryOverAttributes() && d->flushAndClose() && d->putInPlace();
-    if (!done)
+    const bool done =
+        d->followNewFile() && d->carryOverOwnerAndMode() && d->carryOverAttributes() && d->flush() && d->putInPlace();
+    if (!done) {
         d->removeNewFile();
+    }
     return done;
 }
 
@@ -521,8 +619,9 @@ FileLock::FileLock(const QString &path, int timeoutMs)
 
 FileLock::~FileLock()
 {
-    if (d->fd >= 0)
+    if (d->fd >= 0) {
         ::close(d->fd);
+    }
 }
 
 bool FileLock::isLocked() const

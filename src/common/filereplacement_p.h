@@ -25,14 +25,21 @@ struct FileLockPrivate;
  * caller may write, and creates the new file in the same directory, empty or
  * filled with a copy of the original for libraries that edit a file by path.
  * The caller writes the new version through path() or handle(), closes what it
- * opened itself, then calls commit(): the new file gets the original's owner
- * (where the system allows it), permissions and extended attributes (ACLs and
- * user metadata included), is flushed to disk, renamed over the original, and
- * the directory is flushed. Without a successful commit() the destructor
- * removes the new file and the original stays untouched.
+ * opened itself, then calls commit(). A library may also save through a file
+ * of its own that it renames over path(): commit() takes whatever path() names
+ * then (handle() is stale after such a rename). The new file gets the
+ * original's owner (where the system allows it), permissions and extended
+ * attributes (ACLs and user metadata included), is flushed to disk, renamed
+ * over the original, and the directory is flushed. Without a successful
+ * commit() the destructor removes the new file and the original stays
+ * untouched.
  *
  * A file with several hard links is refused (NotSupported): replacing it would
  * separate its names, and rewriting it in place could leave it half-written.
+ *
+ * The new file is ".velmora-XXXXXX-<name>", locked (flock) while this object
+ * holds it. A process killed midway cannot remove it; the next replacement of
+ * the same file removes every such copy that nobody holds locked.
  *
  * Exported for the library's own plug-ins and tool; not a public interface.
  * One object is used by one thread.

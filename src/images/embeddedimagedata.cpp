@@ -62,8 +62,9 @@ namespace
 // A failure outweighs any success, and a reported success outweighs writers that tell nothing.
 WriteStatus combined(const WriteStatus &soFar, const WriteStatus &next)
 {
-    if (soFar.isFailure() || next.code() == WriteStatus::Unknown)
+    if (soFar.isFailure() || next.code() == WriteStatus::Unknown) {
         return soFar;
+    }
     return next;
 }
 }

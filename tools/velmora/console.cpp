@@ -15,10 +15,49 @@ QTextStream &standardError()
     return stream;
 }
 
+namespace
+{
+QString escapeFor(char16_t c)
+{
+    switch (c) {
+    case u'\n':
+        return QStringLiteral("\\n");
+    case u'\r':
+        return QStringLiteral("\\r");
+    case u'\t':
+        return QStringLiteral("\\t");
+    default:
+        break;
+    }
+    if (c < 0x80)
+        return QStringLiteral("\\x%1").arg(uint(c), 2, 16, QLatin1Char('0'));
+    return QStringLiteral("\\u%1").arg(uint(c), 4, 16, QLatin1Char('0'));
+}
+
+bool isControl(char16_t c)
+{
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
+}
+
+QString terminalSafe(const QString &text, bool keepLineBreaks)
+{
+    QString safe;
+    safe.reserve(text.size());
+    for (const QChar qc : text) {
+        const char16_t c = qc.unicode();
+        if (!isControl(c) || (keepLineBreaks && (c == u'\n' || c == u'\t')))
+            safe.append(qc);
+        else
+            safe.append(escapeFor(c));
+    }
+    return safe;
+}
+
 void reportFileError(const QString &path, const QString &reason)
 {
     standardOutput().flush();
-    standardError() << "velmora: " << path << ": " << reason << Qt::endl;
+    standardError() << "velmora: " << terminalSafe(path) << ": " << terminalSafe(reason) << Qt::endl;
 }
 
 void reportError(const QString &message)

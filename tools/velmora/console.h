@@ -8,6 +8,12 @@
 QTextStream &standardOutput();
 QTextStream &standardError();
 
+// @p text with every control character (C0, DEL, C1) written as an escape such as
+// "\n", "\t" or "\x1b", so that metadata and file names cannot move the cursor,
+// recolour or retitle the terminal, or break the one-line-per-value layout.
+// With @p keepLineBreaks, line feeds and tabs pass (for a file's plain text).
+QString terminalSafe(const QString &text, bool keepLineBreaks = false);
+
 // "velmora: PATH: reason" on standard error.
 void reportFileError(const QString &path, const QString &reason);
 // "velmora: message" on standard error.

@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <QMimeDatabase>
+#include <QSaveFile>
 
 #include <cstdio>
 
@@ -33,12 +34,25 @@ bool pickCover(const QMap<EmbeddedImageData::ImageType, QByteArray> &images, QBy
     return true;
 }
 
-bool writeOut(const QString &out, const QByteArray &bytes)
+bool writeToStandardOutput(const QByteArray &bytes)
 {
     QFile file;
-    const bool opened = out.isEmpty() ? file.open(stdout, QIODevice::WriteOnly) : (file.setFileName(out), file.open(QIODevice::WriteOnly));
-    if (!opened || file.write(bytes) != bytes.size() || !file.flush()) {
-        reportFileError(out.isEmpty() ? QStringLiteral("-") : out, file.errorString());
+    if (!file.open(stdout, QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()) {
+        reportFileError(QStringLiteral("-"), file.errorString());
+        return false;
+    }
+    return true;
+}
+
+// Written beside OUT and renamed over it: an interrupted run leaves no cut picture.
+bool writeOut(const QString &out, const QByteArray &bytes)
+{
+    if (out.isEmpty()) {
+        return writeToStandardOutput(bytes);
+    }
+    QSaveFile file(out);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        reportFileError(out, file.errorString());
         return false;
     }
     return true;
@@ -81,8 +95,13 @@ int setCover(const QString &path, const QString &imagePath, EmbeddedImageData::I
     QMap<EmbeddedImageData::ImageType, QByteArray> images{{role, bytes}};
     EmbeddedImageData embedded;
     embedded.writeImageData(path, images);
-    // Nothing reports back from the writers: read the picture again to know.
-    if (embedded.imageData(path, role).value(role) != bytes) {
+    const WriteStatus status = embedded.writeStatus();
+    if (status.isFailure()) {
+        reportFileError(path, status.errorString());
+        return ExitSomeFileFailed;
+    }
+    // Writers that tell nothing: read the picture again to know.
+    if (!status.isOk() && embedded.imageData(path, role).value(role) != bytes) {
         reportFileError(path, i18n("The picture could not be written").toString());
         return ExitSomeFileFailed;
     }

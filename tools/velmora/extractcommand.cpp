@@ -113,7 +113,8 @@ QStringList typeLabels(const SimpleExtractionResult &result, bool names)
 void printAsText(QTextStream &out, const FileReport &report, const ExtractOptions &options)
 {
     const SimpleExtractionResult &result = report.result;
-    out << report.entry.shownPath << '\n';
+    // Metadata and names come from the file: nothing in them may reach the terminal as a control.
+    out << terminalSafe(report.entry.shownPath) << '\n';
     out << "  " << i18nc("@label", "MIME type").toString() << ": " << result.inputMimetype() << '\n';
     const QStringList types = typeLabels(result, false);
     if (!types.isEmpty()) {
@@ -121,17 +122,17 @@ void printAsText(QTextStream &out, const FileReport &report, const ExtractOption
     }
     for (const PropertyValues &entry : shownProperties(result, options)) {
         const PropertyInfo info(entry.first);
-        out << "  " << info.displayName() << ": " << info.formatAsDisplayString(singleOrList(entry.second)) << '\n';
+        out << "  " << info.displayName() << ": " << terminalSafe(info.formatAsDisplayString(singleOrList(entry.second))) << '\n';
     }
     for (auto it = report.images.cbegin(); it != report.images.cend(); ++it) {
         out << "  " << i18nc("@label an embedded picture, %1 is its role", "Image (%1)").subs(it.key()).toString() << ": "
-            << it.value() << '\n';
+            << terminalSafe(it.value()) << '\n';
     }
     if (options.text && !result.text().trimmed().isEmpty()) {
-        out << "  " << i18nc("@label plain text of the file", "Text").toString() << ": " << result.text().trimmed() << '\n';
+        out << "  " << i18nc("@label plain text of the file", "Text").toString() << ": " << terminalSafe(result.text().trimmed(), true) << '\n';
     }
     for (const QString &warning : report.warnings) {
-        out << "  " << i18nc("@label a problem met while reading the file", "Warning").toString() << ": " << warning << '\n';
+        out << "  " << i18nc("@label a problem met while reading the file", "Warning").toString() << ": " << terminalSafe(warning) << '\n';
     }
 }
 

@@ -28,7 +28,7 @@ int runMime(const QStringList &arguments)
             failed = true;
             continue;
         }
-        standardOutput() << entry.shownPath << ": " << mime.mimeTypeOf(entry.path) << '\n';
+        standardOutput() << terminalSafe(entry.shownPath) << ": " << mime.mimeTypeOf(entry.path) << '\n';
     }
     return failed ? ExitSomeFileFailed : ExitSuccess;
 }

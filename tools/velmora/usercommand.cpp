@@ -3,6 +3,7 @@
 #include "filewalk.h"
 #include "parsing.h"
 
+#include "common/filereplacement_p.h"
 #include "common/translation_p.h"
 
 #include <velmora/usermetadata.h>
@@ -10,21 +11,24 @@
 
 #include <QUrl>
 
+#include <cerrno>
+
 using namespace Velmora;
 
 namespace
 {
 void printUserMetaData(const UserMetaData &metaData)
 {
+    // Whoever set the attributes may have put terminal controls into them.
     QTextStream &out = standardOutput();
-    out << metaData.filePath() << '\n';
+    out << terminalSafe(metaData.filePath()) << '\n';
     const QStringList tags = metaData.tags();
-    out << "  " << i18nc("@label user tags of a file", "Tags").toString() << ": " << QLocale().createSeparatedList(tags) << '\n';
+    out << "  " << i18nc("@label user tags of a file", "Tags").toString() << ": " << terminalSafe(QLocale().createSeparatedList(tags)) << '\n';
     out << "  " << i18nc("@label user rating of a file, 0 to 10", "Rating").toString() << ": " << metaData.rating() << '\n';
-    out << "  " << i18nc("@label user comment of a file", "Comment").toString() << ": " << metaData.userComment() << '\n';
+    out << "  " << i18nc("@label user comment of a file", "Comment").toString() << ": " << terminalSafe(metaData.userComment()) << '\n';
     const auto line = [&out](const QString &label, const QString &value) {
         if (!value.isEmpty()) {
-            out << "  " << label << ": " << value << '\n';
+            out << "  " << label << ": " << terminalSafe(value) << '\n';
         }
     };
     line(PropertyInfo(Property::OriginUrl).displayName(), metaData.originUrl().toDisplayString());
@@ -49,35 +53,67 @@ struct Changes {
     }
 };
 
-// Applies the changes and reads them back: the setters cannot tell whether the
-// file system took the value, so a value that did not stick is reported here.
-bool applyChanges(UserMetaData &metaData, const Changes &changes)
+QString reasonFor(UserMetaData::Status status)
 {
-    QStringList wantedTags = metaData.tags();
+    switch (status) {
+    case UserMetaData::StatusOk:
+        break;
+    case UserMetaData::StatusFileNotFound:
+        return i18n("No such file or directory").toString();
+    case UserMetaData::StatusPermissionDenied:
+        return i18n("Permission denied").toString();
+    case UserMetaData::StatusNotSupported:
+        return i18n("The file system does not support extended attributes").toString();
+    case UserMetaData::StatusNoSpace:
+        return i18n("The value is too large for the file system, or no space is left for it").toString();
+    case UserMetaData::StatusOtherError:
+        break;
+    }
+    return i18n("The user metadata could not be changed").toString();
+}
+
+// The tags after the changes, from the tags the file has now.
+QStringList changedTags(const QStringList &current, const Changes &changes)
+{
+    QStringList wanted = current;
     for (const QString &tag : changes.addTags) {
-        if (!wantedTags.contains(tag)) {
-            wantedTags.append(tag);
+        if (!wanted.contains(tag)) {
+            wanted.append(tag);
         }
     }
     for (const QString &tag : changes.removeTags) {
-        wantedTags.removeAll(tag);
+        wanted.removeAll(tag);
     }
+    return wanted;
+}
+
+// Applies the changes, stopping at the first the file system refuses. The tags are
+// read, changed and written under a lock on the file, so that concurrent runs (and
+// writers carrying the attributes over to a new version of the file) lose none.
+UserMetaData::Status applyChanges(UserMetaData &metaData, const Changes &changes)
+{
+    UserMetaData::Status status = UserMetaData::StatusOk;
     if (!changes.addTags.isEmpty() || !changes.removeTags.isEmpty()) {
-        metaData.setTags(wantedTags);
+        const FileLock lock(metaData.filePath());
+        if (!lock.isLocked() && lock.systemError() == EWOULDBLOCK) {
+            reportFileError(metaData.filePath(), i18n("The file stayed locked by another program").toString());
+            return UserMetaData::StatusOtherError;
+        }
+        status = metaData.setTags(changedTags(metaData.tags(), changes));
     }
-    if (changes.setRating) {
-        metaData.setRating(changes.rating);
+    if (status == UserMetaData::StatusOk && changes.setRating) {
+        status = metaData.setRating(changes.rating);
     }
-    if (changes.setComment) {
-        metaData.setUserComment(changes.comment);
+    if (status == UserMetaData::StatusOk && changes.setComment) {
+        status = metaData.setUserComment(changes.comment);
     }
-    if (changes.setOriginUrl) {
-        metaData.setOriginUrl(changes.originUrl);
+    if (status == UserMetaData::StatusOk && changes.setOriginUrl) {
+        status = metaData.setOriginUrl(changes.originUrl);
     }
-    const bool stuck = (changes.addTags.isEmpty() && changes.removeTags.isEmpty()) || metaData.tags() == wantedTags;
-    return stuck && (!changes.setRating || metaData.rating() == changes.rating)
-        && (!changes.setComment || metaData.userComment() == changes.comment)
-        && (!changes.setOriginUrl || metaData.originUrl() == changes.originUrl);
+    if (status != UserMetaData::StatusOk) {
+        reportFileError(metaData.filePath(), reasonFor(status));
+    }
+    return status;
 }
 
 // Tags are stored as one comma-separated list, so "a,b" stands for the two tags a and b.
@@ -152,8 +188,7 @@ int runUser(const QStringList &arguments)
                 failed = true;
                 continue;
             }
-            if (!applyChanges(metaData, changes)) {
-                reportFileError(path, i18n("The user metadata could not be changed").toString());
+            if (applyChanges(metaData, changes) != UserMetaData::StatusOk) {
                 failed = true;
             }
         }

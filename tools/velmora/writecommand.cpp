@@ -199,11 +199,18 @@ int runWrite(const QStringList &arguments)
         data.add(assignment.property.property(), assignment.value);
     }
     const FileState before = stateOf(path);
+    bool reported = false;
     for (Writer *writer : writers) {
         writer->write(data);
+        const WriteStatus status = writer->status();
+        if (status.isFailure()) {
+            reportFileError(path, status.errorString());
+            return ExitSomeFileFailed;
+        }
+        reported = reported || status.isOk();
     }
-    // Writers report nothing back; a file left as it was means nothing was written.
-    if (stateOf(path) == before) {
+    // Writers that tell nothing leave one clue: a file left as it was means nothing was written.
+    if (!reported && stateOf(path) == before) {
         reportFileError(path, i18n("The file was not changed; it may be damaged or of a kind the writers cannot handle").toString());
         return ExitSomeFileFailed;
     }

@@ -1,5 +1,6 @@
 // Writes one title into a file through every writer the installation offers for
-// the test type, then checks that both installed test writers received it.
+// the test type, then checks that both installed test writers received it and
+// that each told its outcome: the external writer its answer, the plug-in nothing.
 #include <velmora/velmora.h>
 
 #include <QFile>
@@ -53,11 +54,17 @@ int main(int argc, char **argv)
     }
     Velmora::WriteData data(target, type);
     data.add(Velmora::Property::Title, QStringLiteral("Installed"));
+    QList<Velmora::WriteStatus::Code> outcomes;
     for (Velmora::Writer *writer : writers) {
         writer->write(data);
+        outcomes.append(writer->status().code());
     }
     if (!check(target)) {
         return 1;
+    }
+    // The collection hands out the external writer first.
+    if (outcomes != QList<Velmora::WriteStatus::Code>{Velmora::WriteStatus::Ok, Velmora::WriteStatus::Unknown}) {
+        return fail("the writers' outcomes are not the external writer's OK and the plug-in's unknown") ? 0 : 1;
     }
     std::printf("written through %d installed writers\n", int(writers.size()));
     return 0;
