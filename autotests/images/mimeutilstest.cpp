@@ -74,6 +74,8 @@ private Q_SLOTS:
         QTest::newRow("C source whose content reads as plain text") << "hello.c" << QString() << cSource << true << "text/x-csrc";
         QTest::newRow("content type among the name's candidates, not the first")
             << "tone.ts" << "tone.ts" << QByteArray() << true << "video/mp2t";
+        QTest::newRow("Markdown whose % title block reads as MATLAB: the content decides")
+            << "README.md" << QString() << QByteArray("% Title\n% Author\n\n# Heading\n") << true << "text/x-matlab";
         QTest::newRow("text under a name claimed by two text types") << "notes.m" << QString() << text << true << "text/x-matlab";
         QTest::newRow("unreadable audio with a name matching no pattern")
             << "locked.zzqx" << "tone.flac" << QByteArray() << false << "application/octet-stream";

@@ -145,6 +145,8 @@ private Q_SLOTS:
     void coverSetRefusesWhatIsNoPicture();
     void tagsGivenAsAList();
     void mimeTypes();
+    void mimeTypesAsFileManagersShowThem_data();
+    void mimeTypesAsFileManagersShowThem();
     void pluginsAreFoundWithoutEnvironment();
     void userMetaDataRoundTrip();
     void writeRefusesBadInputBeforeWriting();
@@ -547,6 +549,41 @@ void ToolTest::mimeTypes()
     const Run run = velmora({QStringLiteral("mime"), fixture("audio/tagged.flac"), fixture("po/hello.pot")});
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.out, QStringLiteral("%1: audio/flac\n%2: text/x-gettext-translation-template\n").arg(fixture("audio/tagged.flac"), fixture("po/hello.pot")));
+}
+
+void ToolTest::mimeTypesAsFileManagersShowThem_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("expected");
+
+    // The name wins over weak content rules.
+    QTest::newRow("Markdown opening with a % title block") << "mime/README.md" << "README.md" << "text/markdown";
+    QTest::newRow("LaTeX opening with a % comment") << "mime/note.tex" << "note.tex" << "text/x-tex";
+    QTest::newRow("plain text opening with a %") << "mime/README.md" << "notes.txt" << "text/plain";
+    QTest::newRow("OpenDocument text template") << "mime/template.ott" << "template.ott"
+                                                << "application/vnd.oasis.opendocument.text-template";
+    // Content that clearly belongs to another format wins, and so does content that refines the name.
+    QTest::newRow("FLAC named as MP3") << "mime/tone.flac" << "tone.mp3" << "audio/flac";
+    QTest::newRow("PNG named as JPEG") << "image/photo.png" << "photo.jpg" << "image/png";
+    QTest::newRow("OpenDocument text named as Word") << "office/text.odt" << "letter.docx"
+                                                     << "application/vnd.oasis.opendocument.text";
+    QTest::newRow("Python 3 script named as Python") << "pdf/craft-slow.py" << "craft.py" << "text/x-python3";
+    QTest::newRow("audio under a name matching no pattern") << "mime/tone.flac" << "tone.zzqx" << "audio/flac";
+}
+
+void ToolTest::mimeTypesAsFileManagersShowThem()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, name);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(name);
+    QVERIFY(QFile::copy(fixture(source.toLatin1().constData()), path));
+    const Run run = velmora({QStringLiteral("mime"), path});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, QStringLiteral("%1: %2\n").arg(path, expected));
 }
 
 void ToolTest::pluginsAreFoundWithoutEnvironment()

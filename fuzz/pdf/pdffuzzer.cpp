@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!document) {
         return 0;
     }
-    VelmoraPdf::documentProperties(*document);
+    VelmoraPdf::documentProperties(*document, file->path());
     // The helper stops reading pages once its CPU budget is spent; so does this,
     // or a crafted page that inflates to gigabytes would read as a hang.
     QElapsedTimer timer;

@@ -1,5 +1,6 @@
 #include "taglibformats_p.h"
 #include "taglibpictures_p.h"
+#include "taglibstream_p.h"
 #include "taglibtags_p.h"
 
 #include <velmora/extraction.h>
@@ -13,7 +14,8 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 
-#include <limits>
+#include <utility>
+
 
 namespace Velmora
 {
@@ -56,23 +58,19 @@ void reportTags(TagLib::File *file, ExtractionResult *result)
         result->add(Property::EmbeddedRating, rating);
 }
 
-void reportAudioProperties(const TagLib::AudioProperties *properties, ExtractionResult *result)
+void reportAudioProperties(TagLib::File *file, ExtractionResult *result)
 {
-    if (!properties)
-        return;
-    // Damaged headers can give any value at all; the arithmetic must not overflow on them.
-    const int milliseconds = properties->lengthInMilliseconds();
-    if (milliseconds > 0)
-        result->add(Property::Duration, int((qint64(milliseconds) + 500) / 1000));
-    // TagLib counts kilobits (of 1000 bits) per second; a rate whose bits per second do not
-    // fit the property's type comes from a damaged header and is not reported.
-    const int kilobits = properties->bitrate();
-    if (kilobits > 0 && kilobits <= std::numeric_limits<int>::max() / 1000)
-        result->add(Property::BitRate, kilobits * 1000);
-    if (properties->sampleRate() > 0)
-        result->add(Property::SampleRate, properties->sampleRate());
-    if (properties->channels() > 0)
-        result->add(Property::Channels, properties->channels());
+    const AudioTags::StreamFigures figures = AudioTags::streamFiguresOf(file);
+    const std::pair<Property::Property, int> values[] = {
+        {Property::Duration, figures.durationSeconds},
+        {Property::BitRate, figures.bitRate},
+        {Property::SampleRate, figures.sampleRate},
+        {Property::Channels, figures.channels},
+    };
+    for (const auto &value : values) {
+        if (value.second > 0)
+            result->add(value.first, value.second);
+    }
 }
 }
 
@@ -118,7 +116,10 @@ void AudioExtractor::extractFile(ExtractionResult *result) const
     if (wantMetaData) {
         result->addType(Type::Audio);
         reportTags(file.get(), result);
-        reportAudioProperties(file->audioProperties(), result);
+        reportAudioProperties(file.get(), result);
+        const QString encoder = AudioTags::encoderOf(file.get());
+        if (!encoder.isEmpty())
+            result->add(Property::Generator, encoder);
     }
     if (wantImages) {
         // Adding replaces the images of earlier extractors, so an empty find adds nothing.

@@ -2,6 +2,8 @@
 
 #include "imagemetadata_p.h"
 
+#include "containertext_p.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -244,6 +246,40 @@ void addDate(ExtractionResult *result, Property::Property property, const QDateT
     }
 }
 
+// Many cameras leave ISO out of EXIF and keep it in their maker note; exiv2's own
+// look-up knows where each maker puts it and how it is coded.
+std::optional<int> isoSpeedOf(const Exiv2::ExifData &exif)
+{
+    if (const std::optional<int> iso = exifInt(exif, "Exif.Photo.ISOSpeedRatings")) {
+        return iso;
+    }
+    const auto it = Exiv2::isoSpeed(exif);
+    if (it == exif.end()) {
+        return std::nullopt;
+    }
+    bool ok = false;
+    const int iso = QString::fromStdString(it->print(&exif)).trimmed().toInt(&ok);
+    return ok && iso > 0 ? std::optional<int>(iso) : std::nullopt;
+}
+
+// EXIF knows only automatic (0) and manual (1) white balance; a maker note names the
+// setting ("AUTO", "Daylight", "Preset"), and anything but automatic was set by hand.
+std::optional<int> whiteBalanceOf(const Exiv2::ExifData &exif)
+{
+    if (const std::optional<int> balance = exifInt(exif, "Exif.Photo.WhiteBalance")) {
+        return balance;
+    }
+    const auto it = Exiv2::whiteBalance(exif);
+    if (it == exif.end()) {
+        return std::nullopt;
+    }
+    const QString setting = QString::fromStdString(it->print(&exif)).trimmed();
+    if (setting.isEmpty()) {
+        return std::nullopt;
+    }
+    return setting.startsWith(QLatin1String("auto"), Qt::CaseInsensitive) ? 0 : 1;
+}
+
 void addCamera(ExtractionResult *result, const Exiv2::ExifData &exif)
 {
     addText(result, Property::Manufacturer, exifText(exif, "Exif.Image.Make"));
@@ -252,9 +288,9 @@ void addCamera(ExtractionResult *result, const Exiv2::ExifData &exif)
     addInt(result, Property::PhotoFlash, exifInt(exif, "Exif.Photo.Flash"));
     addInt(result, Property::PhotoPixelXDimension, exifInt(exif, "Exif.Photo.PixelXDimension"));
     addInt(result, Property::PhotoPixelYDimension, exifInt(exif, "Exif.Photo.PixelYDimension"));
-    addInt(result, Property::PhotoWhiteBalance, exifInt(exif, "Exif.Photo.WhiteBalance"));
+    addInt(result, Property::PhotoWhiteBalance, whiteBalanceOf(exif));
     addInt(result, Property::PhotoMeteringMode, exifInt(exif, "Exif.Photo.MeteringMode"));
-    addInt(result, Property::PhotoISOSpeedRatings, exifInt(exif, "Exif.Photo.ISOSpeedRatings"));
+    addInt(result, Property::PhotoISOSpeedRatings, isoSpeedOf(exif));
     addInt(result, Property::PhotoSaturation, exifInt(exif, "Exif.Photo.Saturation"));
     addInt(result, Property::PhotoSharpness, exifInt(exif, "Exif.Photo.Sharpness"));
 }
@@ -315,13 +351,6 @@ QDateTime xmpDateTime(const Exiv2::XmpData &xmp, const char *key)
     return text.isEmpty() ? QDateTime() : QDateTime::fromString(text, Qt::ISODate);
 }
 
-// The first entry of an XMP list (dc:creator is an ordered list of names).
-QString xmpFirstItem(const Exiv2::XmpData &xmp, const char *key)
-{
-    const Exiv2::Xmpdatum *datum = findXmp(xmp, key);
-    return datum && datum->count() > 0 ? QString::fromStdString(datum->toString(0)).trimmed() : QString();
-}
-
 QString iptcText(const Exiv2::IptcData &iptc, const char *key)
 {
     const auto it = iptc.findKey(Exiv2::IptcKey(key));
@@ -360,6 +389,31 @@ QStringList keywords(const ImageMetadata &md)
     return words;
 }
 
+// XMP lists every creator; IPTC, EXIF and PNG have one text, which may name several.
+QStringList creators(const ImageMetadata &md)
+{
+    QStringList names;
+    if (const Exiv2::Xmpdatum *creator = findXmp(md.xmp, "Xmp.dc.creator")) {
+        for (long n = 0; n < creator->count(); ++n) {
+            const QString name = QString::fromStdString(creator->toString(n)).trimmed();
+            if (!name.isEmpty()) {
+                names.append(name);
+            }
+        }
+    }
+    const QString text = firstNonEmpty({iptcText(md.iptc, "Iptc.Application2.Byline"),
+                                        exifText(md.exif, "Exif.Image.Artist"), md.author});
+    if (names.isEmpty() && !text.isEmpty()) {
+        const QStringList contacts = ExtractorPlugin::contactsFromString(text);
+        for (const QString &name : contacts) {
+            if (!name.trimmed().isEmpty()) {
+                names.append(name.trimmed());
+            }
+        }
+    }
+    return names;
+}
+
 void addDescriptive(ExtractionResult *result, const ImageMetadata &md)
 {
     addText(result, Property::Title,
@@ -370,9 +424,14 @@ void addDescriptive(ExtractionResult *result, const ImageMetadata &md)
     addText(result, Property::Copyright,
             firstNonEmpty({xmpText(md.xmp, "Xmp.dc.rights"), iptcText(md.iptc, "Iptc.Application2.Copyright"),
                            exifText(md.exif, "Exif.Image.Copyright")}));
-    addText(result, Property::Author,
-            firstNonEmpty({xmpFirstItem(md.xmp, "Xmp.dc.creator"), iptcText(md.iptc, "Iptc.Application2.Byline"),
-                           exifText(md.exif, "Exif.Image.Artist")}));
+    addText(result, Property::Generator,
+            firstNonEmpty({exifText(md.exif, "Exif.Image.Software"), xmpText(md.xmp, "Xmp.xmp.CreatorTool"),
+                           md.software}));
+    addText(result, Property::Comment, md.comment);
+    const QStringList authors = creators(md);
+    for (const QString &author : authors) {
+        result->add(Property::Author, author);
+    }
     const QStringList words = keywords(md);
     for (const QString &word : words) {
         result->add(Property::Keywords, word);
@@ -393,13 +452,47 @@ void addDates(ExtractionResult *result, const ImageMetadata &md)
         modified = xmpDateTime(md.xmp, "Xmp.xmp.ModifyDate");
     }
     addDate(result, Property::ImageDateTime, modified);
-    QDateTime original = exifDateTime(md.exif, "Exif.Photo.DateTimeOriginal", "Exif.Photo.OffsetTimeOriginal");
-    if (!original.isValid()) {
-        original = xmpDateTime(md.xmp, "Xmp.exif.DateTimeOriginal");
+    // When the shot was taken; failing that, when it was digitized or the file made.
+    const QDateTime candidates[] = {
+        exifDateTime(md.exif, "Exif.Photo.DateTimeOriginal", "Exif.Photo.OffsetTimeOriginal"),
+        xmpDateTime(md.xmp, "Xmp.exif.DateTimeOriginal"),
+        xmpDateTime(md.xmp, "Xmp.photoshop.DateCreated"),
+        exifDateTime(md.exif, "Exif.Photo.DateTimeDigitized", "Exif.Photo.OffsetTimeDigitized"),
+        xmpDateTime(md.xmp, "Xmp.xmp.CreateDate"),
+    };
+    for (const QDateTime &original : candidates) {
+        if (original.isValid()) {
+            result->add(Property::PhotoDateTimeOriginal, original);
+            break;
+        }
     }
-    addDate(result, Property::PhotoDateTimeOriginal, original);
 }
 
+// Editors and raw converters often keep camera settings in XMP only (tiff:Make,
+// exif:Flash, exif:GPSLatitude, ...). exiv2 converts them to their EXIF tags; each
+// fills in where the EXIF tag itself is absent. Dates stay out: their XMP form
+// keeps a zone that the conversion would drop, and they are read from XMP directly.
+void addXmpCounterparts(Exiv2::ExifData &exif, const Exiv2::XmpData &xmp)
+{
+    if (xmp.empty()) {
+        return;
+    }
+    Exiv2::ExifData converted;
+    try {
+        Exiv2::copyXmpToExif(xmp, converted);
+    } catch (...) {
+        return;
+    }
+    for (const Exiv2::Exifdatum &datum : converted) {
+        const std::string key = datum.key();
+        if (key.find("DateTime") != std::string::npos || key.find("SubSec") != std::string::npos) {
+            continue;
+        }
+        if (exif.findKey(Exiv2::ExifKey(key)) == exif.end()) {
+            exif.add(datum);
+        }
+    }
+}
 }
 
 namespace
@@ -448,9 +541,11 @@ void report(ExtractionResult *result, const ImageMetadata &md)
         result->add(Property::Width, md.width);
         result->add(Property::Height, md.height);
     }
-    addCamera(result, md.exif);
-    addExposure(result, md.exif);
-    addGps(result, md.exif);
+    ImageMetadata merged = md;
+    addXmpCounterparts(merged.exif, md.xmp);
+    addCamera(result, merged.exif);
+    addExposure(result, merged.exif);
+    addGps(result, merged.exif);
     addDates(result, md);
     addDescriptive(result, md);
 }
@@ -462,12 +557,33 @@ bool readWithExiv2(const QString &path, ImageMetadata &md)
     if (!image.get()) {
         return false;
     }
-    image->readMetadata();
+    const int type = image->imageType();
+    if (type == Exiv2::ImageType::png) {
+        const QHash<QString, QString> texts = readPngText(path);
+        md.author = texts.value(QStringLiteral("Author"));
+        md.software = texts.value(QStringLiteral("Software"));
+        md.comment = texts.value(QStringLiteral("Comment"));
+    }
+    try {
+        image->readMetadata();
+    } catch (const std::exception &) {
+        // A damaged JPEG whose metadata exiv2 refuses may still have an intact frame header.
+        if (type == Exiv2::ImageType::jpeg && readJpegFrameSize(path, &md.width, &md.height)) {
+            return true;
+        }
+        throw;
+    }
     md.exif = image->exifData();
     md.xmp = image->xmpData();
     md.iptc = image->iptcData();
     md.width = image->pixelWidth();
     md.height = image->pixelHeight();
+    if (type == Exiv2::ImageType::jpeg) {
+        md.comment = decodeText(image->comment());
+        if (md.width <= 0 || md.height <= 0) {
+            readJpegFrameSize(path, &md.width, &md.height);
+        }
+    }
     return true;
 }
 

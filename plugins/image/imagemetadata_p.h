@@ -25,6 +25,10 @@ struct ImageMetadata {
     Exiv2::IptcData iptc;
     int width = 0;
     int height = 0;
+    /// The container's own texts: the JPEG COM segment, PNG text chunks.
+    QString comment;
+    QString author;
+    QString software;
 };
 
 /// Metadata blocks larger than this are no honest EXIF or XMP: skip them rather

@@ -25,6 +25,7 @@ constexpr int TextLimit = DocumentReport::TextLimit;
 const QString OfficeNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:office:1.0");
 const QString MetaNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:meta:1.0");
 const QString TextNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:text:1.0");
+const QString DrawNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:drawing:1.0");
 const QString DcNs = QStringLiteral("http://purl.org/dc/elements/1.1/");
 const QString DcTermsNs = QStringLiteral("http://purl.org/dc/terms/");
 const QString CorePropsNs = QStringLiteral("http://schemas.openxmlformats.org/package/2006/metadata/core-properties");
@@ -175,26 +176,30 @@ void readParagraphs(BoundedXmlReader &reader, const ParagraphSyntax &syntax, Rep
 
 // --- OpenDocument ---------------------------------------------------------------
 
-void readOdfStatistics(const QXmlStreamReader &xml, Report &report)
+// True when the statistics state a page count.
+bool readOdfStatistics(const QXmlStreamReader &xml, Report &report)
 {
     const QXmlStreamAttributes attributes = xml.attributes();
-    if (attributes.hasAttribute(MetaNs, QStringLiteral("page-count"))) {
+    const bool pages = attributes.hasAttribute(MetaNs, QStringLiteral("page-count"));
+    if (pages) {
         report.addCount(Property::PageCount, attributes.value(MetaNs, QStringLiteral("page-count")).toString());
     }
     if (attributes.hasAttribute(MetaNs, QStringLiteral("word-count"))) {
         report.addCount(Property::WordCount, attributes.value(MetaNs, QStringLiteral("word-count")).toString());
     }
+    return pages;
 }
 
-// Reads the children of office:meta, the reader being on its start.
-void readOdfMeta(BoundedXmlReader &reader, Report &report)
+// Reads the children of office:meta, the reader being on its start. True when
+// they state a page count.
+bool readOdfMeta(BoundedXmlReader &reader, Report &report)
 {
+    bool pages = false;
     static const QHash<QString, Property::Property> simple = {
         {key(DcNs, QStringLiteral("title")), Property::Title},
         {key(DcNs, QStringLiteral("subject")), Property::Subject},
         {key(DcNs, QStringLiteral("description")), Property::Description},
         {key(DcNs, QStringLiteral("language")), Property::Language},
-        {key(MetaNs, QStringLiteral("keyword")), Property::Keywords},
         {key(MetaNs, QStringLiteral("generator")), Property::Generator},
     };
     QString initialCreator;
@@ -207,6 +212,8 @@ void readOdfMeta(BoundedXmlReader &reader, Report &report)
         const QString name = key(xml);
         if (simple.contains(name)) {
             report.addString(simple.value(name), reader.readElementText());
+        } else if (name == key(MetaNs, QStringLiteral("keyword"))) {
+            report.addKeywords(reader.readElementText());
         } else if (name == key(MetaNs, QStringLiteral("initial-creator"))) {
             initialCreator = reader.readElementText();
         } else if (name == key(DcNs, QStringLiteral("creator"))) {
@@ -214,19 +221,22 @@ void readOdfMeta(BoundedXmlReader &reader, Report &report)
         } else if (name == key(MetaNs, QStringLiteral("creation-date"))) {
             report.addDate(Property::CreationDate, reader.readElementText());
         } else if (name == key(MetaNs, QStringLiteral("document-statistic"))) {
-            readOdfStatistics(xml, report);
+            pages = readOdfStatistics(xml, report) || pages;
         }
     }
     // dc:creator names whoever saved last; the author is the initial creator when known.
     report.addString(Property::Author, initialCreator.trimmed().isEmpty() ? creator : initialCreator);
+    return pages;
 }
 
-// Reads a part or flat document for office:meta and office:body, whichever the flags want.
-void readOdfXml(BoundedXmlReader &reader, Report &report)
+// Reads a part or flat document for office:meta and office:body, whichever the flags
+// want. True when the metadata state a page count.
+bool readOdfXml(BoundedXmlReader &reader, Report &report)
 {
+    bool pages = false;
     while (reader.readNext()) {
         if (report.wantsMetaData() && reader.isStart(OfficeNs, QStringLiteral("meta"))) {
-            readOdfMeta(reader, report);
+            pages = readOdfMeta(reader, report) || pages;
         } else if (report.wantsText() && reader.isStart(OfficeNs, QStringLiteral("body"))) {
             readParagraphs(reader, odfSyntax(), report);
         } else if (reader.xml().isStartElement() && !reader.isStart(OfficeNs, QStringLiteral("document"))
@@ -235,15 +245,43 @@ void readOdfXml(BoundedXmlReader &reader, Report &report)
             reader.skipCurrentElement();
         }
     }
+    return pages;
+}
+
+// Impress states no page count in meta.xml: a presentation's pages are the
+// draw:page elements of its body, counted without reading what they hold.
+int countPresentationPages(const ZipPackage &package)
+{
+    static const QStringList containers = {QStringLiteral("document-content"), QStringLiteral("body"),
+                                           QStringLiteral("presentation")};
+    BoundedXmlReader reader(package.chunks(QStringLiteral("content.xml")), BodyInputLimit);
+    int pages = 0;
+    while (reader.readNext()) {
+        const QXmlStreamReader &xml = reader.xml();
+        if (!xml.isStartElement()) {
+            continue;
+        }
+        if (reader.isStart(DrawNs, QStringLiteral("page"))) {
+            ++pages;
+        }
+        if (xml.namespaceUri() != OfficeNs || !containers.contains(xml.name().toString())) {
+            reader.skipCurrentElement();
+        }
+    }
+    return pages;
 }
 
 void extractOdfPackage(const ZipPackage &package, const QString &mimeType, Report &report)
 {
     const QString declared = QString::fromLatin1(package.read(QStringLiteral("mimetype"), 256)).trimmed();
-    report.addType(typeForMimeType(declared.isEmpty() ? mimeType : declared));
+    const Type::Type type = typeForMimeType(declared.isEmpty() ? mimeType : declared);
+    report.addType(type);
     if (report.wantsMetaData()) {
         BoundedXmlReader meta(package.chunks(QStringLiteral("meta.xml")), MetaDataLimit);
-        readOdfXml(meta, report);
+        const bool pagesStated = readOdfXml(meta, report);
+        if (!pagesStated && type == Type::Presentation) {
+            report.addCount(Property::PageCount, QString::number(countPresentationPages(package)));
+        }
     }
     if (report.wantsText()) {
         BoundedXmlReader content(package.chunks(QStringLiteral("content.xml")), report.inputLeft());
@@ -314,7 +352,6 @@ void readCoreProperties(const ZipPackage &package, const QString &part, Report &
         {key(DcNs, QStringLiteral("subject")), Property::Subject},
         {key(DcNs, QStringLiteral("description")), Property::Description},
         {key(DcNs, QStringLiteral("language")), Property::Language},
-        {key(CorePropsNs, QStringLiteral("keywords")), Property::Keywords},
     };
     BoundedXmlReader reader(package.chunks(part), MetaDataLimit);
     while (reader.readNext()) {
@@ -324,6 +361,8 @@ void readCoreProperties(const ZipPackage &package, const QString &part, Report &
         const QString name = key(reader.xml());
         if (simple.contains(name)) {
             report.addString(simple.value(name), reader.readElementText());
+        } else if (name == key(CorePropsNs, QStringLiteral("keywords"))) {
+            report.addKeywords(reader.readElementText());
         } else if (name == key(DcNs, QStringLiteral("creator"))) {
             // Office joins several authors into one free-form text.
             const QStringList authors = ExtractorPlugin::contactsFromString(reader.readElementText());
@@ -342,10 +381,14 @@ void readAppProperties(const ZipPackage &package, const QString &part, Report &r
     while (reader.readNext()) {
         if (reader.isStart(AppPropsNs, QStringLiteral("Application"))) {
             report.addString(Property::Generator, reader.readElementText());
-        } else if (reader.isStart(AppPropsNs, QStringLiteral("Pages"))) {
+        } else if (reader.isStart(AppPropsNs, QStringLiteral("Pages"))
+                   || reader.isStart(AppPropsNs, QStringLiteral("Slides"))) {
+            // A presentation's pages are its slides.
             report.addCount(Property::PageCount, reader.readElementText());
         } else if (reader.isStart(AppPropsNs, QStringLiteral("Words"))) {
             report.addCount(Property::WordCount, reader.readElementText());
+        } else if (reader.isStart(AppPropsNs, QStringLiteral("Lines"))) {
+            report.addCount(Property::LineCount, reader.readElementText());
         }
     }
 }

@@ -71,7 +71,7 @@ int main()
     if (!document) {
         return fail(&answer, QStringLiteral("cannot read the file as a PDF document"));
     }
-    answer.setProperties(VelmoraPdf::documentProperties(*document));
+    answer.setProperties(VelmoraPdf::documentProperties(*document, path));
     bool withinBudget = true;
     VelmoraPdf::readPageTexts(
         *document,

@@ -4,8 +4,16 @@
 
 #include <poppler-qt5.h>
 
+#include <QFile>
 #include <QJsonArray>
 #include <QRegularExpression>
+
+#ifdef VELMORA_PDF_CATALOG
+#include <Object.h>
+#include <PDFDoc.h>
+#include <XRef.h>
+#include <goo/GooString.h>
+#endif
 
 namespace VelmoraPdf
 {
@@ -62,10 +70,60 @@ void addStrings(QJsonObject *properties, const QString &name, const QStringList 
     }
 }
 
+// Some producers count a terminating NUL into the string (often in UTF-16).
 QString info(const Poppler::Document &document, const char *key)
 {
-    return document.info(QString::fromLatin1(key));
+    QString text = document.info(QString::fromLatin1(key));
+    while (text.endsWith(QChar(0))) {
+        text.chop(1);
+    }
+    return text;
 }
+
+QStringList keywords(const QString &entry)
+{
+    static const QRegularExpression separators(QStringLiteral("[,;]"));
+    return entry.split(separators);
+}
+
+#ifdef VELMORA_PDF_CATALOG
+// A PDF text string: UTF-16BE after its byte order mark, else PDFDocEncoding,
+// which agrees with Latin-1 on everything a language tag can hold.
+QString textString(const GooString &bytes)
+{
+    const std::string &raw = bytes.toStr();
+    if (raw.size() >= 2 && uchar(raw[0]) == 0xfe && uchar(raw[1]) == 0xff) {
+        QString text;
+        for (size_t i = 2; i + 1 < raw.size(); i += 2) {
+            text.append(QChar(ushort(uchar(raw[i]) << 8 | uchar(raw[i + 1]))));
+        }
+        return text;
+    }
+    return QString::fromLatin1(raw.data(), int(raw.size()));
+}
+
+// The Qt interface of poppler leaves the catalog out; its core reads the same
+// file again, cross-reference table and catalog only, while the Qt document
+// keeps poppler's global parameters alive.
+QString catalogLanguage(const QString &path)
+{
+    PDFDoc document(std::make_unique<GooString>(QFile::encodeName(path).toStdString()));
+    if (!document.isOk() || !document.getXRef()) {
+        return QString();
+    }
+    const Object catalog = document.getXRef()->getCatalog();
+    if (!catalog.isDict()) {
+        return QString();
+    }
+    const Object lang = catalog.dictLookup("Lang");
+    return lang.isString() ? textString(*lang.getString()).remove(QChar(0)).trimmed() : QString();
+}
+#else
+QString catalogLanguage(const QString &)
+{
+    return QString();
+}
+#endif
 }
 
 std::unique_ptr<Poppler::Document> openDocument(const QString &path)
@@ -73,7 +131,7 @@ std::unique_ptr<Poppler::Document> openDocument(const QString &path)
     return std::unique_ptr<Poppler::Document>(Poppler::Document::load(path));
 }
 
-QJsonObject documentProperties(const Poppler::Document &document)
+QJsonObject documentProperties(const Poppler::Document &document, const QString &path)
 {
     QJsonObject properties{{QStringLiteral("typeInfo"), QStringLiteral("Document")}};
     if (document.isLocked()) {
@@ -81,7 +139,7 @@ QJsonObject documentProperties(const Poppler::Document &document)
     }
     addStrings(&properties, QStringLiteral("title"), {info(document, "Title")});
     addStrings(&properties, QStringLiteral("subject"), {info(document, "Subject")});
-    addStrings(&properties, QStringLiteral("keywords"), {info(document, "Keywords")});
+    addStrings(&properties, QStringLiteral("keywords"), keywords(info(document, "Keywords")));
     // Several authors are written into the one free-form Author entry.
     addStrings(&properties, QStringLiteral("author"), ExtractorPlugin::contactsFromString(info(document, "Author")));
     // The program that made the content and the one that wrote the PDF both generated it.
@@ -95,6 +153,7 @@ QJsonObject documentProperties(const Poppler::Document &document)
         properties.insert(QStringLiteral("creationDate"), creationDate.toString(Qt::ISODate));
     }
     properties.insert(QStringLiteral("pageCount"), document.numPages());
+    addStrings(&properties, QStringLiteral("language"), {catalogLanguage(path)});
     return properties;
 }
 

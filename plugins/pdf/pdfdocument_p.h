@@ -29,11 +29,15 @@ std::unique_ptr<Poppler::Document> openDocument(const QString &path);
  * set to "Document": title, subject, keywords, author (an array when the entry
  * names several), generator (the creator, then the producer when it differs: an
  * array when both), creationDate (ISO 8601, with the offset the file gives, "Z"
- * for UTC, none for local clock time) and pageCount. A document locked by a user
+ * for UTC, none for local clock time), pageCount, and language from the catalog's
+ * Lang entry when poppler's core headers were there at build time (the Qt
+ * interface does not give it); @p path is the file @p document was opened from.
+ * Keywords are one value each, split where the entry separates them by commas
+ * or semicolons; trailing NULs of the strings are dropped. A document locked by a user
  * password gives "typeInfo" alone: without the password neither its strings nor
  * its pages can be decrypted. One with only an owner password reads as usual.
  */
-QJsonObject documentProperties(const Poppler::Document &document);
+QJsonObject documentProperties(const Poppler::Document &document, const QString &path);
 
 /**
  * Hands the trimmed text of each page that has any to @p page, pages in order,

@@ -137,32 +137,69 @@ QString decodeField(const QByteArray &value, const char *header)
     return codec ? codec->toUnicode(value) : QString::fromUtf8(value);
 }
 
-// PO dates look like "2024-03-10 14:15+0200"; they are reported as ISO 8601
-// text that keeps the zone, or local clock time when there is none. xgettext's
-// placeholder "YEAR-MO-DA HO:MI+ZONE" gives nothing.
-QString isoDate(const QString &text)
+// A date and a clock time as ISO 8601 text: with the zone when there is one
+// (sign, hours, minutes), else local clock time. Empty for an impossible value.
+QString isoText(const QDate &date, const QTime &time, const QStringRef &sign, int hours, int minutes)
 {
-    static const QRegularExpression pattern(QStringLiteral(
-        "^(\\d{4})-(\\d\\d)-(\\d\\d)[ T](\\d\\d):(\\d\\d)(?::(\\d\\d))?\\s*(?:([+-])(\\d\\d):?(\\d\\d))?$"));
-    const QRegularExpressionMatch match = pattern.match(text);
-    if (!match.hasMatch()) {
-        const QDateTime parsed = ExtractorPlugin::dateTimeFromString(text);
-        return parsed.isValid() ? parsed.toString(Qt::ISODate) : QString();
-    }
-    const auto number = [&match](int group) { return match.capturedRef(group).toInt(); };
-    const QDate date(number(1), number(2), number(3));
-    const QTime time(number(4), number(5), number(6));
     if (!date.isValid() || !time.isValid()) {
         return QString();
     }
-    if (match.capturedRef(7).isEmpty()) {
+    if (sign.isEmpty()) {
         return QDateTime(date, time, Qt::LocalTime).toString(Qt::ISODate);
     }
-    if (number(8) > 14 || number(9) >= 60) {
+    if (hours > 14 || minutes >= 60) {
         return QString();
     }
-    const int offset = (number(8) * 60 + number(9)) * 60 * (match.capturedRef(7) == QLatin1String("-") ? -1 : 1);
+    const int offset = (hours * 60 + minutes) * 60 * (sign == QLatin1String("-") ? -1 : 1);
     return QDateTime(date, time, Qt::OffsetFromUTC, offset).toString(Qt::ISODate);
+}
+
+// The ctime spelling some editors write: "Tue Mar 12 09:05:30 2024", maybe with a zone.
+QString ctimeDate(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral(
+        "^[A-Za-z]{3}\\s+([A-Za-z]{3})\\s+(\\d{1,2})\\s+(\\d\\d):(\\d\\d)(?::(\\d\\d))?\\s+(\\d{4})"
+        "(?:\\s*([+-])(\\d\\d):?(\\d\\d))?$"));
+    static const QStringList months = {
+        QStringLiteral("jan"), QStringLiteral("feb"), QStringLiteral("mar"), QStringLiteral("apr"),
+        QStringLiteral("may"), QStringLiteral("jun"), QStringLiteral("jul"), QStringLiteral("aug"),
+        QStringLiteral("sep"), QStringLiteral("oct"), QStringLiteral("nov"), QStringLiteral("dec"),
+    };
+    const QRegularExpressionMatch match = pattern.match(text);
+    const int month = match.hasMatch() ? months.indexOf(match.captured(1).toLower()) + 1 : 0;
+    if (month == 0) {
+        return QString();
+    }
+    const auto number = [&match](int group) { return match.capturedRef(group).toInt(); };
+    return isoText(QDate(number(6), month, number(2)), QTime(number(3), number(4), number(5)), match.capturedRef(7),
+                   number(8), number(9));
+}
+
+// PO dates look like "2024-03-10 14:15+0200"; they are reported as ISO 8601
+// text that keeps the zone, or local clock time when there is none. An empty
+// field and placeholders without a digit (xgettext's "YEAR-MO-DA HO:MI+ZONE",
+// "YYYY-MM-DD HH:MM:SS") give nothing, and no warning: templates carry them.
+QString isoDate(const QString &field)
+{
+    static const QRegularExpression digit(QStringLiteral("\\d"));
+    const QString text = field.trimmed();
+    if (!text.contains(digit)) {
+        return QString();
+    }
+    static const QRegularExpression pattern(QStringLiteral(
+        "^(\\d{4})-(\\d\\d)-(\\d\\d)[ T](\\d\\d):(\\d\\d)(?::(\\d\\d))?\\s*(?:([+-])(\\d\\d):?(\\d\\d))?$"));
+    const QRegularExpressionMatch match = pattern.match(text);
+    if (match.hasMatch()) {
+        const auto number = [&match](int group) { return match.capturedRef(group).toInt(); };
+        return isoText(QDate(number(1), number(2), number(3)), QTime(number(4), number(5), number(6)),
+                       match.capturedRef(7), number(8), number(9));
+    }
+    const QString ctime = ctimeDate(text);
+    if (!ctime.isEmpty()) {
+        return ctime;
+    }
+    const QDateTime parsed = ExtractorPlugin::dateTimeFromString(text);
+    return parsed.isValid() ? parsed.toString(Qt::ISODate) : QString();
 }
 
 void addText(ExtractionResult *result, Property::Property property, const QString &value)
@@ -184,6 +221,8 @@ void reportHeader(ExtractionResult *result, const char *header)
             isoDate(QString::fromLatin1(headerField(header, "PO-Revision-Date"))));
     addText(result, Property::TranslationTemplateDate,
             isoDate(QString::fromLatin1(headerField(header, "POT-Creation-Date"))));
+    // The catalogue's language as gettext names it ("de", "pt_BR"); empty in a template.
+    addText(result, Property::Language, decodeField(headerField(header, "Language"), header));
 }
 
 // The library's category: a file of a served type that cannot be parsed is a warning there.

@@ -1,5 +1,7 @@
 #include "videoextractor_p.h"
 
+#include "matroskainfo_p.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QRegularExpression>
@@ -20,7 +22,8 @@ namespace VelmoraVideo
 namespace
 {
 // Demuxers of the served containers; anything else in a file is not even probed.
-const char FormatWhitelist[] = "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm,avi,mpegts,ogg,flv,asf";
+// MPEG program streams (.mpg, .vob) and elementary video streams (.m1v, .mpv) too.
+const char FormatWhitelist[] = "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm,avi,mpegts,ogg,flv,asf,mpeg,mpegvideo";
 
 // Frames are never decoded: no decoder may be opened, so stream parameters come
 // from the container headers and the packet parsers alone. No decoder has this name.
@@ -68,12 +71,12 @@ FormatContext openContainer(const QString &path, QString *error)
     return ctx;
 }
 
-const AVStream *videoStream(const AVFormatContext *ctx)
+// A cover picture is stored as a video stream of one frame; it makes no video.
+const AVStream *firstStream(const AVFormatContext *ctx, AVMediaType type)
 {
     for (unsigned i = 0; i < ctx->nb_streams; ++i) {
         const AVStream *stream = ctx->streams[i];
-        if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO
-            && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+        if (stream->codecpar->codec_type == type && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
             return stream;
         }
     }
@@ -162,6 +165,17 @@ void addStreamProperties(AVFormatContext *ctx, const AVStream *stream, QJsonObje
     }
 }
 
+void addAudioStreamProperties(const AVStream *stream, QJsonObject *properties)
+{
+    const AVCodecParameters *codec = stream->codecpar;
+    if (codec->ch_layout.nb_channels > 0) {
+        properties->insert(QStringLiteral("channels"), codec->ch_layout.nb_channels);
+    }
+    if (codec->sample_rate > 0) {
+        properties->insert(QStringLiteral("sampleRate"), codec->sample_rate);
+    }
+}
+
 void addContainerProperties(const AVFormatContext *ctx, QJsonObject *properties)
 {
     if (ctx->duration > 0 && ctx->duration != AV_NOPTS_VALUE) {
@@ -214,6 +228,19 @@ QString utcDateTime(QString text)
     return dateTime.toUTC().toString(Qt::ISODate);
 }
 
+// The first @p size bytes of the file, read through the container's own I/O:
+// the helper opens nothing itself.
+QByteArray fileHead(AVFormatContext *ctx, int size)
+{
+    QByteArray head(size, Qt::Uninitialized);
+    if (!ctx->pb || avio_seek(ctx->pb, 0, SEEK_SET) < 0) {
+        return QByteArray();
+    }
+    const int read = avio_read(ctx->pb, reinterpret_cast<unsigned char *>(head.data()), size);
+    head.truncate(read > 0 ? read : 0);
+    return head;
+}
+
 void addTags(const AVDictionary *tags, QJsonObject *properties)
 {
     static const struct {
@@ -227,6 +254,9 @@ void addTags(const AVDictionary *tags, QJsonObject *properties)
         {"comment", {"comment"}},
         {"copyright", {"copyright"}},
         {"description", {"description"}},
+        // The muxer or the application that wrote the file (MP4 "\251too", RIFF
+        // ISFT, Matroska and Ogg ENCODER all land here).
+        {"generator", {"encoder", "encoding_tool", "software"}},
     };
     for (const auto &tag : textTags) {
         const QString value = tagValue(tags, tag.keys);
@@ -252,18 +282,32 @@ bool extractVideoMetadata(const QString &path, QJsonObject *properties, QString 
         return false;
     }
     QJsonObject result;
-    result.insert(QStringLiteral("typeInfo"), QStringLiteral("Video"));
+    const AVStream *video = firstStream(ctx.get(), AVMEDIA_TYPE_VIDEO);
+    const AVStream *audio = firstStream(ctx.get(), AVMEDIA_TYPE_AUDIO);
+    // Matroska, WebM, MP4 and Ogg hold music as often as films.
+    const bool audioOnly = !video && audio;
+    result.insert(QStringLiteral("typeInfo"), audioOnly ? QStringLiteral("Audio") : QStringLiteral("Video"));
     addContainerProperties(ctx.get(), &result);
-    const AVStream *video = videoStream(ctx.get());
     if (video) {
         addStreamProperties(ctx.get(), video, &result);
     }
+    if (audio) {
+        addAudioStreamProperties(audio, &result);
+    }
     // Ogg keeps its comments on the logical streams and has none of its own.
+    const AVStream *tagged = video ? video : audio;
     const AVDictionary *tags = ctx->metadata;
-    if (av_dict_count(tags) == 0 && video) {
-        tags = video->metadata;
+    if (av_dict_count(tags) == 0 && tagged) {
+        tags = tagged->metadata;
     }
     addTags(tags, &result);
+    // mkvmerge, GStreamer and others name themselves only in the segment information.
+    if (QByteArray(ctx->iformat->name).startsWith("matroska")) {
+        const QString application = matroskaWritingApplication(fileHead(ctx.get(), MatroskaHeadSize));
+        if (!application.isEmpty()) {
+            result.insert(QStringLiteral("generator"), application);
+        }
+    }
     *properties = result;
     return true;
 }

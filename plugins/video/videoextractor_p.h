@@ -10,7 +10,8 @@ namespace VelmoraVideo
  * Reads the container of the local file at @p path with FFmpeg (headers and
  * packet parsers only: no frame is ever decoded, no protocol but "file" is
  * allowed) and returns its metadata keyed by canonical property names, with
- * "typeInfo" set to "Video". Numbers are JSON numbers, creationDate an ISO
+ * "typeInfo" set to "Video", or to "Audio" for a file without a video stream
+ * (a cover picture does not count). Numbers are JSON numbers, creationDate an ISO
  * date-time in UTC. Returns false and sets @p error when the file cannot be
  * opened or is not a container of a served format; @p properties is then left
  * unchanged. Both pointers must be non-null.

@@ -2,7 +2,42 @@
 
 #include <velmora/mimeutils.h>
 
+namespace
+{
+bool isText(const QMimeType &type)
+{
+    return type.name() == QLatin1String("text/plain") || type.inherits(QStringLiteral("text/plain"));
+}
+}
+
+// What a file manager shows: the name decides unless the content clearly belongs
+// to another format. The strict helper lets any content rule win, and the weak
+// ones then mislabel everyday files: a Markdown README or a TeX file opening
+// with a "%" comment reads as MATLAB, an OpenDocument template as the document
+// type whose magic (the start of its "mimetype" member) it shares.
 QString MimeDetector::mimeTypeOf(const QString &path) const
 {
-    return Velmora::MimeUtils::strictMimeType(path, m_database).name();
+    const QMimeType strict = Velmora::MimeUtils::strictMimeType(path, m_database);
+    const QList<QMimeType> nameCandidates = m_database.mimeTypesForFileName(path);
+    if (nameCandidates.isEmpty() || nameCandidates.contains(strict)) {
+        return strict.name();
+    }
+    // Content that refines what the name says ("#!/usr/bin/python3" in a .py file);
+    // every text refines plain text, which is no refinement at all.
+    for (const QMimeType &candidate : nameCandidates) {
+        if (candidate.name() != QLatin1String("text/plain") && strict.inherits(candidate.name())) {
+            return strict.name();
+        }
+    }
+    // Here the content type is unrelated to the name's: text sniffing is only a guess.
+    if (isText(strict)) {
+        return nameCandidates.first().name();
+    }
+    // A template's type extends its document's ("...opendocument.text-template").
+    for (const QMimeType &candidate : nameCandidates) {
+        if (candidate.name().startsWith(strict.name() + QLatin1Char('-'))) {
+            return candidate.name();
+        }
+    }
+    return strict.name();
 }

@@ -4,7 +4,8 @@
 #include <QMimeDatabase>
 #include <QString>
 
-// The MIME type of a file from its name and content together.
+// The MIME type of a file from its name and content together, as a file manager
+// shows it (see mimeTypeOf).
 class MimeDetector
 {
 public:

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the audio fixtures: a second or less of quiet low-rate sine, tagged with
 # Debian's own tools. Needs ffmpeg, ImageMagick, flac (metaflac), vorbis-tools
-# (vorbiscomment), atomicparsley, wavpack, musepack-tools (mpcenc), python3, g++
+# (vorbiscomment, oggenc), lame, opus-tools (opusenc), atomicparsley, wavpack,
+# musepack-tools (mpcenc), python3, g++
 # and libtag1-dev (for tagtool.cpp, which writes the few ID3v2 frames that no
 # command-line tagger here can). The outputs are committed; CI never runs this.
 set -euo pipefail
@@ -110,6 +111,19 @@ mpcenc --silent --overwrite --quality 0 --title "Muse Tone" --artist "Ann Exampl
 sine 8000 1 -c:a wmav2 -b:a 24k -ac 1 -metadata title="Windows Tone" -metadata artist="Ann Example" \
     -metadata album="Fixtures" -metadata genre="Ambient" -metadata WM/Year=2014 \
     -metadata WM/TrackNumber=4 tagged.wma
+
+# Straight from the encoders' own command-line tools, which name themselves: LAME in
+# its Info header (no ID3 tag), oggenc in the Vorbis vendor string with a nominal
+# rate of 64 kbit/s, opusenc in an ENCODER comment beside libopus's vendor string.
+sine 8000 1 -ac 1 -c:a pcm_s16le -fflags +bitexact -map_metadata -1 "$work/mono8k.wav"
+sine 44100 1 -ac 2 -c:a pcm_s16le -fflags +bitexact -map_metadata -1 "$work/stereo44k.wav"
+lame --quiet -b 32 "$work/mono8k.wav" lame.mp3
+oggenc -Q -q 0 -o oggenc.ogg "$work/stereo44k.wav"
+opusenc --quiet "$work/mono8k.wav" opusenc.opus
+
+# A WAV cut short in its data chunk: its header still says 11025 Hz, two channels.
+sine 11025 1 -ac 2 -c:a pcm_s16le -fflags +bitexact -map_metadata -1 "$work/stereo11k.wav"
+head -c 3000 "$work/stereo11k.wav" > cut.wav
 
 # fuzz/: inputs found by the fuzz target (fuzz/run.sh audio_fuzzer), kept as they were
 # found minus the leading type byte; no tool makes them.

@@ -116,3 +116,27 @@ cat > "$d/OEBPS/Text/ch2.xhtml" <<'EOF'
 EOF
 echo 'p { margin: 0 }' > "$d/OEBPS/style.css"
 package handmade.epub "$d"
+
+# --- dotted.epub: a date written day first, without a time of day, as some
+# converters write it; one chapter.
+d=$work/dotted; mkdir -p "$d/META-INF"
+printf 'application/epub+zip' > "$d/mimetype"
+cp "$work/handmade/META-INF/container.xml" "$d/META-INF/"
+mkdir -p "$d/OEBPS"
+cat > "$d/OEBPS/package.opf" <<'EOF'
+<?xml version="1.0" encoding="UTF-8"?>
+<package xmlns="http://www.idpf.org/2007/opf" version="2.0" unique-identifier="id">
+  <metadata xmlns:dc="http://purl.org/dc/elements/1.1/">
+    <dc:identifier id="id">urn:uuid:0b6f2f4e-5a0c-4c3e-8d7e-3a2b1c0d9e8f</dc:identifier>
+    <dc:title>Dotted Dates</dc:title>
+    <dc:date>22.09.2015</dc:date>
+  </metadata>
+  <manifest><item id="one" href="one.xhtml" media-type="application/xhtml+xml"/></manifest>
+  <spine><itemref idref="one"/></spine>
+</package>
+EOF
+cat > "$d/OEBPS/one.xhtml" <<'EOF'
+<?xml version="1.0" encoding="UTF-8"?>
+<html xmlns="http://www.w3.org/1999/xhtml"><head><title>One</title></head><body><p>Dots.</p></body></html>
+EOF
+package dotted.epub "$d"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes the image fixtures: tiny pictures from ImageMagick's convert, their
-# EXIF, GPS, XMP and IPTC written with exiftool.
+# EXIF, GPS, XMP and IPTC written with exiftool, a maker note with exiv2's
+# command-line tool (package exiv2), a cut JPEG with python3.
 set -euo pipefail
 cd "$(dirname "$0")"
 rm -f ./*.jpg ./*.png ./*.tif ./*.webp ./*.heic ./*.avif ./*.dng ./*_original
@@ -68,3 +69,34 @@ done
 convert -size 8x6 gradient:red-blue -compress none raw.tif
 mv raw.tif photo.dng
 tag -DNGVersion="1.4.0.0" -Make="Velmora Optics" -Model="RAW-9" -ISO=100 photo.dng
+
+# Settings kept in XMP only, as editors and raw converters leave them: each EXIF
+# property has its XMP counterpart, the flash a structure (fired, compulsory: 9).
+# The program and the photographers, the creation date, and a JPEG COM comment.
+convert -size 24x18 gradient:orange-purple -quality 50 -strip xmp.jpg
+tag -XMP-tiff:Make="Velmora Optics" -XMP-tiff:Model="XM-2" -XMP-tiff:Orientation#=3 \
+    -XMP-exif:FlashFired=True -XMP-exif:FlashReturn#=0 -XMP-exif:FlashMode#=1 \
+    -XMP-exif:FlashFunction=False -XMP-exif:FlashRedEyeMode=False \
+    -XMP-exif:ISO=800 -XMP-exif:FNumber=4 -XMP-exif:ExposureTime=0.01 -XMP-exif:FocalLength=35 \
+    -XMP-exif:WhiteBalance#=1 -XMP-exif:GPSLatitude="48 51 30" -XMP-exif:GPSLatitudeRef=N \
+    -XMP-exif:GPSLongitude="2 17 40" -XMP-exif:GPSLongitudeRef=E \
+    -XMP-xmp:CreatorTool="Velmora Darkroom 2.1" -XMP-dc:Creator="Jana Fotografin" \
+    -XMP-dc:Creator="Ole Assistent" -XMP-xmp:CreateDate="2022:05:06 07:08:09+02:00" \
+    -Comment="Taken from the bridge" xmp.jpg
+
+# ISO and white balance only in a Nikon maker note, which exiv2 itself builds
+# (exiftool edits maker notes but makes none); EXIF Software and Artist.
+convert -size 40x30 gradient:red-blue -quality 50 -strip makernote.jpg
+exiv2 -M"set Exif.Image.Make NIKON CORPORATION" -M"set Exif.Image.Model NIKON D70" \
+    -M"set Exif.Image.Software Velmora Capture 1.0" -M"set Exif.Image.Artist Nina Nikonistin" \
+    -M"set Exif.Nikon3.ISOSpeed 0 400" -M"set Exif.Nikon3.WhiteBalance SUNNY" makernote.jpg
+
+# PNG text chunks: the author, the program and a comment.
+convert -size 20x10 gradient:green-blue -strip text.png
+tag -PNG:Author="Pia Painter" -PNG:Software="Velmora Paint 3" -PNG:Comment="Drawn by hand" text.png
+
+# A JPEG cut ten bytes after its frame header: exiv2 refuses it, the size is intact.
+convert -size 40x30 gradient:red-blue -quality 50 -strip whole.jpg
+tag -Make="Velmora Optics" whole.jpg
+python3 -c 'import sys; d = open("whole.jpg", "rb").read(); sys.stdout.buffer.write(d[:d.find(b"\xff\xc0") + 29])' >damaged.jpg
+rm whole.jpg

@@ -1,6 +1,26 @@
 #!/usr/bin/env bash
 # Short audio files whose content alone names their type.
 set -euo pipefail
-rm -f tone.flac tone.ts
+rm -f tone.flac tone.ts README.md note.tex
 sox -n -r 8000 -c 1 tone.flac synth 0.05 sine 440
 ffmpeg -loglevel error -f lavfi -i "sine=d=0.02:sample_rate=8000" -c:a mp2 -b:a 32k -f mpegts tone.ts
+
+# Files whose weak content rules disagree with their names: a Markdown README
+# opening with a pandoc title block and a LaTeX file opening with a comment (both
+# "%", which reads as MATLAB), and an OpenDocument text template (whose "mimetype"
+# member starts with that of a text document).
+printf '%% Velmora\n%% The tests\n\n# Velmora\n\nA *Markdown* README.\n' > README.md
+printf '%% A LaTeX note\n\\documentclass{article}\n\\begin{document}\nHello.\n\\end{document}\n' > note.tex
+work=$(mktemp -d)
+mkdir -p "$work/META-INF"
+printf 'application/vnd.oasis.opendocument.text-template' > "$work/mimetype"
+cat > "$work/META-INF/manifest.xml" <<'EOF'
+<?xml version="1.0" encoding="UTF-8"?>
+<manifest:manifest xmlns:manifest="urn:oasis:names:tc:opendocument:xmlns:manifest:1.0" manifest:version="1.2">
+ <manifest:file-entry manifest:full-path="/" manifest:media-type="application/vnd.oasis.opendocument.text-template"/>
+</manifest:manifest>
+EOF
+find "$work" -exec touch -d '2024-01-01 00:00:00 UTC' {} +
+rm -f template.ott
+(cd "$work" && zip -q -X -0 "$OLDPWD/template.ott" mimetype && zip -q -X -9 "$OLDPWD/template.ott" META-INF/manifest.xml)
+rm -rf "$work"

@@ -166,7 +166,7 @@ W='xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main" xmlns:
 
 # --- report.docx: a deleted run, a tab, a break, and a text box whose fallback copy must not be read twice.
 d=$work/docx; mkdir -p "$d/word"
-ooxml_rels "$d" word/document.xml; ooxml_core "$d" "Annual Report"; ooxml_app "$d" '<Pages>3</Pages><Words>42</Words>'
+ooxml_rels "$d" word/document.xml; ooxml_core "$d" "Annual Report"; ooxml_app "$d" '<Pages>3</Pages><Words>42</Words><Lines>7</Lines>'
 cat > "$d/word/document.xml" <<EOF
 <?xml version="1.0" encoding="UTF-8" standalone="yes"?>
 <w:document $W><w:body>
@@ -213,7 +213,7 @@ package book.xlsx "$d"
 
 # --- deck.pptx: the presentation lists slide2.xml before slide1.xml.
 d=$work/pptx; mkdir -p "$d/ppt/slides" "$d/ppt/_rels"
-ooxml_rels "$d" ppt/presentation.xml; ooxml_core "$d" "Launch Deck"; ooxml_app "$d" ''
+ooxml_rels "$d" ppt/presentation.xml; ooxml_core "$d" "Launch Deck"; ooxml_app "$d" '<Slides>2</Slides>'
 sed -i 's|Microsoft Office Word|Microsoft Office PowerPoint|' "$d/docProps/app.xml"
 cat > "$d/ppt/presentation.xml" <<EOF
 <?xml version="1.0" encoding="UTF-8" standalone="yes"?>

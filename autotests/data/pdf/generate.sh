@@ -44,6 +44,21 @@ showpage
 EOF
 gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -sOutputFile=utc.pdf "$work/utc.ps"
 
+# lang.pdf: the catalog's language, a UTF-16 title that counts its terminating NUL,
+# keywords separated by a semicolon and a comma. Ghostscript's catalog /PUT leaves a
+# dangling reference; qpdf rewrites the file whole, with the catalog in an object stream.
+cat > "$work/lang.ps" <<'EOF'
+%!PS
+[ /Title <FEFF004C0061006E0067000000> /Keywords (Sprache; Katalog, Test) /Creator (Velmora fixture script)
+  /CreationDate (D:20240102030405Z) /DOCINFO pdfmark
+[ {Catalog} << /Lang (de-DE) >> /PUT pdfmark
+/Helvetica findfont 12 scalefont setfont
+72 700 moveto (Deutsch) show
+showpage
+EOF
+gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -sOutputFile="$work/lang.pdf" "$work/lang.ps"
+qpdf --deterministic-id --object-streams=generate "$work/lang.pdf" lang.pdf || [ $? -eq 3 ] # 3: repaired with warnings
+
 # locked.pdf needs the user password "secret" to be read at all.
 qpdf --encrypt secret owner 256 -- doc.pdf locked.pdf
 # restricted.pdf opens without a password; its owner forbids copying text.

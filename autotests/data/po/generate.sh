@@ -122,7 +122,39 @@ msgid "Fine"
 msgstr "Gut"
 PO
 
-for f in hello.pot de.po fr.po latin1.po; do
+# Header dates the way some editors write them: the revision in ctime spelling, the
+# template date left empty; a language with its country.
+cat > ctime.po <<'PO'
+msgid ""
+msgstr ""
+"Project-Id-Version: hello 1.0\n"
+"POT-Creation-Date: \n"
+"PO-Revision-Date: Tue Mar 12 09:05:30 2024\n"
+"Last-Translator: Ana Tradutora <ana@example.org>\n"
+"Language: pt_BR\n"
+"MIME-Version: 1.0\n"
+"Content-Type: text/plain; charset=UTF-8\n"
+"Content-Transfer-Encoding: 8bit\n"
+
+msgid "Hello"
+msgstr "Olá"
+PO
+
+# The placeholder other tools than xgettext leave for the revision date.
+cat > placeholder.po <<'PO'
+msgid ""
+msgstr ""
+"POT-Creation-Date: 2022-05-04 18:07:20\n"
+"PO-Revision-Date: YYYY-MM-DD HH:MM:SS\n"
+"Language: en\n"
+"MIME-Version: 1.0\n"
+"Content-Type: text/plain; charset=UTF-8\n"
+
+msgid "Hello"
+msgstr ""
+PO
+
+for f in hello.pot de.po fr.po latin1.po ctime.po placeholder.po; do
     printf '%s: ' "$f"
     msgfmt --check-format --statistics -o /dev/null "$f" 2>&1
 done

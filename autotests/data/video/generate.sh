@@ -2,6 +2,7 @@
 # Makes the video fixtures from ffmpeg's built-in test source: one second of a
 # 64x48 picture at 25 frames per second, at a tiny bit rate, in every container
 # the video extractor serves, with the container's tags set on the command line.
+# Needs ffmpeg, and mkvtoolnix for muxed.mkv.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -63,3 +64,23 @@ ffmpeg "${pre[@]}" -f lavfi -i color=c=red:size=16x16 -frames:v 1 "$cover"
 ffmpeg "${pre[@]}" -i "$cover" "${src[@]}" "${out[@]}" -map 0 -map 1 -c:v:0 png -disposition:v:0 attached_pic \
     -c:v:1 libx264 -preset ultrafast -b:v 20k -pix_fmt yuv420p \
     -metadata title="Covered Pattern" -metadata date=2017-05-06 sample-cover.mp4
+
+# MP4 with a stereo AAC track beside the video, and the muxer's own name in its
+# "\251too" atom (written only without +bitexact).
+ffmpeg "${pre[@]}" "${src[@]}" -f lavfi -i sine=frequency=440:sample_rate=22050 -t 1 -ac 2 \
+    -c:v libx264 -preset ultrafast -b:v 20k -pix_fmt yuv420p -c:a aac -b:a 24k tracks.mp4
+
+# MPEG-1 program stream, as DVDs and old cameras make them (MPEG-1 video, MP2 audio).
+ffmpeg "${pre[@]}" "${src[@]}" -f lavfi -i sine=frequency=440:sample_rate=32000 -t 1 -ac 2 "${out[@]}" \
+    -c:v mpeg1video -b:v 64k -c:a mp2 -b:a 64k -f mpeg sample.mpg
+
+# Music in the video containers: WebM with Opus, Matroska audio with Vorbis.
+ffmpeg "${pre[@]}" -f lavfi -i sine=frequency=440:sample_rate=48000 -t 1 "${out[@]}" \
+    -c:a libopus -b:a 8k -metadata title="Only a Tone" music.webm
+ffmpeg "${pre[@]}" -f lavfi -i sine=frequency=440:sample_rate=8000 -t 1 "${out[@]}" \
+    -c:a libvorbis -q:a 0 -metadata title="Matroska Tone" music.mka
+
+# Matroska whose segment information names another writing application than its
+# muxer (needs mkvtoolnix): FFmpeg hands on only the muxer.
+ffmpeg "${pre[@]}" "${src[@]}" "${out[@]}" -c:v mpeg4 -b:v 20k -metadata title="Cut Pattern" muxed.mkv
+mkvpropedit -q muxed.mkv --tags all: --edit info --set "writing-application=Velmora Cutter 1.0"

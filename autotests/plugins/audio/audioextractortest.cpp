@@ -48,6 +48,8 @@ const QStringList allFixtures = {
     QStringLiteral("tagged.ogg"), QStringLiteral("tagged.opus"), QStringLiteral("tagged.spx"),
     QStringLiteral("tagged.m4a"), QStringLiteral("tagged.wav"), QStringLiteral("tagged.aiff"),
     QStringLiteral("tagged.wv"), QStringLiteral("tagged.mpc"), QStringLiteral("tagged.wma"),
+    QStringLiteral("lame.mp3"), QStringLiteral("oggenc.ogg"), QStringLiteral("opusenc.opus"),
+    QStringLiteral("cut.wav"),
 };
 }
 
@@ -172,7 +174,7 @@ void AudioExtractorTest::properties_data()
     addRow("tagged.mp3", Duration, 1);
     addRow("tagged.mp3", SampleRate, 8000);
     addRow("tagged.mp3", Channels, 1);
-    addRow("tagged.mp3", BitRate, 18000);
+    addRow("tagged.mp3", BitRate, 16000, "the audio frames' rate, not the Info frame's");
     addRow("untagged.mp3", Title, QVariant());
     addRow("untagged.mp3", ReleaseYear, QVariant());
     addRow("untagged.mp3", Duration, 1);
@@ -206,7 +208,7 @@ void AudioExtractorTest::properties_data()
     addRow("tagged.flac", Duration, 1);
     addRow("tagged.flac", SampleRate, 8000);
     addRow("tagged.flac", Channels, 1);
-    addRow("tagged.flac", BitRate, 25000);
+    addRow("tagged.flac", BitRate, 24816, "audio bytes after the metadata blocks over the exact length");
 
     addRow("tagged.ogg", Title, QStringLiteral("Test Tone"));
     addRow("tagged.ogg", Genre, QStringLiteral("Ambient"));
@@ -264,6 +266,28 @@ void AudioExtractorTest::properties_data()
     addRow("tagged.wma", TrackNumber, 4);
     addRow("tagged.wma", SampleRate, 8000);
     addRow("tagged.wma", BitRate, 24000);
+
+    // The program that encoded the file, wherever its format keeps the name.
+    addRow("tagged.mp3", Generator, QStringLiteral("Lavf59.27.100"), "ID3v2 TSSE");
+    addRow("untagged.mp3", Generator, QStringLiteral("Lavc59.37"), "LAME header of an encoder built on LAME");
+    addRow("lame.mp3", Generator, QStringLiteral("LAME3.100"), "LAME header of a file without tags");
+    addRow("tagged.ogg", Generator, QStringLiteral("Lavf59.27.100"), "Vorbis vendor string");
+    addRow("oggenc.ogg", Generator, QStringLiteral("Xiph.Org libVorbis I 20200704 (Reducing Environment)"),
+           "libvorbis's vendor string");
+    addRow("opusenc.opus", Generator, QStringLiteral("opusenc from opus-tools 0.2"), "ENCODER comment before the vendor");
+    addRow("tagged.m4a", Generator, QStringLiteral("Lavf59.27.100"), "MP4 (c)too atom");
+    addRow("tagged.wav", Generator, QStringLiteral("Lavf59.27.100"), "RIFF INFO ISFT");
+    addRow("tagged.mpc", Generator, QVariant(), "named nowhere");
+
+    // Bit rates as the stream states them, not TagLib's kilobit averages.
+    addRow("oggenc.ogg", BitRate, 64000, "Vorbis nominal rate");
+    addRow("tagged.ogg", BitRate, 14000, "Vorbis nominal rate of ffmpeg's encoder");
+    addRow("lame.mp3", BitRate, 32000, "constant rate of LAME's frames");
+    addRow("tagged.m4a", BitRate, 17297, "the esds average, not TagLib's whole kilobits");
+    addRow("cut.wav", SampleRate, 11025, "format chunk of a WAV cut short");
+    addRow("cut.wav", Channels, 2, "format chunk of a WAV cut short");
+    addRow("cut.wav", BitRate, 352800, "PCM rate from the format chunk");
+    addRow("cut.wav", Duration, QVariant(), "data cut short, no length claimed");
 }
 
 void AudioExtractorTest::properties()

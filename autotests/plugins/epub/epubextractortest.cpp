@@ -74,6 +74,8 @@ private Q_SLOTS:
         QTest::newRow("language") << "book.epub" << Property::Language << QVariant(QStringLiteral("en-GB"));
         QTest::newRow("a date alone is local midnight") << "book.epub" << Property::CreationDate
                                                         << QVariant(QDateTime(QDate(2019, 5, 4), QTime(0, 0), Qt::LocalTime));
+        QTest::newRow("a day-first date alone is local midnight too") << "dotted.epub" << Property::CreationDate
+                                                                     << QVariant(QDateTime(QDate(2015, 9, 22), QTime(0, 0), Qt::LocalTime));
         QTest::newRow("rights as copyright") << "book.epub" << Property::Copyright << QVariant(QStringLiteral("Copyright 2019 Engine Press"));
         QTest::newRow("no licence given") << "book.epub" << Property::License << QVariant();
         QTest::newRow("no subject property") << "book.epub" << Property::Subject << QVariant();

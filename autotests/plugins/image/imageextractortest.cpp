@@ -43,6 +43,8 @@ const QStringList &allFixtures()
         QStringLiteral("photo.jpg"),  QStringLiteral("localtime.jpg"), QStringLiteral("broken.jpg"),
         QStringLiteral("photo.png"),  QStringLiteral("photo.tif"),     QStringLiteral("photo.webp"),
         QStringLiteral("photo.heic"), QStringLiteral("photo.avif"),    QStringLiteral("photo.dng"),
+        QStringLiteral("xmp.jpg"),    QStringLiteral("makernote.jpg"), QStringLiteral("text.png"),
+        QStringLiteral("damaged.jpg"),
     };
     return names;
 }
@@ -218,6 +220,36 @@ private Q_SLOTS:
         row("DNG model", "photo.dng", Property::Model, QStringLiteral("RAW-9"));
         row("DNG ISO", "photo.dng", Property::PhotoISOSpeedRatings, 100);
         row("DNG width", "photo.dng", Property::Width, 8);
+
+        // Where EXIF lacks a setting, its XMP counterpart gives it.
+        row("XMP tiff:Make", "xmp.jpg", Property::Manufacturer, QStringLiteral("Velmora Optics"));
+        row("XMP tiff:Model", "xmp.jpg", Property::Model, QStringLiteral("XM-2"));
+        row("XMP tiff:Orientation", "xmp.jpg", Property::ImageOrientation, 3);
+        row("XMP exif:Flash structure as the EXIF flash value", "xmp.jpg", Property::PhotoFlash, 9);
+        row("XMP exif:ISOSpeedRatings", "xmp.jpg", Property::PhotoISOSpeedRatings, 800);
+        row("XMP exif:FNumber", "xmp.jpg", Property::PhotoFNumber, 4.0);
+        row("XMP exif:ExposureTime", "xmp.jpg", Property::PhotoExposureTime, 0.01);
+        row("XMP exif:FocalLength", "xmp.jpg", Property::PhotoFocalLength, 35.0);
+        row("XMP exif:WhiteBalance", "xmp.jpg", Property::PhotoWhiteBalance, 1);
+        row("XMP exif:GPSLatitude", "xmp.jpg", Property::PhotoGpsLatitude, 48 + 51.5 / 60);
+        row("XMP exif:GPSLongitude", "xmp.jpg", Property::PhotoGpsLongitude, 2 + 17 / 60.0 + 40 / 3600.0);
+        row("XMP xmp:CreateDate as the original date, with its zone", "xmp.jpg", Property::PhotoDateTimeOriginal,
+            withOffset(2022, 5, 6, 7, 8, 9, 120));
+        row("XMP xmp:CreatorTool", "xmp.jpg", Property::Generator, QStringLiteral("Velmora Darkroom 2.1"));
+        row("JPEG COM segment", "xmp.jpg", Property::Comment, QStringLiteral("Taken from the bridge"));
+
+        row("EXIF Software", "makernote.jpg", Property::Generator, QStringLiteral("Velmora Capture 1.0"));
+        row("EXIF Artist", "makernote.jpg", Property::Author, QStringLiteral("Nina Nikonistin"));
+        row("ISO from a Nikon maker note", "makernote.jpg", Property::PhotoISOSpeedRatings, 400);
+        row("a maker note's daylight white balance is manual", "makernote.jpg", Property::PhotoWhiteBalance, 1);
+        row("no COM segment, no comment", "makernote.jpg", Property::Comment, QVariant());
+
+        row("PNG Software text", "text.png", Property::Generator, QStringLiteral("Velmora Paint 3"));
+        row("PNG Author text", "text.png", Property::Author, QStringLiteral("Pia Painter"));
+        row("PNG Comment text", "text.png", Property::Comment, QStringLiteral("Drawn by hand"));
+
+        row("JPEG width from the frame header exiv2 refuses", "damaged.jpg", Property::Width, 40);
+        row("JPEG height from the frame header exiv2 refuses", "damaged.jpg", Property::Height, 30);
     }
 
     void testProperties()
@@ -233,24 +265,31 @@ private Q_SLOTS:
         verifyPropertyRow(extract(fixture(file), mimeTypeOf(file)).properties());
     }
 
-    void testKeywords_data()
+    // Properties a photo may hold several of, one value each.
+    void testListValues_data()
     {
         QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("property");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("XMP subject bag") << QStringLiteral("photo.jpg")
+        QTest::newRow("XMP subject bag") << QStringLiteral("photo.jpg") << int(Property::Keywords)
                                          << QStringList{QStringLiteral("harbour"), QStringLiteral("fog")};
         QTest::newRow("repeated IPTC keywords in UTF-8")
-            << QStringLiteral("localtime.jpg") << QStringList{QStringLiteral("Silvester"), QStringLiteral("Köln")};
-        QTest::newRow("none") << QStringLiteral("photo.tif") << QStringList();
+            << QStringLiteral("localtime.jpg") << int(Property::Keywords)
+            << QStringList{QStringLiteral("Silvester"), QStringLiteral("Köln")};
+        QTest::newRow("no keywords") << QStringLiteral("photo.tif") << int(Property::Keywords) << QStringList();
+        QTest::newRow("XMP dc:creator sequence") << QStringLiteral("xmp.jpg") << int(Property::Author)
+                                                 << QStringList{QStringLiteral("Jana Fotografin"),
+                                                                QStringLiteral("Ole Assistent")};
     }
 
-    void testKeywords()
+    void testListValues()
     {
         QFETCH(QString, file);
+        QFETCH(int, property);
         QFETCH(QStringList, expected);
         const SimpleExtractionResult result = extract(fixture(file), mimeTypeOf(file));
         QStringList actual;
-        for (const QVariant &value : result.properties().values(Property::Keywords)) {
+        for (const QVariant &value : result.properties().values(Property::Property(property))) {
             QCOMPARE(value.userType(), int(QMetaType::QString));
             actual.append(value.toString());
         }

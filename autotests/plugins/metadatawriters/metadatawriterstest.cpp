@@ -159,10 +159,13 @@ private:
         return result.properties();
     }
 
+    // Oldest first; a helper's answer gives a list as one value holding it.
     static QVariantList valuesOf(const PropertyValueMap &map, Property::Property property)
     {
-        QVariantList values = map.values(property);
-        std::reverse(values.begin(), values.end());
+        QVariantList values;
+        const QVariantList newestFirst = map.values(property);
+        for (auto it = newestFirst.crbegin(); it != newestFirst.crend(); ++it)
+            values += it->type() == QVariant::List ? it->toList() : QVariantList{*it};
         return values;
     }
 
@@ -210,6 +213,8 @@ private Q_SLOTS:
             row("author", Property::Author, QStringLiteral("Ana Ruiz"), {QStringLiteral("Ana Ruiz")});
             row("language", Property::Language, QStringLiteral("de-DE"), {QStringLiteral("de-DE")});
             row("keyword", Property::Keywords, QStringLiteral("budget"), {QStringLiteral("budget")});
+            row("keywords", Property::Keywords, QStringList{QStringLiteral("budget"), QStringLiteral("2022")},
+                {QStringLiteral("budget"), QStringLiteral("2022")});
         }
         const auto bookRow = [&](const char *what, Property::Property property, const QVariant &value,
                                  const QVariantList &expected) {
@@ -230,6 +235,9 @@ private Q_SLOTS:
         pdfRow("title", Property::Title, text, {text});
         pdfRow("subject", Property::Subject, QStringLiteral("Quarterly report"), {QStringLiteral("Quarterly report")});
         pdfRow("author", Property::Author, QStringLiteral("Ana Ruiz"), {QStringLiteral("Ana Ruiz")});
+        pdfRow("keywords", Property::Keywords, QStringList{QStringLiteral("ports"), QStringLiteral("trade")},
+               {QStringLiteral("ports"), QStringLiteral("trade")});
+        pdfRow("language", Property::Language, QStringLiteral("fr-CA"), {QStringLiteral("fr-CA")});
     }
 
     // Written, then read back by the extractor of the type as written.

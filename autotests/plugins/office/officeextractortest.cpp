@@ -96,6 +96,7 @@ private Q_SLOTS:
         QTest::newRow("ods statistics without words give no word count") << "sheet.ods" << Ods << Property::WordCount << QVariant();
         QTest::newRow("odp date in UTC") << "slides.odp" << Odp << Property::CreationDate
                                          << QVariant(QDateTime(QDate(2020, 2, 29), QTime(23, 59, 59), Qt::UTC));
+        QTest::newRow("odp without page statistics counts its pages") << "slides.odp" << Odp << Property::PageCount << QVariant(2);
         QTest::newRow("odg title") << "drawing.odg" << Odg << Property::Title << QVariant(QStringLiteral("Floor Plan"));
 
         QTest::newRow("flat odt title") << "text.fodt" << Fodt << Property::Title << QVariant(QStringLiteral("Flat Letter"));
@@ -106,7 +107,9 @@ private Q_SLOTS:
         QTest::newRow("docx title") << "report.docx" << Docx << Property::Title << QVariant(QStringLiteral("Annual Report"));
         QTest::newRow("docx subject") << "report.docx" << Docx << Property::Subject << QVariant(QStringLiteral("Reports"));
         QTest::newRow("docx author") << "report.docx" << Docx << Property::Author << QVariant(QStringLiteral("Alice Example"));
-        QTest::newRow("docx keywords as written") << "report.docx" << Docx << Property::Keywords << QVariant(QStringLiteral("alpha, beta"));
+        QTest::newRow("docx keywords split, as photos and PDFs give them") << "report.docx" << Docx << Property::Keywords << list({QStringLiteral("alpha"), QStringLiteral("beta")});
+        QTest::newRow("docx line count") << "report.docx" << Docx << Property::LineCount << QVariant(7);
+        QTest::newRow("pptx slide count is its page count") << "deck.pptx" << Pptx << Property::PageCount << QVariant(2);
         QTest::newRow("docx description") << "report.docx" << Docx << Property::Description << QVariant(QStringLiteral("Written for the tests."));
         QTest::newRow("docx language") << "report.docx" << Docx << Property::Language << QVariant(QStringLiteral("de-DE"));
         QTest::newRow("docx date in UTC") << "report.docx" << Docx << Property::CreationDate

@@ -154,7 +154,8 @@ private Q_SLOTS:
 
         QTest::newRow("title") << "doc.pdf" << Property::Title << QVariant(QStringLiteral("A Study in Pages"));
         QTest::newRow("subject") << "doc.pdf" << Property::Subject << QVariant(QStringLiteral("Page order"));
-        QTest::newRow("keywords as written") << "doc.pdf" << Property::Keywords << QVariant(QStringLiteral("pdf, poppler"));
+        QTest::newRow("comma-separated keywords one by one") << "doc.pdf" << Property::Keywords
+                                                             << QVariant(QVariantList{QStringLiteral("pdf"), QStringLiteral("poppler")});
         QTest::newRow("author") << "doc.pdf" << Property::Author << QVariant(QStringLiteral("Jane Doe"));
         QTest::newRow("creator, then producer") << "doc.pdf" << Property::Generator
                                                 << QVariant(QVariantList{QStringLiteral("Velmora fixture script"), QStringLiteral("GPL Ghostscript 10.00.0")});
@@ -170,6 +171,15 @@ private Q_SLOTS:
         QTest::newRow("one page") << "plain.pdf" << Property::PageCount << QVariant(1);
         QTest::newRow("Z with a zero offset is UTC") << "utc.pdf" << Property::CreationDate
                                                      << QVariant(QDateTime(QDate(2020, 2, 29), QTime(23, 59, 59), Qt::UTC));
+
+        QTest::newRow("UTF-16 title without its terminating NUL") << "lang.pdf" << Property::Title << QVariant(QStringLiteral("Lang"));
+        QTest::newRow("keywords split at semicolons and commas") << "lang.pdf" << Property::Keywords
+            << QVariant(QVariantList{QStringLiteral("Sprache"), QStringLiteral("Katalog"), QStringLiteral("Test")});
+#ifdef PDF_READS_CATALOG
+        QTest::newRow("language from the catalog in an object stream") << "lang.pdf" << Property::Language
+                                                                        << QVariant(QStringLiteral("de-DE"));
+#endif
+        QTest::newRow("no language in the catalog") << "doc.pdf" << Property::Language << QVariant();
 
         QTest::newRow("owner password only: title") << "restricted.pdf" << Property::Title << QVariant(QStringLiteral("A Study in Pages"));
         QTest::newRow("owner password only: page count") << "restricted.pdf" << Property::PageCount << QVariant(4);

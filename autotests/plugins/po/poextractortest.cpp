@@ -1,4 +1,5 @@
 #include "extractorplugintest.h"
+#include "messagecapture.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -23,7 +24,8 @@ QString mimeTypeOf(const QString &name)
 const QStringList &allFixtures()
 {
     static const QStringList names = {QStringLiteral("de.po"), QStringLiteral("fr.po"), QStringLiteral("hello.pot"),
-                                      QStringLiteral("latin1.po"), QStringLiteral("broken.po")};
+                                      QStringLiteral("latin1.po"), QStringLiteral("broken.po"),
+                                      QStringLiteral("ctime.po"), QStringLiteral("placeholder.po")};
     return names;
 }
 }
@@ -90,6 +92,16 @@ private Q_SLOTS:
             QStringLiteral("2022-11-05T17:45:00"));
         row("Latin-1: no template date", "latin1.po", Property::TranslationTemplateDate, QVariant());
 
+        row("language header", "de.po", Property::Language, QStringLiteral("de"));
+        row("language with its country", "ctime.po", Property::Language, QStringLiteral("pt_BR"));
+        row("template: empty language header", "hello.pot", Property::Language, QVariant());
+        row("ctime spelling of the revision date", "ctime.po", Property::TranslationLastUpDate,
+            QStringLiteral("2024-03-12T09:05:30"));
+        row("empty template date", "ctime.po", Property::TranslationTemplateDate, QVariant());
+        row("revision date placeholder of another tool", "placeholder.po", Property::TranslationLastUpDate, QVariant());
+        row("template date with seconds", "placeholder.po", Property::TranslationTemplateDate,
+            QStringLiteral("2022-05-04T18:07:20"));
+
         row("syntax errors: the sound entries still count", "broken.po", Property::TranslationUnitsTotal, 2);
         row("syntax errors: header still read", "broken.po", Property::TranslationLastAuthor,
             QStringLiteral("Someone <s@example.org>"));
@@ -99,6 +111,30 @@ private Q_SLOTS:
     {
         QFETCH(QString, file);
         verifyPropertyRow(extract(fixture(file), mimeTypeOf(file)).properties());
+    }
+
+    void testHeadersReadWithoutWarnings_data()
+    {
+        QTest::addColumn<QString>("file");
+        for (const QString &name : allFixtures()) {
+            QTest::newRow(qPrintable(name)) << name;
+        }
+    }
+
+    // Placeholders, empty fields and the ctime spelling are read as meant: no
+    // header a tool writes may print a warning into the host's log.
+    void testHeadersReadWithoutWarnings()
+    {
+        QFETCH(QString, file);
+        const MessageCapture capture;
+        extract(fixture(file), mimeTypeOf(file));
+        QStringList warnings;
+        for (const MessageCapture::Message &message : capture.messages()) {
+            if (message.type != QtDebugMsg && message.type != QtInfoMsg) {
+                warnings.append(message.text);
+            }
+        }
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
     }
 
     void testFlags_data()

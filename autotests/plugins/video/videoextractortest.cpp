@@ -29,7 +29,8 @@ const QStringList Fixtures = {
     QStringLiteral("sample.mp4"), QStringLiteral("sample.mov"), QStringLiteral("sample.mkv"),
     QStringLiteral("sample.webm"), QStringLiteral("sample.avi"), QStringLiteral("sample.ts"),
     QStringLiteral("sample.ogv"), QStringLiteral("sample.flv"), QStringLiteral("sample.wmv"),
-    QStringLiteral("sample-cover.mp4"),
+    QStringLiteral("sample-cover.mp4"), QStringLiteral("tracks.mp4"), QStringLiteral("sample.mpg"),
+    QStringLiteral("music.webm"), QStringLiteral("music.mka"), QStringLiteral("muxed.mkv"),
 };
 
 QString fixture(const QString &name)
@@ -78,8 +79,8 @@ QString typeMismatch(const QJsonObject &properties)
 {
     for (auto it = properties.begin(); it != properties.end(); ++it) {
         if (it.key() == QLatin1String("typeInfo")) {
-            if (it.value().toString() != QLatin1String("Video")) {
-                return QStringLiteral("typeInfo is not Video");
+            if (it.value().toString() != QLatin1String("Video") && it.value().toString() != QLatin1String("Audio")) {
+                return QStringLiteral("typeInfo is neither Video nor Audio");
             }
             continue;
         }
@@ -197,10 +198,14 @@ void VideoExtractorTest::testProperties_data()
     QTest::newRow("Matroska whose first stream is audio")
         << QStringLiteral("sample.mkv")
         << merged(merged(picture, allTags), {{QStringLiteral("bitRate"), 99534},
-                                             {QStringLiteral("creationDate"), QStringLiteral("2018-07-08T09:10:11Z")}});
+                                             {QStringLiteral("creationDate"), QStringLiteral("2018-07-08T09:10:11Z")},
+                                             {QStringLiteral("channels"), 1},
+                                             {QStringLiteral("sampleRate"), 8000},
+                                             {QStringLiteral("generator"), QStringLiteral("Lavf")}});
     QTest::newRow("WebM with two tags")
         << QStringLiteral("sample.webm")
         << merged(picture, {{QStringLiteral("bitRate"), 29760},
+                            {QStringLiteral("generator"), QStringLiteral("Lavf")},
                             {QStringLiteral("title"), QStringLiteral("WebM Pattern")},
                             {QStringLiteral("artist"), QStringLiteral("Velmora Tests")}});
     // RIFF INFO has no album, and ffmpeg writes the description nowhere.
@@ -217,7 +222,8 @@ void VideoExtractorTest::testProperties_data()
     commentIsDescription.insert(QStringLiteral("comment"), QStringLiteral("A short description"));
     QTest::newRow("Ogg Theora with its tags on the video stream")
         << QStringLiteral("sample.ogv")
-        << merged(merged(picture, commentIsDescription), {{QStringLiteral("bitRate"), 58752}});
+        << merged(merged(picture, commentIsDescription),
+                  {{QStringLiteral("bitRate"), 58752}, {QStringLiteral("generator"), QStringLiteral("Lavc libtheora")}});
     QTest::newRow("FLV whose picture size is only in the coded stream")
         << QStringLiteral("sample.flv")
         << merged(picture, {{QStringLiteral("bitRate"), 41616},
@@ -225,12 +231,44 @@ void VideoExtractorTest::testProperties_data()
     QTest::newRow("Windows Media with its ASF tags")
         << QStringLiteral("sample.wmv")
         << merged(merged(picture, commentIsDescription), {{QStringLiteral("bitRate"), 85720}});
+    QTest::newRow("MP4 with a stereo audio track and the muxer's name")
+        << QStringLiteral("tracks.mp4")
+        << merged(picture, {{QStringLiteral("bitRate"), 75440},
+                            {QStringLiteral("channels"), 2},
+                            {QStringLiteral("sampleRate"), 22050},
+                            {QStringLiteral("generator"), QStringLiteral("Lavf59.27.100")}});
+    QTest::newRow("MPEG program stream")
+        << QStringLiteral("sample.mpg")
+        << merged(picture, {{QStringLiteral("bitRate"), 178086},
+                            {QStringLiteral("channels"), 2},
+                            {QStringLiteral("sampleRate"), 32000}});
+    QTest::newRow("Matroska whose writing application is not its muxer")
+        << QStringLiteral("muxed.mkv")
+        << merged(picture, {{QStringLiteral("bitRate"), 72992},
+                            {QStringLiteral("title"), QStringLiteral("Cut Pattern")},
+                            {QStringLiteral("generator"), QStringLiteral("Velmora Cutter 1.0")}});
+    const QVariantMap music {{QStringLiteral("typeInfo"), QStringLiteral("Audio")},
+                             {QStringLiteral("duration"), 1},
+                             {QStringLiteral("channels"), 1},
+                             {QStringLiteral("generator"), QStringLiteral("Lavf")}};
+    QTest::newRow("WebM with only an Opus track is audio")
+        << QStringLiteral("music.webm")
+        << merged(music, {{QStringLiteral("bitRate"), 13230},
+                          {QStringLiteral("sampleRate"), 48000},
+                          {QStringLiteral("title"), QStringLiteral("Only a Tone")}});
+    QTest::newRow("Matroska audio with a Vorbis track is audio")
+        << QStringLiteral("music.mka")
+        << merged(music, {{QStringLiteral("bitRate"), 29821},
+                          {QStringLiteral("sampleRate"), 8000},
+                          {QStringLiteral("title"), QStringLiteral("Matroska Tone")}});
 }
 
 void VideoExtractorTest::testProperties()
 {
     QFETCH(QString, file);
     QFETCH(QVariantMap, expected);
+    const QString type = expected.value(QStringLiteral("typeInfo"), QStringLiteral("Video")).toString();
+    expected.remove(QStringLiteral("typeInfo"));
 
     const Run run = runHelper(fixture(file));
     QCOMPARE(run.exitStatus, QProcess::NormalExit);
@@ -239,7 +277,7 @@ void VideoExtractorTest::testProperties()
     const QJsonObject properties = answer.value(QStringLiteral("properties")).toObject();
     const QString mismatch = typeMismatch(properties);
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
-    QCOMPARE(properties.value(QStringLiteral("typeInfo")).toString(), QStringLiteral("Video"));
+    QCOMPARE(properties.value(QStringLiteral("typeInfo")).toString(), type);
 
     QStringList reported = properties.keys();
     reported.removeOne(QStringLiteral("typeInfo"));

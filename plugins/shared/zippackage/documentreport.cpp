@@ -2,6 +2,8 @@
 
 #include "isodatetime.h"
 
+#include <QRegularExpression>
+
 namespace Velmora
 {
 DocumentReport::DocumentReport(ExtractionResult *result)
@@ -29,6 +31,15 @@ void DocumentReport::addString(Property::Property property, const QString &value
     }
 }
 
+void DocumentReport::addKeywords(const QString &value)
+{
+    static const QRegularExpression separators(QStringLiteral("[,;]"));
+    const QStringList keywords = value.split(separators);
+    for (const QString &keyword : keywords) {
+        addString(Property::Keywords, keyword);
+    }
+}
+
 void DocumentReport::addCount(Property::Property property, const QString &value)
 {
     bool ok = false;
@@ -44,6 +55,11 @@ void DocumentReport::addDate(Property::Property property, const QString &value)
     QDateTime date = parseIsoDateTime(trimmed);
     if (!date.isValid() && !trimmed.isEmpty()) {
         date = ExtractorPlugin::dateTimeFromString(trimmed);
+        // A day without a time of day is local midnight, as an ISO "2015-09-22" is,
+        // whichever way it is spelt ("22.09.2015", "September 22, 2015").
+        if (date.isValid() && !trimmed.contains(QLatin1Char(':'))) {
+            date = QDateTime(date.date(), QTime(0, 0), Qt::LocalTime);
+        }
     }
     if (date.isValid()) {
         m_result->add(property, date);

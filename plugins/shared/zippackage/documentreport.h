@@ -30,6 +30,9 @@ public:
 
     /// Adds the trimmed text unless it is empty.
     void addString(Property::Property property, const QString &value);
+    /// Adds each keyword of a list written as one text ("alpha, beta; gamma"), the
+    /// way photos and PDFs give them: one value per keyword.
+    void addKeywords(const QString &value);
     /// Adds a non-negative integer written as text, as an int.
     void addCount(Property::Property property, const QString &value);
     /// Adds an ISO 8601 date-time, or failing that any date form the plug-in base can read.
