@@ -1,6 +1,7 @@
 #include <velmora/mimeutils.h>
 
 #include "images/mimecache_p.h"
+#include "images/mimelookup_p.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -20,35 +21,6 @@ QMimeType typeForName(const QString &name, const QMimeDatabase &db)
     auto it = known.constFind(name);
     if (it == known.constEnd()) {
         it = known.insert(name, db.mimeTypeForName(name));
-    }
-    return it.value();
-}
-
-// QMimeDatabase::mimeTypesForFileName, matched outside the database's lock
-// when that is possible.
-QList<QMimeType> nameTypesOf(const QString &filePath, const QMimeDatabase &db)
-{
-    const MimeCache *cache = MimeCache::instance();
-    const std::optional<QStringList> names = cache ? cache->typeNamesForFileName(filePath) : std::nullopt;
-    if (!names) {
-        return db.mimeTypesForFileName(filePath);
-    }
-    QList<QMimeType> types;
-    types.reserve(names->size());
-    for (const QString &name : *names) {
-        types.append(typeForName(name, db));
-    }
-    return types;
-}
-
-// QMimeType::inherits, remembered by each thread like the types of names.
-bool inheritsType(const QMimeType &type, const QString &ancestor)
-{
-    thread_local QHash<QPair<QString, QString>, bool> known;
-    const QPair<QString, QString> key(type.name(), ancestor);
-    auto it = known.constFind(key);
-    if (it == known.constEnd()) {
-        it = known.insert(key, type.inherits(ancestor));
     }
     return it.value();
 }
@@ -89,16 +61,42 @@ QMimeType contentTypeOf(const QString &filePath, const QMimeDatabase &db)
 }
 }
 
+QList<QMimeType> MimeLookup::typesForFileName(const QString &filePath, const QMimeDatabase &db)
+{
+    const MimeCache *cache = MimeCache::instance();
+    const std::optional<QStringList> names = cache ? cache->typeNamesForFileName(filePath) : std::nullopt;
+    if (!names) {
+        return db.mimeTypesForFileName(filePath);
+    }
+    QList<QMimeType> types;
+    types.reserve(names->size());
+    for (const QString &name : *names) {
+        types.append(typeForName(name, db));
+    }
+    return types;
+}
+
+bool MimeLookup::inherits(const QMimeType &type, const QString &ancestor)
+{
+    thread_local QHash<QPair<QString, QString>, bool> known;
+    const QPair<QString, QString> key(type.name(), ancestor);
+    auto it = known.constFind(key);
+    if (it == known.constEnd()) {
+        it = known.insert(key, type.inherits(ancestor));
+    }
+    return it.value();
+}
+
 QMimeType MimeUtils::strictMimeType(const QString &filePath, const QMimeDatabase &db)
 {
-    const QList<QMimeType> nameCandidates = nameTypesOf(filePath, db);
+    const QList<QMimeType> nameCandidates = MimeLookup::typesForFileName(filePath, db);
     const QMimeType contentType = contentTypeOf(filePath, db);
     if (nameCandidates.contains(contentType)) {
         return contentType;
     }
     const QString contentName = contentType.name();
     for (const QMimeType &candidate : nameCandidates) {
-        if (inheritsType(candidate, contentName)) {
+        if (MimeLookup::inherits(candidate, contentName)) {
             return candidate;
         }
     }
