@@ -49,9 +49,15 @@ while IFS= read -r entry; do
     done < <(find "$top/$entry" -maxdepth 1 -type f ! -name '*.sh' ! -name '*.cpp' ! -name '*.py')
 done < "$list"
 
+# A dictionary named in the list ("#dictionary FILE") gives the mutator its tokens.
+dictionary=()
+entry=$(sed -n 's/^#dictionary //p' "$list")
+[ -z "$entry" ] || dictionary=(-dict="$top/$entry")
+
 export ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1
 # Undefined behaviour stops the run and leaves the input behind, like a crash.
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-"$binary" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$findings/" \
-    -print_final_stats=1 "$corpus" > "$build/$target.log" 2>&1 || true
+# 1 GiB and 10 s per input: an amplification or a quadratic path is a finding, not a slow run.
+"$binary" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=1024 -malloc_limit_mb=1024 \
+    -artifact_prefix="$findings/" -print_final_stats=1 "${dictionary[@]}" "$corpus" > "$build/$target.log" 2>&1 || true
 grep -E 'stat::number_of_executed_units|==[0-9]+==ERROR|^SUMMARY|crash-|timeout-|oom-' "$build/$target.log" || true

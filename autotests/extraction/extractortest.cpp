@@ -1,7 +1,11 @@
 #include <velmora/extraction.h>
 
+#include <QFile>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace Velmora;
 
@@ -99,6 +103,52 @@ private Q_SLOTS:
         extractor.setExtractorPlugin(&plugin);
         QCOMPARE(extractor.extractorProperties(), metaData);
         QCOMPARE(extractor.mimetypes(), QStringList{QStringLiteral("text/plain")});
+    }
+
+    // What no plug-in should open is kept from all of them here: a FIFO would block
+    // a reader for ever, a device or directory never end or never parse.
+    void onlyRegularFilesReachThePlugin_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("handedOver");
+        QTest::newRow("a regular file") << QStringLiteral("file") << true;
+        QTest::newRow("a symbolic link to a regular file") << QStringLiteral("link") << true;
+        QTest::newRow("a path that names nothing, left to the plug-in") << QStringLiteral("missing") << true;
+        QTest::newRow("a named pipe nobody writes to") << QStringLiteral("fifo") << false;
+        QTest::newRow("a directory") << QStringLiteral("directory") << false;
+        QTest::newRow("a device") << QStringLiteral("device") << false;
+    }
+
+    void onlyRegularFilesReachThePlugin()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, handedOver);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString file = dir.filePath(QStringLiteral("file.txt"));
+        QFile writer(file);
+        QVERIFY(writer.open(QIODevice::WriteOnly) && writer.write("text") == 4);
+        writer.close();
+        QString path = dir.filePath(QStringLiteral("input.txt"));
+        if (kind == QLatin1String("file")) {
+            path = file;
+        } else if (kind == QLatin1String("link")) {
+            QVERIFY(QFile::link(file, path));
+        } else if (kind == QLatin1String("fifo")) {
+            QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (kind == QLatin1String("directory")) {
+            path = dir.path();
+        } else if (kind == QLatin1String("device")) {
+            path = QStringLiteral("/dev/zero");
+        }
+        FakePlugin plugin;
+        plugin.setObjectName(QStringLiteral("called"));
+        Extractor extractor;
+        extractor.setAutoDeletePlugin(Extractor::NotOwnedByExtractor);
+        extractor.setExtractorPlugin(&plugin);
+        SimpleExtractionResult result(path);
+        extractor.extract(&result);
+        QCOMPARE(result.properties().contains(Property::Title), handedOver);
     }
 
     void extractorWithoutPluginIsHarmless()

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 #include <zip.h>
 
@@ -36,6 +37,57 @@ inline bool writeZip(const QString &path, const ZipEntries &entries)
         zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 1);
     }
     return zip_close(archive) == 0;
+}
+
+inline quint32 crc32(const QByteArray &data)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char byte : data) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+    }
+    return ~crc;
+}
+
+/**
+ * A zip file whose @p entries are stored (not compressed), and whose central
+ * directory also names every one of @p aliases as an entry starting at the
+ * first entry's data: one stream counted many times, as a hostile package does it.
+ */
+inline QByteArray overlappingZip(const ZipEntries &entries, const QStringList &aliases)
+{
+    const auto le = [](quint32 value, int bytes) {
+        QByteArray data;
+        for (int i = 0; i < bytes; ++i) {
+            data += char((value >> (8 * i)) & 0xFF);
+        }
+        return data;
+    };
+    QByteArray file;
+    QByteArray directory;
+    int count = 0;
+    const auto central = [&](const QByteArray &name, const QByteArray &data, int offset) {
+        directory += "PK\x01\x02" + le(20, 2) + le(20, 2) + le(0, 2) + le(0, 2) + le(0, 4) + le(crc32(data), 4)
+            + le(quint32(data.size()), 4) + le(quint32(data.size()), 4) + le(quint32(name.size()), 2) + le(0, 2) + le(0, 2)
+            + le(0, 2) + le(0, 2) + le(0, 4) + le(quint32(offset), 4) + name;
+        ++count;
+    };
+    for (const auto &entry : entries) {
+        const QByteArray name = entry.first.toUtf8();
+        const int offset = file.size();
+        file += "PK\x03\x04" + le(20, 2) + le(0, 2) + le(0, 2) + le(0, 4) + le(crc32(entry.second), 4)
+            + le(quint32(entry.second.size()), 4) + le(quint32(entry.second.size()), 4) + le(quint32(name.size()), 2) + le(0, 2)
+            + name + entry.second;
+        central(name, entry.second, offset);
+    }
+    for (const QString &alias : aliases) {
+        central(alias.toUtf8(), entries.first().second, 0);
+    }
+    const int directoryOffset = file.size();
+    return file + directory + "PK\x05\x06" + le(0, 2) + le(0, 2) + le(quint32(count), 2) + le(quint32(count), 2)
+        + le(quint32(directory.size()), 4) + le(quint32(directoryOffset), 4) + le(0, 2);
 }
 
 /// @p head, then @p unit repeated until @p size bytes, then @p tail: a highly compressible entry.

@@ -3,6 +3,8 @@
 #include "taglibstream_p.h"
 #include "taglibtags_p.h"
 
+#include "common/regularfile_p.h"
+
 #include <velmora/extraction.h>
 
 #include <taglib/audioproperties.h>
@@ -107,7 +109,11 @@ void AudioExtractor::extractFile(ExtractionResult *result) const
     if ((!wantMetaData && !wantImages) || format == AudioTags::AudioFormat::Unknown || !info.isFile() || info.size() == 0)
         return;
 
-    TagLib::FileStream stream(QFile::encodeName(path).constData(), true);
+    // Opened once, without blocking, and checked as a regular file on the descriptor.
+    const int fd = RegularFile::open(path);
+    if (fd < 0)
+        return;
+    TagLib::FileStream stream(fd, true);
     const std::unique_ptr<TagLib::File> file = AudioTags::openAudioFile(format, &stream, wantMetaData);
     if (!file) {
         qCWarning(AUDIO_LOG) << "Cannot read the audio file" << path << result->inputMimetype();

@@ -22,6 +22,8 @@ const QString ContainerNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmln
 const QString OpfNs = QStringLiteral("http://www.idpf.org/2007/opf");
 const QString DcNs = QStringLiteral("http://purl.org/dc/elements/1.1/");
 const QString PackageMediaType = QStringLiteral("application/oebps-package+xml");
+// Manifest items and spine entries kept; a real book has a few hundred.
+constexpr int MaxItems = 1 << 16;
 
 // Chapters written for HTML readers use its named entities without declaring them.
 class HtmlEntityResolver : public QXmlStreamEntityResolver
@@ -85,6 +87,12 @@ struct Book {
     QString fallbackDate;
     QHash<QString, QString> manifest; // item id -> entry path of XHTML items
     QStringList spine;                // item ids in reading order
+
+    // Metadata values beyond what the report would keep are not collected.
+    bool full() const
+    {
+        return strings.size() + creators.size() + roles.size() >= DocumentReport::ValueCountLimit;
+    }
 };
 
 // EPUB 2 names the event of a date; a creation date wins, a modification date never counts.
@@ -122,7 +130,7 @@ void readMetadata(BoundedXmlReader &reader, Book &book)
     bool haveTitle = false;
     const QXmlStreamReader &xml = reader.xml();
     while (reader.readNext() && !reader.isEnd(OpfNs, QStringLiteral("metadata"))) {
-        if (!xml.isStartElement()) {
+        if (!xml.isStartElement() || book.full()) {
             continue;
         }
         const QString name = xml.name().toString();
@@ -151,7 +159,8 @@ void readManifestItem(const QXmlStreamReader &xml, const QString &opfPath, Book 
 {
     const QXmlStreamAttributes attributes = xml.attributes();
     const QString mediaType = attributes.value(QStringLiteral("media-type")).toString();
-    if (mediaType == QLatin1String("application/xhtml+xml") || mediaType == QLatin1String("text/html")) {
+    if (book.manifest.size() < MaxItems
+        && (mediaType == QLatin1String("application/xhtml+xml") || mediaType == QLatin1String("text/html"))) {
         book.manifest.insert(attributes.value(QStringLiteral("id")).toString(),
                              resolveEntryPath(opfPath, attributes.value(QStringLiteral("href")).toString()));
     }
@@ -171,7 +180,7 @@ Book readPackageDocument(const ZipPackage &package, const QString &opfPath, bool
             }
         } else if (reader.isStart(OpfNs, QStringLiteral("item"))) {
             readManifestItem(xml, opfPath, book);
-        } else if (reader.isStart(OpfNs, QStringLiteral("itemref"))) {
+        } else if (reader.isStart(OpfNs, QStringLiteral("itemref")) && book.spine.size() < MaxItems) {
             book.spine.append(xml.attributes().value(QStringLiteral("idref")).toString());
         }
     }
@@ -201,6 +210,8 @@ void readChapter(const ZipPackage &package, const QString &path, DocumentReport 
     reader.setEntityResolver(&resolver);
     const QXmlStreamReader &xml = reader.xml();
     QString paragraph;
+    // Room for the paragraph being read: no markup makes it grow past what may be delivered.
+    const auto room = [&paragraph, &report] { return report.textLeft() - paragraph.size(); };
     while (report.wantsText() && reader.readNext()) {
         const QString name = xml.isStartElement() || xml.isEndElement() ? localName(xml) : QString();
         if (xml.isStartElement() && (name == QLatin1String("head") || name == QLatin1String("script") || name == QLatin1String("style"))) {
@@ -208,11 +219,11 @@ void readChapter(const ZipPackage &package, const QString &path, DocumentReport 
         } else if ((xml.isStartElement() || xml.isEndElement()) && isBlock(name)) {
             report.paragraph(paragraph.simplified());
             paragraph.clear();
-        } else if (xml.isStartElement() && name == QLatin1String("br")) {
+        } else if (xml.isStartElement() && name == QLatin1String("br") && room() > 0) {
             paragraph += QLatin1Char(' ');
-        } else if (xml.isCharacters() && paragraph.size() < DocumentReport::TextLimit) {
-            paragraph += xml.text();
-        } else if (xml.tokenType() == QXmlStreamReader::EntityReference) {
+        } else if (xml.isCharacters()) {
+            paragraph += xml.text().left(qMax(0, room()));
+        } else if (xml.tokenType() == QXmlStreamReader::EntityReference && room() > 0) {
             paragraph += resolver.resolveUndeclaredEntity(xml.name().toString());
         }
     }
@@ -279,12 +290,15 @@ public:
         if (report.wantsMetaData()) {
             reportMetaData(book, report);
         }
+        // A chapter the spine names again is not read again: its text is there already.
+        QSet<QString> read;
         for (const QString &id : book.spine) {
             if (!report.wantsText()) {
                 break;
             }
             const QString path = book.manifest.value(id);
-            if (!path.isEmpty()) {
+            if (!path.isEmpty() && !read.contains(path)) {
+                read.insert(path);
                 readChapter(package, path, report);
             }
         }

@@ -63,7 +63,9 @@ void readHeifBlocks(const heif_image_handle *handle, ImageMetadata &md)
             decodeHeifExif(heifBlock(handle, ids[size_t(i)]), md.exif);
         } else if (type == "mime" && contentType == "application/rdf+xml" && md.xmp.empty()) {
             const std::vector<uint8_t> data = heifBlock(handle, ids[size_t(i)]);
-            Exiv2::XmpParser::decode(md.xmp, std::string(data.begin(), data.end()));
+            if (xmpWithinLimits(reinterpret_cast<const char *>(data.data()), data.size())) {
+                Exiv2::XmpParser::decode(md.xmp, std::string(data.begin(), data.end()));
+            }
         }
     }
 }

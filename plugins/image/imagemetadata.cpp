@@ -4,6 +4,8 @@
 
 #include "containertext_p.h"
 
+#include "common/regularfile_p.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -550,10 +552,17 @@ void report(ExtractionResult *result, const ImageMetadata &md)
     addDescriptive(result, md);
 }
 
-// exiv2 reads only the headers and metadata segments; pixel data stays on disk.
+// exiv2 maps TIFF-based files into memory, where another process truncating the
+// file would raise SIGBUS in ours: it reads a copy instead, of the whole file or,
+// for a larger one, of its first MaxCopy bytes (where the metadata of such files is).
 bool readWithExiv2(const QString &path, ImageMetadata &md)
 {
-    auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
+    const QByteArray data = RegularFile::readHead(path, MaxCopy);
+    if (data.isEmpty() || !xmpWithinLimits(data.constData(), size_t(data.size()))) {
+        return false;
+    }
+    // The image reads the copy in place: it lives until the image is gone.
+    auto image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte *>(data.constData()), long(data.size()));
     if (!image.get()) {
         return false;
     }
@@ -587,6 +596,47 @@ bool readWithExiv2(const QString &path, ImageMetadata &md)
     return true;
 }
 
+bool xmpWithinLimits(const char *data, size_t size)
+{
+    static const QByteArrayList starts = {QByteArrayLiteral("<x:xmpmeta"), QByteArrayLiteral("<rdf:RDF"), QByteArrayLiteral("<x:xapmeta")};
+    const QByteArray bytes = QByteArray::fromRawData(data, int(qMin<size_t>(size, INT_MAX)));
+    for (const QByteArray &start : starts) {
+        int packets = 0;
+        for (int at = bytes.indexOf(start); at >= 0; at = bytes.indexOf(start, at + 1)) {
+            if (++packets > MaxXmpPackets || !xmlWithinLimits(bytes, at)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool xmlWithinLimits(const QByteArray &bytes, int from)
+{
+    int depth = 0;
+    const int end = int(qMin<qint64>(bytes.size(), qint64(from) + MaxXmpScan));
+    for (int at = bytes.indexOf('<', from); at >= 0 && at + 1 < end; at = bytes.indexOf('<', at + 1)) {
+        const char next = bytes.at(at + 1);
+        if (next == '!' && (bytes.mid(at, 9) == "<!DOCTYPE" || bytes.mid(at, 8) == "<!ENTITY")) {
+            return false; // no metadata packet needs a document type
+        }
+        if (next == '/') {
+            if (--depth <= 0) {
+                return true;
+            }
+        } else if (next != '?' && next != '!') {
+            const int close = bytes.indexOf('>', at);
+            if (close < 0) {
+                return true;
+            }
+            if (bytes.at(close - 1) != '/' && ++depth > MaxXmlDepth) {
+                return false;
+            }
+            at = close;
+        }
+    }
+    return true;
+}
 
 // exiv2 reports every failure by throwing; none of it may leave the plug-in.
 void extract(ExtractionResult *result, Reader reader)

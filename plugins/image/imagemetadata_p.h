@@ -44,9 +44,28 @@ using Reader = bool (*)(const QString &path, ImageMetadata &md);
 /// must not overlap another plug-in's, which the library's serialised loading ensures.
 void initializeExiv2();
 
-/// exiv2 reads only the headers and metadata segments; pixel data stays on disk.
-/// May throw.
+/// Bytes of an image file exiv2 reads (from a copy, never a mapping of the file).
+constexpr qint64 MaxCopy = 128 * 1024 * 1024;
+/// Elements an XMP packet may nest; the XMP toolkit walks them by recursion.
+constexpr int MaxXmlDepth = 256;
+/// XMP packets looked at in one file; more is no image anyone made.
+constexpr int MaxXmpPackets = 16;
+/// Bytes of one packet scanned for its nesting; no real packet is longer.
+constexpr int MaxXmpScan = 4 * 1024 * 1024;
+
+/// Reads the file through exiv2, from a copy of at most MaxCopy bytes (headers
+/// and metadata segments only are parsed). May throw.
 bool readWithExiv2(const QString &path, ImageMetadata &md);
+
+/**
+ * True when no XMP packet in @p data nests its elements deeper than MaxXmlDepth
+ * or declares a document type: checked before exiv2 hands a packet to the XMP
+ * toolkit, whose parser recurses once per level and would overflow the stack.
+ * A cheap scan of the raw bytes: a compressed packet is not seen.
+ */
+bool xmpWithinLimits(const char *data, size_t size);
+/// The element that starts at @p from in @p bytes nests no deeper than MaxXmlDepth (within MaxXmpScan bytes).
+bool xmlWithinLimits(const QByteArray &bytes, int from);
 
 /// Adds the image type and every property found in @p md to @p result.
 /// May throw.

@@ -21,6 +21,10 @@ using Report = DocumentReport;
 constexpr qint64 MetaDataLimit = DocumentReport::MetaDataLimit;
 constexpr qint64 BodyInputLimit = DocumentReport::BodyInputLimit;
 constexpr int TextLimit = DocumentReport::TextLimit;
+// A cell holds at most 32767 characters in the applications that write these files.
+constexpr int CellLimit = 32767;
+// Shared strings kept for one workbook; cells referring past them give nothing.
+constexpr int MaxSharedStrings = 1 << 20;
 
 const QString OfficeNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:office:1.0");
 const QString MetaNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:meta:1.0");
@@ -107,33 +111,95 @@ const ParagraphSyntax &drawingSyntax()
     return syntax;
 }
 
-// Character data of OpenDocument paragraphs collapses white space runs to one space.
-void appendCollapsed(QString &target, const QStringRef &text)
+// The paragraphs being read, innermost last: a paragraph nested in another one
+// (a note, a text box) is reported on its own, before the rest of the outer one.
+// Together they hold no more characters than the report may still deliver, so
+// that nesting cannot multiply the text limit, and no repeat count or run of
+// markup makes one grow past it.
+class OpenParagraphs
 {
-    for (const QChar c : text) {
-        if (c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
-            if (!target.endsWith(QLatin1Char(' '))) {
-                target += QLatin1Char(' ');
-            }
-        } else {
-            target += c;
+public:
+    explicit OpenParagraphs(const Report &report)
+        : m_report(report)
+    {
+    }
+
+    bool isEmpty() const
+    {
+        return m_open.isEmpty();
+    }
+
+    void open()
+    {
+        m_open.append(QString());
+    }
+
+    QString close()
+    {
+        const QString text = m_open.takeLast();
+        m_held -= text.size();
+        return text;
+    }
+
+    void append(QChar c, int count = 1)
+    {
+        const int room = qMin(count, this->room());
+        if (room > 0) {
+            m_open.last() += QString(room, c);
+            m_held += room;
         }
     }
-}
 
-void appendSpaces(QString &target, const QXmlStreamReader &xml)
+    void append(const QStringRef &text)
+    {
+        const QStringRef kept = text.left(qMax(0, room()));
+        m_open.last() += kept;
+        m_held += kept.size();
+    }
+
+    // Character data of OpenDocument paragraphs collapses white space runs to one space.
+    void appendCollapsed(const QStringRef &text)
+    {
+        QString &target = m_open.last();
+        for (const QChar c : text) {
+            if (room() <= 0) {
+                return;
+            }
+            const bool space = c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r');
+            if (!space) {
+                target += c;
+                ++m_held;
+            } else if (!target.endsWith(QLatin1Char(' '))) {
+                target += QLatin1Char(' ');
+                ++m_held;
+            }
+        }
+    }
+
+private:
+    int room() const
+    {
+        return m_report.textLeft() - m_held;
+    }
+
+    const Report &m_report;
+    QList<QString> m_open;
+    int m_held = 0;
+};
+
+// text:s stands for c spaces; the count is the file's to choose, the room is not.
+void appendSpaces(OpenParagraphs &open, const QXmlStreamReader &xml)
 {
     const QStringRef count = xml.attributes().value(TextNs, QStringLiteral("c"));
-    target += QString(count.isEmpty() ? 1 : qBound(1, count.toInt(), 1000), QLatin1Char(' '));
+    open.append(QLatin1Char(' '), count.isEmpty() ? 1 : qBound(1, count.toInt(), 1000));
 }
 
 // Reports every paragraph of the element the reader is in (or of the whole
-// document), in document order; a paragraph nested in another one (a note, a
-// text box) is reported on its own, before the rest of the outer one.
+// document), in document order.
 void readParagraphs(BoundedXmlReader &reader, const ParagraphSyntax &syntax, Report &report)
 {
     const QXmlStreamReader &xml = reader.xml();
-    QList<QString> open;
+    OpenParagraphs open(report);
     int textDepth = 0;
     int depth = 0;
     while (report.wantsText() && reader.readNext()) {
@@ -144,15 +210,15 @@ void readParagraphs(BoundedXmlReader &reader, const ParagraphSyntax &syntax, Rep
                 reader.skipCurrentElement();
                 --depth;
             } else if (syntax.paragraphs.contains(name)) {
-                open.append(QString());
+                open.open();
             } else if (!open.isEmpty() && syntax.texts.contains(name)) {
                 ++textDepth;
             } else if (!open.isEmpty() && syntax.lineBreaks.contains(name)) {
-                open.last() += QLatin1Char('\n');
+                open.append(QLatin1Char('\n'));
             } else if (!open.isEmpty() && syntax.tabs.contains(name)) {
-                open.last() += QLatin1Char('\t');
+                open.append(QLatin1Char('\t'));
             } else if (!open.isEmpty() && name == key(TextNs, QStringLiteral("s"))) {
-                appendSpaces(open.last(), xml);
+                appendSpaces(open, xml);
             }
         } else if (xml.isEndElement()) {
             if (--depth < 0) {
@@ -160,15 +226,15 @@ void readParagraphs(BoundedXmlReader &reader, const ParagraphSyntax &syntax, Rep
             }
             const QString name = key(xml);
             if (syntax.paragraphs.contains(name) && !open.isEmpty()) {
-                report.paragraph(open.takeLast());
+                report.paragraph(open.close());
             } else if (syntax.texts.contains(name) && textDepth > 0) {
                 --textDepth;
             }
         } else if (xml.isCharacters() && !open.isEmpty()) {
             if (syntax.texts.isEmpty()) {
-                appendCollapsed(open.last(), xml.text());
-            } else if (textDepth > 0 && open.last().size() < TextLimit) {
-                open.last() += xml.text();
+                open.appendCollapsed(xml.text());
+            } else if (textDepth > 0) {
+                open.append(xml.text());
             }
         }
     }
@@ -403,20 +469,23 @@ void readPartParagraphs(const ZipPackage &package, const QString &part, const Pa
     report.consumed(reader.bytesRead());
 }
 
-// The parts that @p listPart lists with @p listElement (sheets, slides), in its order.
-QStringList orderedParts(const ZipPackage &package, const QString &listPart, const QString &ns, const QString &listElement)
+// The parts that @p listPart lists with @p listElement (sheets, slides), in its
+// order, each once; @p relationships are those of @p listPart.
+QStringList orderedParts(const ZipPackage &package, const QList<Relationship> &relationships, const QString &listPart,
+                         const QString &ns, const QString &listElement)
 {
     QHash<QString, QString> targets;
-    const QList<Relationship> relationships = readRelationships(package, listPart);
     for (const Relationship &relationship : relationships) {
         targets.insert(relationship.id, relationship.target);
     }
     QStringList parts;
+    QSet<QString> listed;
     BoundedXmlReader reader(package.chunks(listPart), MetaDataLimit);
     while (reader.readNext()) {
         if (reader.isStart(ns, listElement)) {
             const QString target = targets.value(reader.xml().attributes().value(DocRelsNs, QStringLiteral("id")).toString());
-            if (!target.isEmpty() && !parts.contains(target)) {
+            if (!target.isEmpty() && !listed.contains(target)) {
+                listed.insert(target);
                 parts.append(target);
             }
         }
@@ -430,14 +499,14 @@ QStringList readSharedStrings(const ZipPackage &package, const QString &part, Re
     QStringList strings;
     qint64 characters = 0;
     BoundedXmlReader reader(package.chunks(part), report.inputLeft());
-    while (characters < TextLimit && reader.readNext()) {
+    while (characters < TextLimit && strings.size() < MaxSharedStrings && reader.readNext()) {
         if (reader.isStart(SheetNs, QStringLiteral("si"))) {
             QString text;
             while (reader.readNext() && !reader.isEnd(SheetNs, QStringLiteral("si"))) {
                 if (reader.isStart(SheetNs, QStringLiteral("rPh"))) {
                     reader.skipCurrentElement(); // phonetic hints repeat the text
                 } else if (reader.isStart(SheetNs, QStringLiteral("t"))) {
-                    text += reader.readElementText();
+                    text += reader.readElementText(qMax(0, CellLimit - text.size()));
                 }
             }
             characters += text.size();
@@ -463,7 +532,7 @@ void readSheet(const ZipPackage &package, const QString &part, const QStringList
             if (reader.isStart(SheetNs, QStringLiteral("v"))) {
                 value = reader.readElementText();
             } else if (reader.isStart(SheetNs, QStringLiteral("t"))) {
-                inlineText += reader.readElementText();
+                inlineText += reader.readElementText(qMax(0, CellLimit - inlineText.size()));
             } else if (reader.isStart(SheetNs, QStringLiteral("f"))) {
                 reader.skipCurrentElement();
             }
@@ -486,14 +555,17 @@ void readOoxmlText(const ZipPackage &package, const QString &mainPart, Type::Typ
     if (type == Type::Document) {
         readPartParagraphs(package, mainPart, wordSyntax(), report);
     } else if (type == Type::Presentation) {
-        const QStringList slides = orderedParts(package, mainPart, PresentationNs, QStringLiteral("sldId"));
+        const QStringList slides = orderedParts(package, readRelationships(package, mainPart), mainPart, PresentationNs,
+                                                QStringLiteral("sldId"));
         for (const QString &slide : slides) {
             readPartParagraphs(package, slide, drawingSyntax(), report);
         }
     } else {
-        const QString sharedStringsPart = relationshipTarget(readRelationships(package, mainPart), QStringLiteral("/sharedStrings"), QString());
+        // Each part is read once: the workbook's relationships serve both lookups.
+        const QList<Relationship> relationships = readRelationships(package, mainPart);
+        const QString sharedStringsPart = relationshipTarget(relationships, QStringLiteral("/sharedStrings"), QString());
         const QStringList sharedStrings = readSharedStrings(package, sharedStringsPart, report);
-        const QStringList sheets = orderedParts(package, mainPart, SheetNs, QStringLiteral("sheet"));
+        const QStringList sheets = orderedParts(package, relationships, mainPart, SheetNs, QStringLiteral("sheet"));
         for (const QString &sheet : sheets) {
             if (!report.wantsText()) {
                 break;

@@ -3,6 +3,8 @@
 
 #include "plaintextextractor_mimetypes.h"
 
+#include "common/regularfile_p.h"
+
 #include <velmora/extraction.h>
 
 #include <QFile>
@@ -11,8 +13,11 @@
 #include <QTextCodec>
 #include <QTextDecoder>
 
+#include <cerrno>
 #include <limits>
 #include <memory>
+
+#include <unistd.h>
 
 namespace Velmora
 {
@@ -150,13 +155,20 @@ public:
             return;
         }
         // Only regular files: a device (a link to /dev/zero, say) may never end,
-        // and opening a pipe waits for a writer that may never come.
+        // and opening a pipe waits for a writer that may never come. Checked on the
+        // descriptor, so that a rename after a check by name changes nothing.
         const QString path = result->inputUrl();
         if (!QFileInfo(path).isFile()) {
             return;
         }
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
+        const int fd = RegularFile::open(path);
+        if (fd < 0) {
+            qCWarning(TEXT_LOG) << "Cannot open the file" << path << qt_error_string(errno);
+            return;
+        }
+        QFile file;
+        if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
             qCWarning(TEXT_LOG) << "Cannot open the file" << path << file.errorString();
             return;
         }

@@ -3,8 +3,11 @@
 
 #include "poextractor_mimetypes.h"
 
+#include "common/regularfile_p.h"
+
 #include <velmora/extraction.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -14,9 +17,14 @@
 #include <gettext-po.h>
 
 #include <csetjmp>
+#include <cstring>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace Velmora
 {
@@ -24,7 +32,86 @@ namespace
 {
 // The parser holds a whole catalogue in memory and exits the process when
 // memory runs out; no real catalogue comes near this size.
-constexpr qint64 MaxCatalogueSize = 128 * 1024 * 1024;
+constexpr qint64 MaxCatalogueSize = 32 * 1024 * 1024;
+
+// The parser's time grows with the square of a message's plural forms and of
+// its source references (each new one is compared with all before it). No
+// language has more than a handful of forms: a catalogue with a message of more
+// is not parsed. References are never reported: they are left out of what the
+// parser sees. That keeps the parse linear in the file's size.
+constexpr int MaxPluralForms = 64;
+
+// What the parser is given of @p data: the lines but the source references
+// ("#:"). Null when a message has more than MaxPluralForms plural forms. One
+// pass over the lines; a message's count starts again at its msgid.
+QByteArray parserInput(const QByteArray &data)
+{
+    QByteArray kept;
+    kept.reserve(data.size());
+    int pluralForms = 0;
+    const char *line = data.constData();
+    const char *const end = line + data.size();
+    while (line < end) {
+        const char *next = static_cast<const char *>(std::memchr(line, '\n', size_t(end - line)));
+        next = next ? next + 1 : end;
+        const QByteArray raw = QByteArray::fromRawData(line, int(next - line));
+        QByteArray text = raw.trimmed();
+        if (text.startsWith("#~")) {
+            text = text.mid(2).trimmed(); // obsolete entries are parsed all the same
+        }
+        if (text.startsWith("msgid") && !text.startsWith("msgid_plural")) {
+            pluralForms = 0;
+        } else if (text.startsWith("msgstr[") && ++pluralForms > MaxPluralForms) {
+            return QByteArray();
+        }
+        if (!text.startsWith("#:")) {
+            kept += raw;
+        }
+        line = next;
+    }
+    return kept.isNull() ? QByteArray("") : kept;
+}
+
+// The catalogue's bytes in an anonymous file of this process, for the parser to
+// open by name: it sees the bytes as they were when checked, however the file
+// changes meanwhile, and reading them cannot fail. -1 when there is none.
+int privateCopy(const QByteArray &data)
+{
+    const int fd = memfd_create("velmora-po", MFD_CLOEXEC);
+    if (fd < 0) {
+        return -1;
+    }
+    qint64 done = 0;
+    while (done < data.size()) {
+        const ssize_t written = ::write(fd, data.constData() + done, size_t(data.size() - done));
+        if (written <= 0) {
+            ::close(fd);
+            return -1;
+        }
+        done += written;
+    }
+    return fd;
+}
+
+// After a fatal error the parser never closed the copy it opened: every
+// descriptor of this process on the copy's file, but ours, is that one (only
+// this process knows the anonymous file).
+void closeParserDescriptors(int copy)
+{
+    struct stat own {};
+    if (::fstat(copy, &own) != 0) {
+        return;
+    }
+    const QStringList entries = QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        bool ok = false;
+        const int fd = entry.toInt(&ok);
+        struct stat status {};
+        if (ok && fd != copy && ::fstat(fd, &status) == 0 && status.st_dev == own.st_dev && status.st_ino == own.st_ino) {
+            ::close(fd);
+        }
+    }
+}
 
 struct Statistics {
     int total = 0;
@@ -230,13 +317,32 @@ Q_LOGGING_CATEGORY(PO_LOG, "ox.velmora", QtInfoMsg)
 
 void readCatalogueInto(const QString &path, ExtractionResult *result)
 {
-    const QByteArray localPath = QFile::encodeName(path);
-    const std::lock_guard<std::mutex> lock(parserMutex);
-    Catalogue catalogue(readCatalogue(localPath.constData()), po_file_free);
-    if (!catalogue) {
+    // Read once through a buffer (a FIFO or device is refused, not waited for) and
+    // checked before the parser sees it; the parser reads the private copy.
+    const QByteArray data = RegularFile::read(path, MaxCatalogueSize);
+    if (data.isNull()) {
         qCWarning(PO_LOG) << "Cannot read the catalogue" << path;
         return;
     }
+    const QByteArray input = parserInput(data);
+    if (input.isNull()) {
+        qCWarning(PO_LOG) << "The catalogue has a message with more plural forms than any language" << path;
+        return;
+    }
+    const int copy = privateCopy(input);
+    if (copy < 0) {
+        return;
+    }
+    const QByteArray copyPath = "/proc/self/fd/" + QByteArray::number(copy);
+    const std::lock_guard<std::mutex> lock(parserMutex);
+    Catalogue catalogue(readCatalogue(copyPath.constData()), po_file_free);
+    if (!catalogue) {
+        qCWarning(PO_LOG) << "Cannot read the catalogue" << path;
+        closeParserDescriptors(copy);
+        ::close(copy);
+        return;
+    }
+    ::close(copy);
     const Statistics statistics = countMessages(catalogue.get());
     const char *header = po_file_domain_header(catalogue.get(), nullptr);
     // Text in which the parser found errors and nothing else is no catalogue.

@@ -2,6 +2,9 @@
 
 #include "common/logging_p.h"
 #include "common/pluginloading_p.h"
+#include "common/regularfile_p.h"
+
+#include <QFileInfo>
 
 namespace Velmora
 {
@@ -24,9 +27,18 @@ Extractor::~Extractor()
 
 void Extractor::extract(ExtractionResult *result)
 {
-    if (d->plugin) {
-        d->plugin->extract(result);
+    if (!d->plugin) {
+        return;
     }
+    // A FIFO, device or directory named like a document would block or never end
+    // in whichever plug-in reads it: none is handed anything but a regular file.
+    // A path that names nothing is left to the plug-in, which finds nothing to read.
+    const QString path = result->inputUrl();
+    if (!path.isEmpty() && QFileInfo::exists(path) && !RegularFile::isRegular(path)) {
+        qCDebug(VELMORA_LOG) << "Not extracting from what is no regular file:" << path;
+        return;
+    }
+    d->plugin->extract(result);
 }
 
 QStringList Extractor::mimetypes() const

@@ -1,3 +1,5 @@
+#include "boundedrun.h"
+
 #include <velmora/extraction.h>
 #include <velmora/vocabulary.h>
 
@@ -113,6 +115,8 @@ private Q_SLOTS:
     void garbageOfEveryServedType();
     void fuzzFindings_data();
     void fuzzFindings();
+    void deepNestingIsRefused_data();
+    void deepNestingIsRefused();
 };
 
 void AudioExtractorTest::initTestCase()
@@ -524,6 +528,97 @@ void AudioExtractorTest::fuzzFindings()
         for (const QVariant &value : values)
             QVERIFY2(value.toInt() > 0, qPrintable(PropertyInfo(property).name() + QLatin1String(" = ") + value.toString()));
     }
+}
+
+namespace
+{
+QByteArray bigEndian32(quint32 value)
+{
+    QByteArray bytes(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = char(value >> (24 - 8 * i));
+    return bytes;
+}
+
+QByteArray syncSafe(quint32 value)
+{
+    QByteArray bytes(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = char((value >> (21 - 7 * i)) & 0x7F);
+    return bytes;
+}
+
+// @p depth "moov" atoms, each the only child of the one before.
+QByteArray nestedAtoms(int depth)
+{
+    QByteArray data = bigEndian32(20) + "ftypM4A " + bigEndian32(0) + "M4A ";
+    for (int level = 0; level < depth; ++level)
+        data += bigEndian32(quint32(8 * (depth - level))) + "moov";
+    return data;
+}
+
+// An ID3v2.4 tag of @p depth chapter frames, each embedding the next.
+QByteArray nestedChapters(int depth)
+{
+    // Each frame: a 10-byte header, an element identifier, 16 bytes of times, the next frame.
+    const int ownBytes = 10 + 2 + 16;
+    QByteArray frames;
+    frames.reserve(ownBytes * depth);
+    for (int level = 0; level < depth; ++level) {
+        const int bodySize = (depth - level) * ownBytes - 10;
+        frames += "CHAP" + syncSafe(quint32(bodySize)) + QByteArray(2, '\0') + QByteArray("c\0", 2) + QByteArray(16, '\0');
+    }
+    return "ID3" + QByteArray("\x04\x00\x00", 3) + syncSafe(quint32(frames.size())) + frames;
+}
+
+QByteArray littleEndian32(quint32 value)
+{
+    QByteArray bytes(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = char(value >> (8 * i));
+    return bytes;
+}
+
+QByteArray wavWithTag(const QByteArray &tag)
+{
+    const QByteArray format = "fmt " + littleEndian32(16) + QByteArray::fromHex("01000100401f0000803e000002001000");
+    const QByteArray data = "data" + littleEndian32(4) + QByteArray(4, '\0');
+    const QByteArray id3 = "id3 " + littleEndian32(quint32(tag.size())) + tag + (tag.size() % 2 ? QByteArray(1, '\0') : QByteArray());
+    const QByteArray body = "WAVE" + format + data + id3;
+    return "RIFF" + littleEndian32(quint32(body.size())) + body;
+}
+}
+
+void AudioExtractorTest::deepNestingIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("mimeType");
+    QTest::addColumn<bool>("read");
+    // TagLib reads atoms and chapter frames by recursion; these files once overflowed its stack.
+    QTest::newRow("MP4 of 200,000 nested atoms") << nestedAtoms(200000) << QStringLiteral("audio/mp4") << false;
+    QTest::newRow("MP4 of 60 nested atoms is read") << nestedAtoms(60) << QStringLiteral("audio/mp4") << true;
+    QTest::newRow("MP3 whose tag nests 100,000 chapters") << nestedChapters(100000) << QStringLiteral("audio/mpeg") << false;
+    QTest::newRow("WAV whose tag chunk nests 100,000 chapters")
+        << wavWithTag(nestedChapters(100000)) << QStringLiteral("audio/x-wav") << false;
+    QTest::newRow("WAV whose tag nests 3 chapters is read") << wavWithTag(nestedChapters(3)) << QStringLiteral("audio/x-wav") << true;
+}
+
+void AudioExtractorTest::deepNestingIsRefused()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, mimeType);
+    QFETCH(bool, read);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("nested"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    file.close();
+    const QString failure = BoundedRun::run([&]() -> QString {
+        const SimpleExtractionResult result = extract(path, ExtractionResult::ExtractEverything, mimeType);
+        return result.types().isEmpty() == !read ? QString() : QStringLiteral("read: %1").arg(!result.types().isEmpty());
+    });
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }
 
 QTEST_GUILESS_MAIN(AudioExtractorTest)

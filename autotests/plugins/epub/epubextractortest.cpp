@@ -1,13 +1,18 @@
+#include "boundedrun.h"
+#include "documentreport.h"
 #include "documenttestutils.h"
 #include "ziptestutils.h"
 
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 using namespace Velmora;
 using namespace DocumentTest;
 
 Q_DECLARE_METATYPE(Property::Property)
 Q_DECLARE_METATYPE(ExtractionResult::Flags)
+Q_DECLARE_METATYPE(DocumentTest::ZipEntries)
 
 namespace
 {
@@ -21,6 +26,19 @@ const QByteArray OpfTail = "</metadata><manifest><item id=\"c\" href=\"c.xhtml\"
                            "<spine><itemref idref=\"c\"/></spine></package>";
 const QByteArray ChapterHead = "<?xml version=\"1.0\"?><html xmlns=\"http://www.w3.org/1999/xhtml\"><body>";
 const QByteArray ChapterTail = "</body></html>";
+
+QByteArray repeated(const QByteArray &unit, int count)
+{
+    QByteArray data;
+    data.reserve(unit.size() * count);
+    for (int i = 0; i < count; ++i) {
+        data += unit;
+    }
+    return data;
+}
+
+// One entity of 4000 characters: every three-byte reference to it costs 4000.
+const QByteArray BigEntity = "<!DOCTYPE x [<!ENTITY a \"" + QByteArray(4000, 'a') + "\">]>";
 
 ZipEntries bookEntries(const QByteArray &opf, const QByteArray &chapter)
 {
@@ -233,6 +251,102 @@ private Q_SLOTS:
         QVERIFY(!result.pieces.isEmpty());
         QCOMPARE(result.pieces.first(), QStringLiteral("All work and no play"));
         QVERIFY2(result.text().size() < chapter.size() / 4, qPrintable(QString::number(result.text().size())));
+    }
+    // Books made to cost gigabytes or minutes: each is read in a child limited to
+    // 1 GiB, finishes without a signal, and gives exactly the text it should.
+    void testHostileBooksStayBounded_data()
+    {
+        QTest::addColumn<QByteArray>("opf");
+        QTest::addColumn<QByteArray>("chapter");
+        QTest::addColumn<QStringList>("pieces");
+        QTest::addColumn<QString>("title");
+
+        const QByteArray opf = OpfHead + "<dc:title>Book</dc:title>" + OpfTail;
+        const QByteArray chapter = ChapterHead + "<p>Kept</p>" + ChapterTail;
+        QByteArray entityOpf = OpfHead + "<dc:title>" + repeated("&a;", 1000000) + "</dc:title>" + OpfTail;
+        entityOpf.insert(entityOpf.indexOf("<package"), BigEntity);
+        QTest::newRow("entities declared in the package document: refused")
+            << entityOpf << chapter << QStringList() << QString();
+        QTest::newRow("entities declared in a chapter: the chapter refused")
+            << opf << QByteArray("<?xml version=\"1.0\"?>" + BigEntity + "<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><p>"
+                                 + repeated("&a;", 1000000) + "</p></body></html>")
+            << QStringList() << QStringLiteral("Book");
+        QTest::newRow("a chapter naming the XHTML DTD is read")
+            << opf << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.1//EN\" "
+                                 "\"http://www.w3.org/TR/xhtml11/DTD/xhtml11.dtd\"><html xmlns=\"http://www.w3.org/1999/xhtml\"><body>"
+                                 "<p>Kept&nbsp;too</p></body></html>")
+            << QStringList{QStringLiteral("Kept too")} << QStringLiteral("Book");
+        QByteArray spine = opf;
+        spine.replace("<itemref idref=\"c\"/>", repeated("<itemref idref=\"c\"/>", 100000));
+        QTest::newRow("a spine naming its one chapter 100,000 times: read once")
+            << spine << chapter << QStringList{QStringLiteral("Kept")} << QStringLiteral("Book");
+        QTest::newRow("divs nested 200,000 deep after a paragraph: the paragraph kept")
+            << opf << QByteArray(ChapterHead + "<p>Kept</p>" + repeated("<div>", 200000) + "deep") << QStringList{QStringLiteral("Kept")}
+            << QStringLiteral("Book");
+        QTest::newRow("a paragraph of ten million line breaks")
+            << opf << QByteArray(ChapterHead + "<p>Kept" + repeated("<br/>", 10000000) + "</p>" + ChapterTail)
+            << QStringList{QStringLiteral("Kept")} << QStringLiteral("Book");
+    }
+
+    void testHostileBooksStayBounded()
+    {
+        QFETCH(QByteArray, opf);
+        QFETCH(QByteArray, chapter);
+        QFETCH(QStringList, pieces);
+        QFETCH(QString, title);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("hostile.epub"));
+        QVERIFY(writeZip(path, bookEntries(opf, chapter)));
+        const QString failure = BoundedRun::run([&]() -> QString {
+            const RecordingResult result = extract(path);
+            if (result.pieces != pieces) {
+                return QStringLiteral("%1 pieces: %2").arg(result.pieces.size()).arg(result.pieces.mid(0, 3).join(QLatin1Char('|')).left(200));
+            }
+            if (result.properties().value(Property::Title).toString() != title) {
+                return QStringLiteral("title: ") + result.properties().value(Property::Title).toString().left(200);
+            }
+            return QString();
+        });
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+
+    // Entries that all start at one chapter's data: each costs that data's input
+    // again, so together they may not take more than the file holds.
+    void testOverlappingEntriesCountTheirInput()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("overlap.epub"));
+        const QByteArray chapter = ChapterHead + repeated("<p>Shared</p>", 4000) + ChapterTail;
+        QStringList aliases;
+        QByteArray manifest;
+        QByteArray spine;
+        for (int i = 0; i < 2000; ++i) {
+            aliases.append(QStringLiteral("c%1.xhtml").arg(i));
+            manifest += "<item id=\"c" + QByteArray::number(i) + "\" href=\"c" + QByteArray::number(i) + ".xhtml\" media-type=\"application/xhtml+xml\"/>";
+            spine += "<itemref idref=\"c" + QByteArray::number(i) + "\"/>";
+        }
+        const QByteArray opf = OpfHead + "<dc:title>Overlap</dc:title></metadata><manifest>" + manifest + "</manifest><spine>" + spine + "</spine></package>";
+        const ZipEntries entries = {{QStringLiteral("chapter.xhtml"), chapter},
+                                    {QStringLiteral("META-INF/container.xml"), Container},
+                                    {QStringLiteral("content.opf"), opf}};
+        const QByteArray zip = overlappingZip(entries, aliases);
+        QVERIFY(writeFile(path, zip));
+        const RecordingResult result = extract(path);
+        QCOMPARE(result.properties().value(Property::Title).toString(), QStringLiteral("Overlap"));
+        QVERIFY2(!result.pieces.isEmpty() && result.pieces.first() == QStringLiteral("Shared"), qPrintable(result.pieces.mid(0, 1).join(QString())));
+        // The chapter's own bytes are all the input there is: it can be read only a few times.
+        const int readings = result.pieces.size() / 4000;
+        QVERIFY2(readings >= 1 && readings <= zip.size() / chapter.size(), qPrintable(QString::number(readings)));
+    }
+
+    // A FIFO named like a book is not opened: opening it would wait for a writer forever.
+    void testFifoIsNotOpened()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("pipe.epub"));
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        const RecordingResult result = extract(path);
+        QVERIFY(result.properties().isEmpty() && result.pieces.isEmpty() && result.types().isEmpty());
     }
 };
 

@@ -1,3 +1,4 @@
+#include "boundedrun.h"
 #include "extractorplugintest.h"
 
 #include <QCryptographicHash>
@@ -47,6 +48,49 @@ const QStringList &allFixtures()
         QStringLiteral("damaged.jpg"),
     };
     return names;
+}
+}
+
+namespace
+{
+// A PNG of one grey pixel whose XMP packet (an uncompressed iTXt chunk) nests
+// @p depth elements inside its description.
+QByteArray pngWithXmp(int depth)
+{
+    const auto be32 = [](quint32 value) {
+        QByteArray bytes(4, '\0');
+        for (int i = 0; i < 4; ++i) {
+            bytes[i] = char(value >> (24 - 8 * i));
+        }
+        return bytes;
+    };
+    const auto crc = [](const QByteArray &data) {
+        quint32 value = 0xFFFFFFFFu;
+        for (const char byte : data) {
+            value ^= quint8(byte);
+            for (int bit = 0; bit < 8; ++bit) {
+                value = (value >> 1) ^ (0xEDB88320u & (0u - (value & 1u)));
+            }
+        }
+        return ~value;
+    };
+    const auto chunk = [&](const QByteArray &type, const QByteArray &data) {
+        return be32(quint32(data.size())) + type + data + be32(crc(type + data));
+    };
+    QByteArray xmp = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+                     "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">";
+    xmp.reserve(xmp.size() + depth * 20);
+    for (int i = 0; i < depth; ++i) {
+        xmp += "<dc:x rdf:parseType=\"Resource\">";
+    }
+    for (int i = 0; i < depth; ++i) {
+        xmp += "</dc:x>";
+    }
+    xmp += "</rdf:Description></rdf:RDF></x:xmpmeta>";
+    const QByteArray header = QByteArray::fromHex("0000000100000001") + QByteArray::fromHex("0800000000");
+    return QByteArray::fromHex("89504e470d0a1a0a") + chunk("IHDR", header)
+        + chunk("iTXt", QByteArray("XML:com.adobe.xmp\0\0\0\0\0", 22) + xmp)
+        + chunk("IDAT", QByteArray::fromHex("789c6300010000050001")) + chunk("IEND", QByteArray());
 }
 }
 
@@ -316,6 +360,31 @@ private Q_SLOTS:
         QVERIFY(result.types().isEmpty());
         QVERIFY(result.text().isEmpty());
         QVERIFY(result.imageData().isEmpty());
+    }
+
+    // The XMP toolkit parses a packet by recursion, one level per element: a deep
+    // packet is refused before exiv2 hands it over, a shallow one still read.
+    void testDeepXmpIsRefused_data()
+    {
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("a packet nesting 200,000 elements") << 200000 << false;
+        QTest::newRow("a packet nesting 20 elements") << 20 << true;
+    }
+
+    void testDeepXmpIsRefused()
+    {
+        QFETCH(int, depth);
+        QFETCH(bool, read);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("deep.png"));
+        QVERIFY(writeFile(path, pngWithXmp(depth)));
+        const QString failure = BoundedRun::run([&]() -> QString {
+            const SimpleExtractionResult result = extract(path, QStringLiteral("image/png"));
+            return result.types().isEmpty() == !read ? QString() : QStringLiteral("read: %1").arg(!result.types().isEmpty());
+        });
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 
     void testDamagedFiles_data()

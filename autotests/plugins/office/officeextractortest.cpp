@@ -1,8 +1,12 @@
+#include "boundedrun.h"
+#include "documentreport.h"
 #include "documenttestutils.h"
 #include "ziptestutils.h"
 
 #include <QMimeDatabase>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 using namespace Velmora;
 using namespace DocumentTest;
@@ -10,6 +14,7 @@ using namespace DocumentTest;
 Q_DECLARE_METATYPE(Property::Property)
 Q_DECLARE_METATYPE(Type::Type)
 Q_DECLARE_METATYPE(ExtractionResult::Flags)
+Q_DECLARE_METATYPE(DocumentTest::ZipEntries)
 
 namespace
 {
@@ -32,6 +37,43 @@ ZipEntries odtEntries(const QByteArray &meta, const QByteArray &content)
     return {{QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.text"},
             {QStringLiteral("meta.xml"), meta},
             {QStringLiteral("content.xml"), content}};
+}
+
+// content.xml with @p text in its body; @p prolog goes between the XML declaration and the root.
+QByteArray odtContent(const QByteArray &text, const QByteArray &prolog = QByteArray())
+{
+    return "<?xml version=\"1.0\"?>" + prolog + "<office:document-content " + OdfNamespaces + "><office:body><office:text>" + text
+        + "</office:text></office:body></office:document-content>";
+}
+
+ZipEntries docxEntries(const QByteArray &body, const QByteArray &prolog = QByteArray())
+{
+    return {{QStringLiteral("[Content_Types].xml"), "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>"},
+            {QStringLiteral("_rels/.rels"),
+             "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"r1\" "
+             "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" Target=\"word/document.xml\"/>"
+             "</Relationships>"},
+            {QStringLiteral("word/document.xml"),
+             "<?xml version=\"1.0\"?>" + prolog + "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>"
+                 + body + "</w:body></w:document>"}};
+}
+
+// A document type declaring one entity of 4000 characters: harmless in itself,
+// but every reference to it costs 4000 characters for three bytes, and the
+// character data between two tags is one token however long it grows.
+QByteArray bigEntity(const QByteArray &root)
+{
+    return "<!DOCTYPE " + root + " [<!ENTITY a \"" + QByteArray(4000, 'a') + "\">]>";
+}
+
+QByteArray repeated(const QByteArray &unit, int count)
+{
+    QByteArray data;
+    data.reserve(unit.size() * count);
+    for (int i = 0; i < count; ++i) {
+        data += unit;
+    }
+    return data;
 }
 }
 
@@ -303,6 +345,155 @@ private Q_SLOTS:
         QVERIFY(!result.pieces.isEmpty());
         QCOMPARE(result.pieces.first(), QStringLiteral("All work and no play"));
         QVERIFY2(result.text().size() < content.size() / 4, qPrintable(QString::number(result.text().size())));
+    }
+    // Packages made to cost gigabytes or to defeat the per-paragraph limit: each is
+    // read in a child limited to 1 GiB, finishes without a signal, and gives what
+    // its harmless parts hold and no more text than the limit.
+    void testHostilePackagesStayBounded_data()
+    {
+        QTest::addColumn<QString>("mimeType");
+        QTest::addColumn<ZipEntries>("entries");
+        QTest::addColumn<QStringList>("firstPieces");
+
+        const QByteArray meta = "<?xml version=\"1.0\"?><office:document-meta " + OdfNamespaces + "><office:meta><dc:title>Plain</dc:title></office:meta></office:document-meta>";
+        const QByteArray laughingMeta = "<?xml version=\"1.0\"?>" + bigEntity("office:document-meta") + "<office:document-meta " + OdfNamespaces
+            + "><office:meta><dc:title>" + repeated("&a;", 1000000) + "</dc:title></office:meta></office:document-meta>";
+        QTest::newRow("entities declared in the metadata: refused, the body still read")
+            << Odt << odtEntries(laughingMeta, odtContent("<text:p>Body</text:p>")) << QStringList{QStringLiteral("Body")};
+        QTest::newRow("entities declared in the body: refused")
+            << Odt << odtEntries(meta, odtContent("<text:p>" + repeated("&a;", 1000000) + "</text:p>", bigEntity("office:document-content")))
+            << QStringList();
+        QTest::newRow("docx of nested paragraphs full of entities")
+            << Docx << docxEntries(repeated("<w:p><w:r><w:t>" + repeated("&a;", 3000) + "</w:t></w:r>", 300) + repeated("</w:p>", 300),
+                                   bigEntity("w:document"))
+            << QStringList();
+        QTest::newRow("a paragraph of 400,000 runs of 1000 spaces")
+            << Odt << odtEntries(meta, odtContent("<text:p>Start" + repeated("<text:s text:c=\"1000\"/>", 400000) + "end</text:p>"))
+            << QStringList();
+        QTest::newRow("300 nested paragraphs of 3,000,000 spaces each")
+            << Odt << odtEntries(meta, odtContent(repeated("<text:p>x" + repeated("<text:s text:c=\"1000\"/>", 3000), 300) + repeated("</text:p>", 300)))
+            << QStringList();
+        QTest::newRow("docx paragraph of a million tabs")
+            << Docx << docxEntries("<w:p><w:r><w:t>Tabs</w:t>" + repeated("<w:tab/>", 1000000) + "</w:r></w:p>") << QStringList();
+        QTest::newRow("metadata element of 100,000 attributes: refused, the body still read")
+            << Odt << odtEntries("<?xml version=\"1.0\"?><office:document-meta " + OdfNamespaces + "><office:meta><meta:user-defined"
+                                     + [] {
+                                           QByteArray attributes;
+                                           for (int i = 0; i < 100000; ++i) {
+                                               attributes += " a" + QByteArray::number(i) + "=\"1\"";
+                                           }
+                                           return attributes;
+                                       }()
+                                     + "/></office:meta></office:document-meta>",
+                                 odtContent("<text:p>Body</text:p>"))
+            << QStringList{QStringLiteral("Body")};
+        QTest::newRow("200,000 nested spans after a paragraph: the paragraph kept")
+            << Odt << odtEntries(meta, odtContent("<text:p>Before</text:p><text:p>" + repeated("<text:span>", 200000) + "deep"))
+            << QStringList{QStringLiteral("Before")};
+    }
+
+    void testHostilePackagesStayBounded()
+    {
+        QFETCH(QString, mimeType);
+        QFETCH(ZipEntries, entries);
+        QFETCH(QStringList, firstPieces);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("hostile"));
+        QVERIFY(writeZip(path, entries));
+        const QString failure = BoundedRun::run([&]() -> QString {
+            const RecordingResult result = extract(path, mimeType);
+            if (result.pieces.mid(0, firstPieces.size()) != firstPieces) {
+                return QStringLiteral("first pieces: ") + result.pieces.mid(0, firstPieces.size() + 1).join(QLatin1Char('|')).left(200);
+            }
+            if (result.text().size() > DocumentReport::TextLimit + result.pieces.size()) {
+                return QStringLiteral("%1 characters of text").arg(result.text().size());
+            }
+            const PropertyValueMap properties = result.properties(MultiMap);
+            for (const QVariant &value : properties) {
+                if (value.toString().size() > DocumentReport::ValueLimit) {
+                    return QStringLiteral("a value of %1 characters").arg(value.toString().size());
+                }
+            }
+            return QString();
+        });
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+
+    // The committed hostile fixtures (hostile/generate.sh), which seed the fuzz target too.
+    void testHostileFixtures_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("pieces");
+        QTest::newRow("an entity referenced a thousand times: refused") << "hostile/entity.fodt" << QStringList();
+        QTest::newRow("paragraphs nested past the depth limit: what came before kept")
+            << "hostile/nested.fodt" << QStringList{QStringLiteral("Outside")};
+        QTest::newRow("300 runs of 1000 spaces")
+            << "hostile/spaces.fodt" << QStringList{QStringLiteral("Start") + QString(300000, QLatin1Char(' ')) + QStringLiteral("end")};
+    }
+
+    void testHostileFixtures()
+    {
+        QFETCH(QString, file);
+        QFETCH(QStringList, pieces);
+        const RecordingResult result = extract(fixture(file), Fodt);
+        QCOMPARE(result.pieces, pieces);
+        if (pieces.isEmpty()) {
+            QVERIFY(result.properties().isEmpty());
+        }
+    }
+
+    // Every value is cut to a bounded length, and only so many values are kept.
+    void testMetaDataValuesAreCapped()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("values.odt"));
+        const QByteArray meta = "<?xml version=\"1.0\"?><office:document-meta " + OdfNamespaces + "><office:meta><dc:title>"
+            + QByteArray(1000000, 'x') + "</dc:title>" + repeated("<meta:keyword>k</meta:keyword>", 5000) + "</office:meta></office:document-meta>";
+        QVERIFY(writeZip(path, odtEntries(meta, odtContent("<text:p>Body</text:p>"))));
+        const RecordingResult result = extract(path, Odt);
+        QCOMPARE(result.properties().value(Property::Title).toString().size(), DocumentReport::ValueLimit);
+        QCOMPARE(result.properties(MultiMap).size(), DocumentReport::ValueCountLimit);
+        QCOMPARE(result.pieces, QStringList{QStringLiteral("Body")});
+    }
+
+    // A FIFO named like a document is not opened: opening it would wait for a writer forever.
+    void testFifoIsNotOpened()
+    {
+        QTemporaryDir dir;
+        for (const QString &name : {QStringLiteral("pipe.odt"), QStringLiteral("pipe.fodt")}) {
+            const QString path = dir.filePath(name);
+            QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+            const RecordingResult result = extract(path, name.endsWith(QLatin1String(".odt")) ? Odt : Fodt);
+            QVERIFY(result.properties().isEmpty() && result.pieces.isEmpty() && result.types().isEmpty());
+        }
+    }
+
+    // A slide the presentation lists twice is read once, and a workbook's relationships
+    // serve its shared strings and its sheets alike although each part is read once.
+    void testEachPartReadOnce()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("twice.pptx"));
+        const QByteArray rels = "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                                "<Relationship Id=\"s1\" Type=\"slide\" Target=\"slides/one.xml\"/>"
+                                "<Relationship Id=\"s2\" Type=\"slide\" Target=\"slides/one.xml\"/></Relationships>";
+        const QByteArray list = "<p:presentation xmlns:p=\"http://schemas.openxmlformats.org/presentationml/2006/main\" "
+                                "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><p:sldIdLst>"
+            + repeated("<p:sldId r:id=\"s1\"/><p:sldId r:id=\"s2\"/>", 5000) + "</p:sldIdLst></p:presentation>";
+        const ZipEntries entries = {
+            {QStringLiteral("[Content_Types].xml"), "<Types/>"},
+            {QStringLiteral("_rels/.rels"),
+             "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"r1\" "
+             "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" Target=\"ppt/presentation.xml\"/>"
+             "</Relationships>"},
+            {QStringLiteral("ppt/presentation.xml"), list},
+            {QStringLiteral("ppt/_rels/presentation.xml.rels"), rels},
+            {QStringLiteral("ppt/slides/one.xml"),
+             "<p:sld xmlns:p=\"http://schemas.openxmlformats.org/presentationml/2006/main\" "
+             "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><a:p><a:t>Only once</a:t></a:p></p:sld>"}};
+        QVERIFY(writeZip(path, entries));
+        QCOMPARE(extract(path, Pptx).pieces, QStringList{QStringLiteral("Only once")});
+        QCOMPARE(extract(fixture(QStringLiteral("book.xlsx")), Xlsx).pieces.first(), QStringLiteral("Total"));
     }
 };
 

@@ -1,6 +1,8 @@
+#include "boundedrun.h"
 #include "extractorplugintest.h"
 #include "messagecapture.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -20,6 +22,23 @@ QString mimeTypeOf(const QString &name)
     return name.endsWith(QLatin1String(".pot")) ? QStringLiteral("text/x-gettext-translation-template")
                                                 : QStringLiteral("text/x-gettext-translation");
 }
+
+int openDescriptors()
+{
+    return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot).size();
+}
+
+QByteArray repeated(const QByteArray &unit, int count)
+{
+    QByteArray data;
+    data.reserve(unit.size() * count);
+    for (int i = 0; i < count; ++i) {
+        data += unit;
+    }
+    return data;
+}
+
+const QByteArray Header = "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n";
 
 const QStringList &allFixtures()
 {
@@ -194,7 +213,9 @@ private Q_SLOTS:
         } else if (damage == QLatin1String("pipe")) {
             QVERIFY(makeFifo(copy));
         }
+        const int descriptors = openDescriptors();
         const SimpleExtractionResult result = extract(copy, mimeTypeOf(file));
+        QCOMPARE(openDescriptors(), descriptors);
         const QString failure = checkValueTypes(result.properties());
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         if (nothing) {
@@ -213,6 +234,59 @@ private Q_SLOTS:
         QCOMPARE(result.types(), QList<Type::Type>{Type::Text});
         QVERIFY(checkValue(result.properties(), Property::TranslationUnitsTotal, 0).isEmpty());
         QVERIFY(checkValue(result.properties(), Property::TranslationLastAuthor, QVariant()).isEmpty());
+    }
+
+    // Catalogues made for the parser's quadratic paths, read in a child limited to
+    // 1 GiB: plural forms no language has are refused, references (never reported)
+    // cost nothing, and each finishes without a signal.
+    void testHostileCataloguesStayBounded_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<int>("translated"); // -1: not read as a catalogue
+
+        QTest::newRow("one message of 400,000 plural forms")
+            << QByteArray(Header + "msgid \"a\"\nmsgid_plural \"b\"\n" + [] {
+                   QByteArray forms;
+                   for (int i = 0; i < 400000; ++i) {
+                       forms += "msgstr[" + QByteArray::number(i) + "] \"x\"\n";
+                   }
+                   return forms;
+               }())
+            << -1;
+        QTest::newRow("one message referenced from 500,000 places")
+            << QByteArray(Header + repeated("#: a.c:1 b.c:2\n", 250000) + "msgid \"a\"\nmsgstr \"b\"\n") << 1;
+        QTest::newRow("plural forms in the obsolete entries count too")
+            << QByteArray(Header + "#~ msgid \"a\"\n#~ msgid_plural \"b\"\n" + repeated("#~ msgstr[0] \"x\"\n", 100) + "msgid \"c\"\nmsgstr \"d\"\n")
+            << -1;
+        QTest::newRow("six plural forms in each of 20,000 messages")
+            << [] {
+                   QByteArray data = Header;
+                   for (int i = 0; i < 20000; ++i) {
+                       data += "msgid \"m" + QByteArray::number(i) + "\"\nmsgid_plural \"p\"\n";
+                       for (int form = 0; form < 6; ++form) {
+                           data += "msgstr[" + QByteArray::number(form) + "] \"x\"\n";
+                       }
+                   }
+                   return data;
+               }()
+            << 20000;
+    }
+
+    void testHostileCataloguesStayBounded()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(int, translated);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("hostile.po"));
+        QVERIFY(writeFile(path, data));
+        const QString failure = BoundedRun::run([&]() -> QString {
+            const SimpleExtractionResult result = extract(path, mimeTypeOf(path));
+            if (translated < 0) {
+                return result.types().isEmpty() && result.properties().isEmpty() ? QString() : QStringLiteral("read as a catalogue");
+            }
+            return checkValue(result.properties(), Property::TranslationUnitsWithTranslation, translated);
+        });
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 };
 

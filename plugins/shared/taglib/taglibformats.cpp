@@ -1,4 +1,5 @@
 #include "taglibformats_p.h"
+#include "taglibguard_p.h"
 
 #include <taglib/aifffile.h>
 #include <taglib/apefile.h>
@@ -131,6 +132,10 @@ std::unique_ptr<TagLib::File> openAudioFile(AudioFormat format, TagLib::IOStream
         return nullptr;
     if (format == AudioFormat::Ogg)
         format = oggKind(stream);
+    // TagLib walks nested atoms and frames by recursion: a file nested too deep
+    // would overflow the stack inside it.
+    if (!withinNestingLimits(format, stream))
+        return nullptr;
     std::unique_ptr<TagLib::File> file(newFile(format, stream, readProperties));
     if (!file || !file->isValid())
         return nullptr;

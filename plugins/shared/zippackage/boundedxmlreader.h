@@ -16,11 +16,21 @@ struct BoundedXmlReaderPrivate;
  * A QXmlStreamReader fed in chunks from a source (a zip entry or a file), which
  * stops for good once a byte limit is reached, so that a huge or endless entry
  * costs bounded time and memory. A damaged document ends at its first error;
- * what was read before it stays usable.
+ * what was read before it stays usable. A document also ends, refused, at a
+ * document type that declares entities or anything else (a bare reference to
+ * an external DTD is let through, never fetched) and at an element nested more
+ * than MaxDepth deep, or at a tag of more than MaxAttributes attributes (the
+ * parser's duplicate check is quadratic in them): no package format needs any
+ * of these, and they are how a few kilobytes cost gigabytes or minutes.
  */
 class BoundedXmlReader
 {
 public:
+    /// Elements nested deeper than this end the document.
+    static constexpr int MaxDepth = 512;
+    /// A tag with more attributes than this ends the document.
+    static constexpr int MaxAttributes = 256;
+
     /// Gives at most the asked number of bytes per call, an empty array at the end.
     using Source = std::function<QByteArray(qint64)>;
 
@@ -41,7 +51,8 @@ public:
     bool isEnd(const QString &namespaceUri, const QString &name) const;
 
     /// On a start element: its text content (all descendants), leaving the reader on its end.
-    QString readElementText(int maxChars = 1 << 20);
+    /// Characters beyond @p maxChars (by default a metadata value's worth) are dropped, not kept.
+    QString readElementText(int maxChars = 64 * 1024);
     /// On a start element: skips to its end.
     void skipCurrentElement();
 
@@ -51,7 +62,7 @@ public:
     /// Bytes taken from the source so far.
     qint64 bytesRead() const;
 
-    /// Successive chunks of the file @p path (opened read-only); empty when it cannot be opened.
+    /// Successive chunks of the regular file @p path (opened read-only); empty when it cannot be opened or is no regular file.
     static Source fileSource(const QString &path);
 
 private:

@@ -23,11 +23,24 @@ bool DocumentReport::wantsText() const
     return m_text && m_textLeft > 0 && m_inputLeft > 0;
 }
 
+bool DocumentReport::wantsValues() const
+{
+    return m_valuesLeft > 0;
+}
+
+void DocumentReport::addValue(Property::Property property, const QVariant &value)
+{
+    if (m_valuesLeft > 0) {
+        --m_valuesLeft;
+        m_result->add(property, value);
+    }
+}
+
 void DocumentReport::addString(Property::Property property, const QString &value)
 {
-    const QString trimmed = value.trimmed();
+    const QString trimmed = value.left(ValueLimit).trimmed();
     if (!trimmed.isEmpty()) {
-        m_result->add(property, trimmed);
+        addValue(property, trimmed);
     }
 }
 
@@ -45,13 +58,13 @@ void DocumentReport::addCount(Property::Property property, const QString &value)
     bool ok = false;
     const int count = value.trimmed().toInt(&ok);
     if (ok && count >= 0) {
-        m_result->add(property, count);
+        addValue(property, count);
     }
 }
 
 void DocumentReport::addDate(Property::Property property, const QString &value)
 {
-    const QString trimmed = value.trimmed();
+    const QString trimmed = value.left(ValueLimit).trimmed();
     QDateTime date = parseIsoDateTime(trimmed);
     if (!date.isValid() && !trimmed.isEmpty()) {
         date = ExtractorPlugin::dateTimeFromString(trimmed);
@@ -62,7 +75,7 @@ void DocumentReport::addDate(Property::Property property, const QString &value)
         }
     }
     if (date.isValid()) {
-        m_result->add(property, date);
+        addValue(property, date);
     }
 }
 
@@ -79,6 +92,11 @@ void DocumentReport::paragraph(const QString &text)
     }
     m_result->append(trimmed.left(m_textLeft));
     m_textLeft -= qMin(m_textLeft, int(trimmed.size()));
+}
+
+int DocumentReport::textLeft() const
+{
+    return m_text ? m_textLeft : 0;
 }
 
 qint64 DocumentReport::inputLeft() const

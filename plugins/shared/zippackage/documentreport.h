@@ -21,6 +21,10 @@ public:
     static constexpr qint64 BodyInputLimit = 64 * 1024 * 1024;
     /// A metadata part larger than this is not a real one; what was read so far is used.
     static constexpr qint64 MetaDataLimit = 4 * 1024 * 1024;
+    /// Characters kept of one metadata value; the rest is dropped.
+    static constexpr int ValueLimit = 64 * 1024;
+    /// Metadata values reported for one file; later ones are dropped.
+    static constexpr int ValueCountLimit = 1024;
 
     explicit DocumentReport(ExtractionResult *result);
 
@@ -28,7 +32,9 @@ public:
     /// True while text is asked for and neither limit is reached.
     bool wantsText() const;
 
-    /// Adds the trimmed text unless it is empty.
+    /// True while more metadata values would still be reported.
+    bool wantsValues() const;
+    /// Adds the trimmed text, cut to ValueLimit, unless it is empty.
     void addString(Property::Property property, const QString &value);
     /// Adds each keyword of a list written as one text ("alpha, beta; gamma"), the
     /// way photos and PDFs give them: one value per keyword.
@@ -42,15 +48,21 @@ public:
     /// Appends one trimmed, non-empty paragraph while the text limit allows.
     void paragraph(const QString &text);
 
+    /// Characters of text that may still be delivered.
+    int textLeft() const;
+
     /// What body parts may still decompress; each charges what it read with consumed().
     qint64 inputLeft() const;
     void consumed(qint64 bytes);
 
 private:
+    void addValue(Property::Property property, const QVariant &value);
+
     ExtractionResult *m_result;
     bool m_metaData;
     bool m_text;
     int m_textLeft = TextLimit;
+    int m_valuesLeft = ValueCountLimit;
     qint64 m_inputLeft = BodyInputLimit;
 };
 }

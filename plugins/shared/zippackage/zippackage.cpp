@@ -1,8 +1,12 @@
 #include "zippackage.h"
 
-#include <QFile>
+#include "common/regularfile_p.h"
+
+#include <QSet>
 #include <QUrl>
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
 namespace Velmora
@@ -23,16 +27,32 @@ using ZipFile = std::unique_ptr<zip_file_t, ZipFileCloser>;
 
 struct ZipPackagePrivate {
     zip_t *archive = nullptr;
+    // Compressed bytes that entries may still be inflated from. Entries that
+    // overlap in the file (one deflate stream named many times) would otherwise
+    // cost their input once per name; the sum of the entries a real package
+    // holds never exceeds the file.
+    qint64 compressedLeft = 0;
+    bool eachEntryOnce = true;
+    QSet<zip_uint64_t> opened;
 
-    ZipFile open(const QString &name) const
+    // Each entry is inflated at most once, and only while the compressed input allows.
+    ZipFile open(const QString &name)
     {
         if (!archive || name.isEmpty()) {
             return nullptr;
         }
         const zip_int64_t index = zip_name_locate(archive, name.toUtf8().constData(), 0);
-        if (index < 0) {
+        if (index < 0 || (eachEntryOnce && opened.contains(zip_uint64_t(index)))) {
             return nullptr;
         }
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat_index(archive, zip_uint64_t(index), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_COMP_SIZE)
+            || stat.comp_size > zip_uint64_t(compressedLeft)) {
+            return nullptr;
+        }
+        opened.insert(zip_uint64_t(index));
+        compressedLeft -= qint64(stat.comp_size);
         return ZipFile(zip_fopen_index(archive, zip_uint64_t(index), 0));
     }
 };
@@ -40,14 +60,29 @@ struct ZipPackagePrivate {
 ZipPackage::ZipPackage(const QString &path)
     : d(new ZipPackagePrivate)
 {
+    // Only a regular file, opened without blocking: a FIFO named like a document never ends.
+    const int fd = RegularFile::open(path);
+    struct stat status {};
+    if (fd < 0 || ::fstat(fd, &status) != 0) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return;
+    }
+    d->compressedLeft = status.st_size;
     int error = 0;
     // Read-only, and closed with zip_discard: the file is never rewritten.
-    d->archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+    d->archive = zip_fdopen(fd, 0, &error);
+    if (!d->archive) {
+        ::close(fd);
+    }
 }
 
 ZipPackage::ZipPackage(const QByteArray &bytes)
     : d(new ZipPackagePrivate)
 {
+    d->compressedLeft = 4 * qint64(bytes.size());
+    d->eachEntryOnce = false;
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t *source = zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error);

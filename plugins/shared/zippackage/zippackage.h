@@ -15,14 +15,23 @@ struct ZipPackagePrivate;
  * Read-only view of a zip-based document (OpenDocument, Office Open XML, EPUB).
  * Entries are decompressed in memory on demand, never extracted to disk, and
  * never read past the caller's limit: the sizes an entry declares are not trusted.
- * The file is opened read-only and never written. Not thread-safe; one object per file.
+ * Each entry is inflated at most once (a second read of it gives nothing), and
+ * all entries together are inflated from no more compressed bytes than the file
+ * holds, so that entries sharing one stream cannot multiply its cost. Only a
+ * regular file is opened, read-only, and never written. Not thread-safe; one
+ * object per file.
  */
 class ZipPackage
 {
 public:
     /// Opens @p path; isValid() tells whether it is a readable zip file.
     explicit ZipPackage(const QString &path);
-    /// Reads the package held in @p bytes, which must outlive this object.
+    /**
+     * Reads the package held in @p bytes, which must outlive this object. A
+     * writer's package: it reads a few parts it has located and may read one of
+     * them again, so an entry may be inflated more than once, each time charged
+     * to a budget of four times the package's size.
+     */
     explicit ZipPackage(const QByteArray &bytes);
     ~ZipPackage();
     ZipPackage(const ZipPackage &) = delete;
@@ -33,7 +42,8 @@ public:
 
     /**
      * Up to @p maxBytes of the decompressed entry @p name. A null array when
-     * the entry is missing or unreadable; a short array when it is damaged.
+     * the entry is missing, unreadable or was opened before; a short array when
+     * it is damaged.
      */
     QByteArray read(const QString &name, qint64 maxBytes) const;
 
@@ -41,7 +51,7 @@ public:
      * A source of successive chunks of entry @p name, for BoundedXmlReader.
      * Each call returns at most the number of bytes asked for and an empty
      * array at the end or on error. Returns an empty function when the entry
-     * is missing. The source must not outlive this package.
+     * is missing or was opened before. The source must not outlive this package.
      */
     std::function<QByteArray(qint64)> chunks(const QString &name) const;
 
