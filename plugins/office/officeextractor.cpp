@@ -196,7 +196,20 @@ void appendSpaces(OpenParagraphs &open, const QXmlStreamReader &xml)
 
 // Reports every paragraph of the element the reader is in (or of the whole
 // document), in document order.
-void readParagraphs(BoundedXmlReader &reader, const ParagraphSyntax &syntax, Report &report)
+// Counts the pages (@p pages, when given) of the rest of the element the reader is in,
+// without reading what they hold.
+void countPages(BoundedXmlReader &reader, int depth, int *pages)
+{
+    while (pages && depth >= 0 && reader.readNext()) {
+        if (reader.isStart(DrawNs, QStringLiteral("page")))
+            ++*pages;
+        depth += reader.xml().isStartElement() ? 1 : reader.xml().isEndElement() ? -1 : 0;
+    }
+}
+
+// Reads the paragraphs of the element the reader is in; counts its draw:page elements
+// into @p pages when given, also past the text limit, since an entry is read only once.
+void readParagraphs(BoundedXmlReader &reader, const ParagraphSyntax &syntax, Report &report, int *pages = nullptr)
 {
     const QXmlStreamReader &xml = reader.xml();
     OpenParagraphs open(report);
@@ -206,6 +219,8 @@ void readParagraphs(BoundedXmlReader &reader, const ParagraphSyntax &syntax, Rep
         if (xml.isStartElement()) {
             ++depth;
             const QString name = key(xml);
+            if (pages && name == key(DrawNs, QStringLiteral("page")))
+                ++*pages;
             if (syntax.skipped.contains(name)) {
                 reader.skipCurrentElement();
                 --depth;
@@ -238,6 +253,7 @@ void readParagraphs(BoundedXmlReader &reader, const ParagraphSyntax &syntax, Rep
             }
         }
     }
+    countPages(reader, depth, pages);
 }
 
 // --- OpenDocument ---------------------------------------------------------------
@@ -296,15 +312,16 @@ bool readOdfMeta(BoundedXmlReader &reader, Report &report)
 }
 
 // Reads a part or flat document for office:meta and office:body, whichever the flags
-// want. True when the metadata state a page count.
-bool readOdfXml(BoundedXmlReader &reader, Report &report)
+// want, counting the body's pages into @p bodyPages when given. True when the
+// metadata state a page count.
+bool readOdfXml(BoundedXmlReader &reader, Report &report, int *bodyPages = nullptr)
 {
     bool pages = false;
     while (reader.readNext()) {
         if (report.wantsMetaData() && reader.isStart(OfficeNs, QStringLiteral("meta"))) {
             pages = readOdfMeta(reader, report) || pages;
         } else if (report.wantsText() && reader.isStart(OfficeNs, QStringLiteral("body"))) {
-            readParagraphs(reader, odfSyntax(), report);
+            readParagraphs(reader, odfSyntax(), report, bodyPages);
         } else if (reader.xml().isStartElement() && !reader.isStart(OfficeNs, QStringLiteral("document"))
                    && !reader.isStart(OfficeNs, QStringLiteral("document-meta"))
                    && !reader.isStart(OfficeNs, QStringLiteral("document-content"))) {
@@ -342,17 +359,22 @@ void extractOdfPackage(const ZipPackage &package, const QString &mimeType, Repor
     const QString declared = QString::fromLatin1(package.read(QStringLiteral("mimetype"), 256)).trimmed();
     const Type::Type type = typeForMimeType(declared.isEmpty() ? mimeType : declared);
     report.addType(type);
+    bool pagesStated = true;
     if (report.wantsMetaData()) {
         BoundedXmlReader meta(package.chunks(QStringLiteral("meta.xml")), MetaDataLimit);
-        const bool pagesStated = readOdfXml(meta, report);
-        if (!pagesStated && type == Type::Presentation) {
-            report.addCount(Property::PageCount, QString::number(countPresentationPages(package)));
-        }
+        pagesStated = readOdfXml(meta, report);
     }
+    // The package gives each entry once: the text pass counts the pages when there is one.
+    const bool countPresentation = !pagesStated && type == Type::Presentation;
     if (report.wantsText()) {
+        int pages = 0;
         BoundedXmlReader content(package.chunks(QStringLiteral("content.xml")), report.inputLeft());
-        readOdfXml(content, report);
+        readOdfXml(content, report, countPresentation ? &pages : nullptr);
         report.consumed(content.bytesRead());
+        if (countPresentation)
+            report.addCount(Property::PageCount, QString::number(pages));
+    } else if (countPresentation) {
+        report.addCount(Property::PageCount, QString::number(countPresentationPages(package)));
     }
 }
 
