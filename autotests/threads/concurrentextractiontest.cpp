@@ -7,12 +7,15 @@
 #include <velmora/mimeutils.h>
 #include <velmora/writing.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QMimeDatabase>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -62,9 +65,14 @@ QStringList fixtures()
             }
         }
     }
+#ifndef __SANITIZE_THREAD__
+    // Not under ThreadSanitizer: QProcess starts helpers with a raw clone() that the
+    // sanitizer does not see, and the child can hang on a lock of the sanitizer's
+    // that another thread held. The normal and address-sanitized runs cover them.
     for (const char *file : {"pdf/doc.pdf", "pdf/utc.pdf", "video/sample.mp4", "video/sample.mkv"}) {
         files.append(data.filePath(QLatin1String(file)));
     }
+#endif
     return files;
 }
 
@@ -241,5 +249,18 @@ void ConcurrentExtractionTest::threadsWriteTheirOwnFilesAtOnce()
     }
 }
 
-QTEST_GUILESS_MAIN(ConcurrentExtractionTest)
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    ConcurrentExtractionTest test;
+    const int status = QTest::qExec(&test, argc, argv);
+#ifdef __SANITIZE_THREAD__
+    // Every race has been reported by now (the sanitizer stops at the first). The
+    // teardown of Qt and the plug-ins, which the other builds cover, is skipped:
+    // under the sanitizer it once overflowed the stack inside the sanitizer itself.
+    std::fflush(nullptr);
+    std::_Exit(status);
+#endif
+    return status;
+}
 #include "concurrentextractiontest.moc"
