@@ -1,5 +1,7 @@
 #include "common/filereplacement_p.h"
 
+#include "withoutfilesystemprivileges.h"
+
 #include <QDir>
 #include <QFile>
 #include <QScopeGuard>
@@ -10,7 +12,6 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/fsuid.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -77,33 +78,6 @@ QByteArray accessAcl()
     entry(0x20, 0, quint32(-1));
     return acl;
 }
-
-// Root may write anything; for this thread, file-system checks are made as nobody instead.
-class AsNobody
-{
-public:
-    AsNobody()
-        : m_wasRoot(geteuid() == 0)
-    {
-        // The group too: root's group would otherwise pick the group bits of root's files.
-        if (m_wasRoot) {
-            setfsgid(nobody);
-            setfsuid(nobody);
-        }
-    }
-    ~AsNobody()
-    {
-        if (m_wasRoot) {
-            setfsuid(0);
-            setfsgid(0);
-        }
-    }
-    AsNobody(const AsNobody &) = delete;
-    AsNobody &operator=(const AsNobody &) = delete;
-
-private:
-    bool m_wasRoot;
-};
 
 // Names in @p dir besides the ones the test made: a replacement left behind shows here.
 QStringList leftovers(const QString &dir, const QStringList &expected)
@@ -321,7 +295,7 @@ private Q_SLOTS:
             QVERIFY(::chmod(QFile::encodeName(dir).constData(), 0555) == 0);
         }
         {
-            const AsNobody unprivileged;
+            const WithoutFileSystemPrivileges unprivileged;
             FileReplacement replacement(original, FileReplacement::CopyOfOriginal);
             QVERIFY(!replacement.isOpen());
             QVERIFY(replacement.path().isEmpty());

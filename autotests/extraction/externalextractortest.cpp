@@ -1,6 +1,7 @@
 #include "messagecapture.h"
 
 #include "extraction/externalextractor_p.h"
+#include "extraction/longlivedhelper_p.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,8 +13,15 @@
 #include <QTest>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace Velmora;
+
+Q_DECLARE_METATYPE(ExtractionResult::Flags)
 
 namespace
 {
@@ -33,16 +41,50 @@ bool writeFile(const QString &path, const QByteArray &content)
     return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
 }
 
-// A helper directory whose manifest runs the helper of @p mode by its absolute path.
-QString helperDirFor(const QTemporaryDir &base, const QString &mode)
+// A helper directory named @p name whose manifest runs @p program, with the manifest keys of @p extra.
+QString helperDirWith(const QTemporaryDir &base, const QString &name, const QString &program,
+                      const QJsonObject &extra = {})
 {
-    const QString dir = base.filePath(mode);
-    const QJsonObject manifest{{QStringLiteral("mimetypes"), QJsonArray{QStringLiteral("text/x-velmora-test")}},
-                               {QStringLiteral("main"), helperProgram(mode)}};
+    const QString dir = base.filePath(name);
+    QJsonObject manifest{{QStringLiteral("mimetypes"), QJsonArray{QStringLiteral("text/x-velmora-test")}},
+                         {QStringLiteral("main"), program}};
+    for (auto it = extra.begin(); it != extra.end(); ++it) {
+        manifest.insert(it.key(), it.value());
+    }
     if (!QDir().mkpath(dir) || !writeFile(dir + QStringLiteral("/manifest.json"), QJsonDocument(manifest).toJson())) {
         return QString();
     }
     return dir;
+}
+
+// A helper directory whose manifest runs the one-shot helper of @p mode by its absolute path.
+QString helperDirFor(const QTemporaryDir &base, const QString &mode)
+{
+    return helperDirWith(base, mode, helperProgram(mode));
+}
+
+const QJsonObject LongLived{{QStringLiteral("longLived"), true}};
+
+QString servingHelper(int idleMilliseconds = 30000)
+{
+    return QStringLiteral(VELMORA_TEST_HELPER_BIN_DIR "/velmora-servinghelper-%1").arg(idleMilliseconds);
+}
+
+// The long-lived helper's pid, from its answer.
+qint64 helperPid(const SimpleExtractionResult &result)
+{
+    return qint64(result.properties().value(Property::Channels).toDouble());
+}
+
+// Running, not merely a zombie waiting to be reaped.
+bool processRuns(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const QByteArray fields = stat.readAll();
+    return !fields.mid(fields.lastIndexOf(')') + 1).trimmed().startsWith('Z');
 }
 
 bool processExists(qint64 pid)
@@ -287,6 +329,306 @@ private Q_SLOTS:
         QVERIFY(!stillThere);
         QVERIFY(result.properties().isEmpty()); // the unfinished answer is not an object
         QVERIFY(capture.messages().isEmpty()); // QProcess did not have to complain either
+    }
+
+    void longLivedHelperServesManyRequests()
+    {
+        ExternalExtractor extractor(helperDirWith(m_base, QStringLiteral("serving"), servingHelper(), LongLived));
+        MessageCapture capture;
+        qint64 pid = 0;
+        for (int request = 1; request <= 3; ++request) {
+            const QString input = m_base.filePath(QStringLiteral("file %1").arg(request));
+            SimpleExtractionResult result(input, QStringLiteral("text/x-velmora-test"));
+            extractor.extract(&result);
+            QCOMPARE(result.properties().value(Property::Title), QVariant(input));
+            QCOMPARE(result.properties().value(Property::Comment), QVariant(QStringLiteral("text/x-velmora-test")));
+            QCOMPARE(result.properties().value(Property::TrackNumber), QVariant(double(request)));
+            // Flags reach only helpers that ask for them.
+            QVERIFY(!result.properties().contains(Property::Keywords));
+            if (request == 1) {
+                pid = helperPid(result);
+            }
+            QCOMPARE(helperPid(result), pid);
+        }
+        QVERIFY2(capture.messages().isEmpty(), qPrintable(capture.messages().value(0).text));
+    }
+
+    // Only a JSON true opts in: anything else keeps the exchange third-party helpers rely on.
+    void optInsNeedJsonTrue()
+    {
+        const QJsonObject keys{{QStringLiteral("longLived"), 1},
+                               {QStringLiteral("extractionFlags"), QStringLiteral("true")}};
+        ExternalExtractor extractor(
+            helperDirWith(m_base, QStringLiteral("almost"), helperProgram(QStringLiteral("ok")), keys));
+        SimpleExtractionResult result(m_input, QStringLiteral("text/x-velmora-test"));
+        extractor.extract(&result);
+        const QString request = result.properties().value(Property::Lyrics).toString();
+        QCOMPARE(QJsonDocument::fromJson(request.toUtf8()).object(),
+                 (QJsonObject{{QStringLiteral("path"), m_input},
+                              {QStringLiteral("mimetype"), QStringLiteral("text/x-velmora-test")}}));
+        QVERIFY2(request.contains(QLatin1String("\n    \"")), qPrintable(request)); // the indented form, input closed
+    }
+
+    void longLivedHelperThatCannotStart()
+    {
+        const QString program = m_base.filePath(QStringLiteral("no-such-helper"));
+        ExternalExtractor extractor(helperDirWith(m_base, QStringLiteral("missing"), program, LongLived));
+        SimpleExtractionResult result(m_input, QStringLiteral("text/x-velmora-test"));
+        MessageCapture capture;
+        extractor.extract(&result);
+        QVERIFY(result.properties().isEmpty());
+        QCOMPARE(capture.velmora(QtWarningMsg),
+                 QStringList{QStringLiteral("External extractor ") + quoted(program)
+                             + QStringLiteral(" failed to start: \"No such file or directory\"")});
+    }
+
+    // Each failure kills and reaps the helper, warns as for a crashed one-shot helper,
+    // and leaves nothing of its output for the next file, which a fresh helper serves.
+    void longLivedHelperFailures_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QString>("standardError");
+        QTest::newRow("missing its deadline with half an answer written") << QStringLiteral("x-hang") << QString();
+        QTest::newRow("crashing") << QStringLiteral("x-crash") << QStringLiteral("helper went down\n");
+        QTest::newRow("exiting without an answer") << QStringLiteral("x-exit") << QString();
+        QTest::newRow("answering with a line that is not JSON") << QStringLiteral("x-garbage") << QString();
+        QTest::newRow("answering with a JSON array") << QStringLiteral("x-array") << QString();
+        QTest::newRow("answering with two lines") << QStringLiteral("x-twolines") << QString();
+        QTest::newRow("answering with a line beyond the size limit") << QStringLiteral("x-huge") << QString();
+    }
+
+    void longLivedHelperFailures()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(QString, standardError);
+        ExternalExtractor extractor(helperDirWith(m_base, QStringLiteral("serving"), servingHelper(), LongLived));
+        SimpleExtractionResult first(m_input, QStringLiteral("text/x-velmora-test"));
+        extractor.extract(&first);
+        const qint64 pid = helperPid(first);
+        QVERIFY(pid > 0);
+        // Short for the failing request alone: starting a helper may take longer on a loaded machine.
+        extractor.setLongLivedTimeouts({1000, 5000});
+
+        const QString input = m_base.filePath(fileName);
+        SimpleExtractionResult failed(input, QStringLiteral("text/x-velmora-test"));
+        MessageCapture capture;
+        extractor.extract(&failed);
+        QVERIFY(failed.properties().isEmpty());
+        const QString program = servingHelper();
+        QCOMPARE(capture.velmora(QtWarningMsg),
+                 QStringList{QStringLiteral("External extractor ") + quoted(program)
+                             + QStringLiteral(" failed to index ") + quoted(input) + QStringLiteral(" - ")
+                             + quoted(QString(standardError).replace(QLatin1Char('\n'), QLatin1String("\\n")))});
+        QVERIFY2(!processExists(pid), "the failed helper was not killed and reaped");
+
+        extractor.setLongLivedTimeouts({});
+        SimpleExtractionResult next(m_input, QStringLiteral("text/x-velmora-test"));
+        extractor.extract(&next);
+        QCOMPARE(next.properties().value(Property::Title), QVariant(m_input));
+        QCOMPARE(next.properties().value(Property::TrackNumber), QVariant(1.0));
+        QVERIFY(helperPid(next) != pid);
+    }
+
+    // A line written after the answer is found before the next request, which a fresh helper gets.
+    void lateOutputIsNeverTheNextAnswer()
+    {
+        ExternalExtractor extractor(helperDirWith(m_base, QStringLiteral("serving"), servingHelper(), LongLived));
+        SimpleExtractionResult first(m_base.filePath(QStringLiteral("x-lateline")),
+                                     QStringLiteral("text/x-velmora-test"));
+        extractor.extract(&first);
+        const qint64 pid = helperPid(first);
+        QVERIFY(pid > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_base.filePath(QStringLiteral("x-lateline.written"))), 10000);
+        SimpleExtractionResult next(m_input, QStringLiteral("text/x-velmora-test"));
+        extractor.extract(&next);
+        QCOMPARE(next.properties().value(Property::Title), QVariant(m_input));
+        QVERIFY(helperPid(next) != pid);
+        QVERIFY(!processExists(pid));
+    }
+
+    void idleHelperExitsAndIsReplacedQuietly()
+    {
+        ExternalExtractor extractor(helperDirWith(m_base, QStringLiteral("idle"), servingHelper(200), LongLived));
+        SimpleExtractionResult first(m_input, QStringLiteral("text/x-velmora-test"));
+        extractor.extract(&first);
+        const qint64 pid = helperPid(first);
+        QVERIFY(pid > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!processRuns(pid), 10000);
+        MessageCapture capture;
+        SimpleExtractionResult next(m_input, QStringLiteral("text/x-velmora-test"));
+        extractor.extract(&next);
+        QCOMPARE(next.properties().value(Property::TrackNumber), QVariant(1.0));
+        QVERIFY(capture.messages().isEmpty());
+        QVERIFY2(!processExists(pid), "the exited helper was not reaped");
+    }
+
+    void helperEndsWithItsExtractor()
+    {
+        qint64 pid = 0;
+        {
+            ExternalExtractor extractor(helperDirWith(m_base, QStringLiteral("serving"), servingHelper(), LongLived));
+            SimpleExtractionResult result(m_input, QStringLiteral("text/x-velmora-test"));
+            extractor.extract(&result);
+            pid = helperPid(result);
+            QVERIFY(processRuns(pid));
+        }
+        QVERIFY(!processExists(pid));
+    }
+
+    // A host killed with SIGKILL cannot stop its helper; the parent-death signal does.
+    void helperDiesWithItsHost()
+    {
+        const QString dir = helperDirWith(m_base, QStringLiteral("serving"), servingHelper(), LongLived);
+        int report[2];
+        QCOMPARE(::pipe(report), 0);
+        std::fflush(nullptr);
+        const pid_t host = ::fork();
+        if (host == 0) {
+            ExternalExtractor extractor(dir);
+            SimpleExtractionResult result(m_input, QStringLiteral("text/x-velmora-test"));
+            extractor.extract(&result);
+            const qint64 pid = helperPid(result);
+            ::write(report[1], &pid, sizeof pid);
+            for (;;) {
+                ::pause();
+            }
+        }
+        ::close(report[1]);
+        qint64 pid = 0;
+        const bool reported = ::read(report[0], &pid, sizeof pid) == ssize_t(sizeof pid);
+        ::close(report[0]);
+        ::kill(host, SIGKILL);
+        ::waitpid(host, nullptr, 0);
+        QVERIFY(reported && pid > 0);
+        // Reparented, it may linger as a zombie where nobody reaps orphans.
+        QTRY_VERIFY_WITH_TIMEOUT(!processRuns(pid), 10000);
+    }
+
+    void hostDescriptorsStayWithTheHost()
+    {
+        const int leaky = ::open(QFile::encodeName(m_input).constData(), O_RDONLY); // no O_CLOEXEC
+        QVERIFY(leaky >= 0);
+        ExternalExtractor extractor(helperDirWith(m_base, QStringLiteral("serving"), servingHelper(), LongLived));
+        SimpleExtractionResult result(m_input, QStringLiteral("text/x-velmora-test"));
+        extractor.extract(&result);
+        ::close(leaky);
+        const QJsonArray open =
+            QJsonDocument::fromJson(result.properties().value(Property::Lyrics).toString().toUtf8()).array();
+        QVERIFY(!open.isEmpty());
+        QVERIFY2(!open.contains(leaky), qPrintable(result.properties().value(Property::Lyrics).toString()));
+    }
+
+    void descriptorHandedOver_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QVariant>("firstLine"); // invalid: the helper is not asked
+        QTest::addColumn<QString>("debug"); // the debug message's end
+        QTest::newRow("a regular file") << QStringLiteral("file") << QVariant(QStringLiteral("some content"))
+                                        << QString();
+        QTest::newRow("a missing file") << QStringLiteral("missing") << QVariant()
+                                        << QStringLiteral("\"No such file or directory\"");
+        QTest::newRow("a FIFO, which must not block")
+            << QStringLiteral("fifo") << QVariant() << QStringLiteral("\"not a regular file\"");
+        QTest::newRow("a directory") << QStringLiteral("directory") << QVariant()
+                                     << QStringLiteral("\"not a regular file\"");
+    }
+
+    void descriptorHandedOver()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QVariant, firstLine);
+        QFETCH(QString, debug);
+        QTemporaryDir dir;
+        QString input = m_input;
+        if (kind == QLatin1String("missing")) {
+            input = dir.filePath(QStringLiteral("missing"));
+        } else if (kind == QLatin1String("fifo")) {
+            input = dir.filePath(QStringLiteral("fifo"));
+            QCOMPARE(::mkfifo(QFile::encodeName(input).constData(), 0600), 0);
+        } else if (kind == QLatin1String("directory")) {
+            input = dir.path();
+        }
+        QJsonObject keys = LongLived;
+        keys.insert(QStringLiteral("fileDescriptor"), true);
+        ExternalExtractor extractor(helperDirWith(m_base, QStringLiteral("descriptor"), servingHelper(), keys));
+        SimpleExtractionResult result(input, QStringLiteral("text/x-velmora-test"));
+        MessageCapture capture;
+        extractor.extract(&result);
+        QCOMPARE(result.properties().value(Property::Description), firstLine);
+        const QStringList messages = capture.velmora(QtDebugMsg);
+        QCOMPARE(messages.size(), debug.isEmpty() ? 0 : 1);
+        if (!debug.isEmpty()) {
+            QVERIFY2(messages.at(0).endsWith(debug), qPrintable(messages.at(0)));
+        }
+        QVERIFY(capture.velmora(QtWarningMsg).isEmpty());
+    }
+
+    void flagsReachHelpersThatAskForThem_data()
+    {
+        QTest::addColumn<bool>("longLived");
+        QTest::addColumn<ExtractionResult::Flags>("flags");
+        QTest::addColumn<QJsonArray>("names");
+        const auto everything = ExtractionResult::Flags(ExtractionResult::ExtractEverything);
+        const auto metaData = ExtractionResult::Flags(ExtractionResult::ExtractMetaData);
+        const auto text = ExtractionResult::Flags(ExtractionResult::ExtractPlainText);
+        const QJsonArray all{QStringLiteral("metaData"), QStringLiteral("plainText"), QStringLiteral("images")};
+        QTest::newRow("one-shot, everything") << false << everything << all;
+        QTest::newRow("one-shot, nothing")
+            << false << ExtractionResult::Flags(ExtractionResult::ExtractNothing) << QJsonArray();
+        QTest::newRow("long-lived, metadata") << true << metaData << QJsonArray{QStringLiteral("metaData")};
+        QTest::newRow("long-lived, text") << true << text << QJsonArray{QStringLiteral("plainText")};
+    }
+
+    void flagsReachHelpersThatAskForThem()
+    {
+        QFETCH(bool, longLived);
+        QFETCH(ExtractionResult::Flags, flags);
+        QFETCH(QJsonArray, names);
+        QJsonObject keys{{QStringLiteral("extractionFlags"), true}};
+        if (longLived) {
+            keys.insert(QStringLiteral("longLived"), true);
+        }
+        const QString program = longLived ? servingHelper() : helperProgram(QStringLiteral("ok"));
+        ExternalExtractor extractor(helperDirWith(m_base, QStringLiteral("flags"), program, keys));
+        SimpleExtractionResult result(m_input, QStringLiteral("text/x-velmora-test"), flags);
+        extractor.extract(&result);
+        QJsonValue sent;
+        if (longLived) {
+            sent = QJsonValue::fromVariant(result.properties().value(Property::Keywords));
+        } else {
+            const QString request = result.properties().value(Property::Lyrics).toString();
+            sent = QJsonDocument::fromJson(request.toUtf8()).object().value(QLatin1String("flags"));
+            QVERIFY2(request.contains(QLatin1String("\n    \"")), qPrintable(request)); // still the indented form
+        }
+        QCOMPARE(sent.toArray(), names);
+    }
+
+    // Several threads share one extractor, as a pool of indexing threads does.
+    void requestsFromSeveralThreads()
+    {
+        ExternalExtractor extractor(helperDirWith(m_base, QStringLiteral("serving"), servingHelper(), LongLived));
+        constexpr int Threads = 4;
+        constexpr int Requests = 6;
+        QStringList wrong[Threads];
+        std::vector<std::thread> threads;
+        for (int thread = 0; thread < Threads; ++thread) {
+            threads.emplace_back([&, thread] {
+                for (int request = 0; request < Requests; ++request) {
+                    const QString input = m_base.filePath(QStringLiteral("thread %1 file %2").arg(thread).arg(request));
+                    SimpleExtractionResult result(input, QStringLiteral("text/x-velmora-test"));
+                    extractor.extract(&result);
+                    if (result.properties().value(Property::Title) != QVariant(input)) {
+                        wrong[thread].append(input);
+                    }
+                }
+            });
+        }
+        for (std::thread &thread : threads) {
+            thread.join();
+        }
+        for (const QStringList &files : wrong) {
+            QVERIFY2(files.isEmpty(), qPrintable(files.join(QLatin1String(", "))));
+        }
     }
 
 private:

@@ -1,41 +1,16 @@
 #include <velmora/mimeutils.h>
 
+#include "withoutfilesystemprivileges.h"
+
 #include <QFile>
 #include <QMimeDatabase>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <sys/fsuid.h>
 #include <unistd.h>
 
 namespace
 {
-// Root reads files whatever their permissions. For the thread that holds it,
-// this takes root's file-system identity away (and with it the capabilities
-// that bypass permissions), so that a file without read permission is
-// unreadable here too.
-class WithoutFileSystemPrivileges
-{
-public:
-    WithoutFileSystemPrivileges()
-        : m_wasRoot(geteuid() == 0)
-    {
-        if (m_wasRoot) {
-            setfsuid(65534);
-        }
-    }
-    ~WithoutFileSystemPrivileges()
-    {
-        if (m_wasRoot) {
-            setfsuid(0);
-        }
-    }
-    WithoutFileSystemPrivileges(const WithoutFileSystemPrivileges &) = delete;
-    WithoutFileSystemPrivileges &operator=(const WithoutFileSystemPrivileges &) = delete;
-
-private:
-    bool m_wasRoot;
-};
 }
 
 class MimeUtilsTest : public QObject

@@ -2,13 +2,14 @@
 
 #include <velmora/usermetadata.h>
 
+#include "withoutfilesystemprivileges.h"
+
 #include <QAtomicInt>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
-#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -107,32 +108,6 @@ QVariant emptyValue(Field field)
         return QString();
     }
 }
-
-// Root may change any file's attributes; for this thread, checks are made as nobody instead.
-class AsNobody
-{
-public:
-    AsNobody()
-        : m_wasRoot(geteuid() == 0)
-    {
-        if (m_wasRoot) {
-            setfsgid(65534);
-            setfsuid(65534);
-        }
-    }
-    ~AsNobody()
-    {
-        if (m_wasRoot) {
-            setfsuid(0);
-            setfsgid(0);
-        }
-    }
-    AsNobody(const AsNobody &) = delete;
-    AsNobody &operator=(const AsNobody &) = delete;
-
-private:
-    bool m_wasRoot;
-};
 
 // A value of @p field larger than any file system keeps in one attribute.
 QVariant hugeValue(Field field)
@@ -474,7 +449,7 @@ private Q_SLOTS:
             QVERIFY(QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::ReadOther));
         }
         UserMetaData metaData(path);
-        std::optional<AsNobody> unprivileged;
+        std::optional<WithoutFileSystemPrivileges> unprivileged;
         if (kind == QLatin1String("read-only file"))
             unprivileged.emplace();
         const bool tooLarge = status == UserMetaData::StatusNoSpace;

@@ -135,6 +135,24 @@ bool printOnCpuLimit(const Answer *answer)
     return sigaction(SIGXCPU, &action, nullptr) == 0;
 }
 
+bool printBetweenRequests(const Answer &answer, void (*endRequest)(void *), void *context)
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGXCPU);
+    sigset_t previous;
+    sigprocmask(SIG_BLOCK, &set, &previous);
+    const bool printed = answer.print();
+    endRequest(context);
+    sigset_t pending;
+    sigemptyset(&pending);
+    if (sigpending(&pending) == 0 && sigismember(&pending, SIGXCPU)) {
+        ::_exit(printed ? 0 : 1);
+    }
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    return printed;
+}
+
 bool printFinally(const Answer &answer)
 {
     sigset_t set;

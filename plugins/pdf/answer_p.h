@@ -50,6 +50,14 @@ bool printOnCpuLimit(const Answer *answer);
 
 // Prints @p answer with SIGXCPU blocked for good, so that it is printed once.
 bool printFinally(const Answer &answer);
+
+/**
+ * A long-lived helper's counterpart: prints @p answer with SIGXCPU blocked, then
+ * calls @p endRequest (which disarms the request's CPU timers). A SIGXCPU that
+ * came meanwhile would print the answer a second time: the helper exits instead,
+ * its answer given. Returns whether everything was written.
+ */
+bool printBetweenRequests(const Answer &answer, void (*endRequest)(void *), void *context);
 }
 
 #endif

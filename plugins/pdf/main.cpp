@@ -4,6 +4,11 @@
 // standard output. Text is read within a CPU-time budget, and the soft CPU-time
 // limit makes the helper answer with what it has: a hostile file costs seconds,
 // and still gives what was cheap to get.
+//
+// Started long-lived by the library (its manifest asks for it), it sets up
+// poppler and its confinement once, then answers one request per line, each
+// file handed over as a descriptor, with the CPU budget counted per request and
+// page text read only when the request's flags ask for it.
 
 #include "answer_p.h"
 #include "helperrequest_p.h"
@@ -12,6 +17,7 @@
 
 #include <poppler-qt5.h>
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -19,41 +25,136 @@
 #include <ctime>
 #include <string>
 
-namespace
-{
-double cpuSeconds()
-{
-    timespec now {};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
-
-int fail(VelmoraPdf::Answer *answer, const QString &message)
-{
-    std::fprintf(stderr, "velmora_pdf: %s\n", message.toLocal8Bit().constData());
-    answer->setFailure(message);
-    VelmoraPdf::printFinally(*answer);
-    return 1;
-}
-
-// Poppler reports every repair it makes to a damaged file; nobody reads them.
-void ignorePopplerMessage(const QString &, const QVariant &)
-{
-}
-}
-
 #ifdef VELMORA_PDF_UBSAN_SUPPRESSIONS
 // Sanitized builds only: see the file.
 extern "C" __attribute__((visibility("default"))) const char *__ubsan_default_options()
 {
     return "suppressions=" VELMORA_PDF_UBSAN_SUPPRESSIONS;
 }
+
+// The runtime reads that file at its first dynamic type check: a long-lived helper
+// makes one before its filter refuses every open.
+static void initializeSanitizer()
+{
+    QFile file;
+    QIODevice *volatile device = &file;
+    (void)device->isSequential();
+}
+#else
+static void initializeSanitizer()
+{
+}
 #endif
 
-int main()
+namespace
 {
-    // Lives until the process ends: the SIGXCPU handler prints it.
+using VelmoraHelper::cpuSeconds;
+
+// Poppler reports every repair it makes to a damaged file; nobody reads them.
+void ignorePopplerMessage(const QString &, const QVariant &)
+{
+}
+
+// Lives until the process ends: the SIGXCPU handler prints it.
+VelmoraPdf::Answer &theAnswer()
+{
     static VelmoraPdf::Answer answer(QStringLiteral("ran out of CPU time before the document was read"));
+    return answer;
+}
+
+void reportFailure(VelmoraPdf::Answer *answer, const QString &message)
+{
+    std::fprintf(stderr, "velmora_pdf: %s\n", message.toLocal8Bit().constData());
+    answer->setFailure(message);
+}
+
+int fail(VelmoraPdf::Answer *answer, const QString &message)
+{
+    reportFailure(answer, message);
+    VelmoraPdf::printFinally(*answer);
+    return 1;
+}
+
+QString sandboxFailure(const std::string &error)
+{
+    return QStringLiteral("cannot set up the sandbox, not reading the file: %1").arg(QString::fromStdString(error));
+}
+
+// Fills @p answer from the document: its metadata @p properties, then, when @p withText,
+// its pages' text while the CPU time used since @p start stays within the budget.
+void readDocument(const Poppler::Document &document, const QJsonObject &properties, bool withText, double start,
+                  VelmoraPdf::Answer *answer)
+{
+    answer->setProperties(properties);
+    if (!withText) {
+        return;
+    }
+    bool withinBudget = true;
+    VelmoraPdf::readPageTexts(
+        document, [&withinBudget, start] { return withinBudget = cpuSeconds() - start < VelmoraPdf::TextCpuBudget; },
+        [answer](const QString &text) { answer->appendText(text); });
+    if (!withinBudget) {
+        std::fprintf(stderr, "velmora_pdf: text cut short: the pages took too long to read\n");
+    }
+}
+
+void disarm(void *limits)
+{
+    static_cast<VelmoraHelper::RequestCpuLimits *>(limits)->disarm();
+}
+
+void answerRequest(const VelmoraHelper::Request &request, VelmoraHelper::RequestCpuLimits *limits)
+{
+    VelmoraPdf::Answer &answer = theAnswer();
+    answer.setFailure(QStringLiteral("ran out of CPU time before the document was read"));
+    limits->arm();
+    const double start = cpuSeconds();
+    {
+        QFile file;
+        // Declared after the file it reads, so it goes first.
+        std::unique_ptr<Poppler::Document> document;
+        if (file.open(request.fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
+            document = VelmoraPdf::openDocument(&file);
+        }
+        if (document) {
+            readDocument(*document, VelmoraPdf::documentProperties(*document, request.fd), request.wants("plainText"),
+                         start, &answer);
+        } else {
+            reportFailure(&answer, QStringLiteral("cannot read the file as a PDF document"));
+        }
+    }
+    VelmoraPdf::printBetweenRequests(answer, disarm, limits);
+}
+
+int serve()
+{
+    if (!VelmoraHelper::prepareServing()) {
+        return 1;
+    }
+    initializeSanitizer();
+    Poppler::setDebugErrorFunction(ignorePopplerMessage, QVariant());
+    VelmoraPdf::keepGlobalParameters();
+    VelmoraHelper::RequestCpuLimits limits;
+    std::string sandboxError = "cannot create the CPU timers";
+    const bool confined = VelmoraPdf::printOnCpuLimit(&theAnswer())
+        && limits.create(double(VelmoraPdf::CpuTimeSoftLimit), double(VelmoraPdf::CpuTimeLimit))
+        && VelmoraPdf::confineServedProcess(&sandboxError);
+    VelmoraHelper::Request request;
+    while (VelmoraHelper::nextRequest(&request)) {
+        if (confined) {
+            answerRequest(request, &limits);
+        } else {
+            reportFailure(&theAnswer(), sandboxFailure(sandboxError));
+            VelmoraPdf::printBetweenRequests(theAnswer(), disarm, &limits);
+        }
+    }
+    return 0;
+}
+
+int answerOnce()
+{
+    VelmoraHelper::closeDescriptorsFrom(3);
+    VelmoraPdf::Answer &answer = theAnswer();
     const QJsonDocument request = QJsonDocument::fromJson(VelmoraHelper::readRequest());
     const QString path = request.object().value(QStringLiteral("path")).toString();
     if (path.isEmpty()) {
@@ -63,22 +164,19 @@ int main()
 
     std::string sandboxError;
     if (!VelmoraPdf::printOnCpuLimit(&answer) || !VelmoraPdf::confineProcess(&sandboxError)) {
-        return fail(&answer, QStringLiteral("cannot set up the sandbox, not reading the file: %1")
-                                 .arg(QString::fromStdString(sandboxError)));
+        return fail(&answer, sandboxFailure(sandboxError));
     }
 
     const std::unique_ptr<Poppler::Document> document = VelmoraPdf::openDocument(path);
     if (!document) {
         return fail(&answer, QStringLiteral("cannot read the file as a PDF document"));
     }
-    answer.setProperties(VelmoraPdf::documentProperties(*document, path));
-    bool withinBudget = true;
-    VelmoraPdf::readPageTexts(
-        *document,
-        [&withinBudget] { return withinBudget = cpuSeconds() < VelmoraPdf::TextCpuBudget; },
-        [](const QString &text) { answer.appendText(text); });
-    if (!withinBudget) {
-        std::fprintf(stderr, "velmora_pdf: text cut short: the pages took too long to read\n");
-    }
+    readDocument(*document, VelmoraPdf::documentProperties(*document, path), true, 0.0, &answer);
     return VelmoraPdf::printFinally(answer) ? 0 : 1;
+}
+}
+
+int main()
+{
+    return VelmoraHelper::servedWithDescriptors() ? serve() : answerOnce();
 }

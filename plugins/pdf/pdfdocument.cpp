@@ -11,9 +11,13 @@
 #ifdef VELMORA_PDF_CATALOG
 #include <Object.h>
 #include <PDFDoc.h>
+#include <Stream.h>
 #include <XRef.h>
 #include <goo/GooString.h>
+#include <goo/gfile.h>
 #endif
+
+#include <fcntl.h>
 
 namespace VelmoraPdf
 {
@@ -105,9 +109,8 @@ QString textString(const GooString &bytes)
 // The Qt interface of poppler leaves the catalog out; its core reads the same
 // file again, cross-reference table and catalog only, while the Qt document
 // keeps poppler's global parameters alive.
-QString catalogLanguage(const QString &path)
+QString catalogLanguage(PDFDoc &document)
 {
-    PDFDoc document(std::make_unique<GooString>(QFile::encodeName(path).toStdString()));
     if (!document.isOk() || !document.getXRef()) {
         return QString();
     }
@@ -118,20 +121,39 @@ QString catalogLanguage(const QString &path)
     const Object lang = catalog.dictLookup("Lang");
     return lang.isString() ? textString(*lang.getString()).remove(QChar(0)).trimmed() : QString();
 }
+
+QString catalogLanguage(const QString &path)
+{
+    PDFDoc document(std::make_unique<GooString>(QFile::encodeName(path).toStdString()));
+    return catalogLanguage(document);
+}
+
+// A long-lived helper opens nothing: the core reads a copy of the handed descriptor
+// (with pread, so the Qt document's reading offset is left alone).
+QString catalogLanguage(int fd)
+{
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) {
+        return QString();
+    }
+    // Owns the copy; declared first, so that the document reading it goes before it.
+    const std::unique_ptr<GooFile> file = GooFile::open(copy);
+    PDFDoc document(new FileStream(file.get(), 0, false, file->size(), Object(objNull)));
+    return catalogLanguage(document);
+}
 #else
 QString catalogLanguage(const QString &)
 {
     return QString();
 }
-#endif
-}
 
-std::unique_ptr<Poppler::Document> openDocument(const QString &path)
+QString catalogLanguage(int)
 {
-    return std::unique_ptr<Poppler::Document>(Poppler::Document::load(path));
+    return QString();
 }
+#endif
 
-QJsonObject documentProperties(const Poppler::Document &document, const QString &path)
+QJsonObject properties(const Poppler::Document &document, const std::function<QString()> &language)
 {
     QJsonObject properties{{QStringLiteral("typeInfo"), QStringLiteral("Document")}};
     if (document.isLocked()) {
@@ -153,8 +175,52 @@ QJsonObject documentProperties(const Poppler::Document &document, const QString 
         properties.insert(QStringLiteral("creationDate"), creationDate.toString(Qt::ISODate));
     }
     properties.insert(QStringLiteral("pageCount"), document.numPages());
-    addStrings(&properties, QStringLiteral("language"), {catalogLanguage(path)});
+    addStrings(&properties, QStringLiteral("language"), {language()});
     return properties;
+}
+}
+
+std::unique_ptr<Poppler::Document> openDocument(const QString &path)
+{
+    return std::unique_ptr<Poppler::Document>(Poppler::Document::load(path));
+}
+
+std::unique_ptr<Poppler::Document> openDocument(QIODevice *device)
+{
+    return std::unique_ptr<Poppler::Document>(Poppler::Document::load(device));
+}
+
+void keepGlobalParameters()
+{
+    // The smallest complete PDF: one empty page, with a cross-reference table.
+    static const char onePagePdf[] = "%PDF-1.4\n"
+                                     "1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
+                                     "2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
+                                     "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 1 1]>>endobj\n"
+                                     "xref\n"
+                                     "0 4\n"
+                                     "0000000000 65535 f \n"
+                                     "0000000009 00000 n \n"
+                                     "0000000052 00000 n \n"
+                                     "0000000101 00000 n \n"
+                                     "trailer<</Size 4/Root 1 0 R>>\n"
+                                     "startxref\n"
+                                     "160\n"
+                                     "%%EOF\n";
+    // Deliberately never deleted: it must outlive every other document, and poppler's statics.
+    static Poppler::Document *const keeper =
+        Poppler::Document::loadFromData(QByteArray::fromRawData(onePagePdf, int(sizeof onePagePdf) - 1));
+    Q_UNUSED(keeper);
+}
+
+QJsonObject documentProperties(const Poppler::Document &document, const QString &path)
+{
+    return properties(document, [&path] { return catalogLanguage(path); });
+}
+
+QJsonObject documentProperties(const Poppler::Document &document, int fd)
+{
+    return properties(document, [fd] { return catalogLanguage(fd); });
 }
 
 void readPageTexts(const Poppler::Document &document, const std::function<bool()> &goOn,

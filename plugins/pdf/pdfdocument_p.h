@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 
+class QIODevice;
+
 namespace Poppler
 {
 class Document;
@@ -24,6 +26,17 @@ constexpr int TextLimit = 8 * 1024 * 1024;
  */
 std::unique_ptr<Poppler::Document> openDocument(const QString &path);
 
+/// The same for an open @p device, which must outlive the document.
+std::unique_ptr<Poppler::Document> openDocument(QIODevice *device);
+
+/**
+ * Poppler sets up its global parameters (encoding tables, data folders read from
+ * disk) with the first open document and tears them down with the last one. A
+ * tiny document held until the process ends keeps them for every file; a
+ * long-lived helper calls this before it confines itself, while it may still read them.
+ */
+void keepGlobalParameters();
+
 /**
  * The document's metadata keyed by canonical property names, with "typeInfo"
  * set to "Document": title, subject, keywords, author (an array when the entry
@@ -38,6 +51,9 @@ std::unique_ptr<Poppler::Document> openDocument(const QString &path);
  * its pages can be decrypted. One with only an owner password reads as usual.
  */
 QJsonObject documentProperties(const Poppler::Document &document, const QString &path);
+
+/// The same for a document read from the descriptor @p fd, which is read again, never opened.
+QJsonObject documentProperties(const Poppler::Document &document, int fd);
 
 /**
  * Hands the trimmed text of each page that has any to @p page, pages in order,

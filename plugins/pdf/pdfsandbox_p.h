@@ -18,6 +18,8 @@ constexpr unsigned long long CpuTimeSoftLimit = 5; // seconds
 constexpr unsigned long long CpuTimeLimit = 6; // seconds
 constexpr unsigned long long AddressSpaceLimit = 1024ULL * 1024 * 1024; // bytes
 constexpr bool AddressSpaceLimited = VelmoraHelper::AddressSpaceLimited;
+// Where Debian's poppler keeps its encoding data (the poppler-data package).
+constexpr char PopplerDataDirectory[] = "/usr/share/poppler";
 
 /**
  * Confines the calling process before it opens the PDF: the helpers' common
@@ -32,6 +34,24 @@ inline bool confineProcess(std::string *error)
     options.cpuTimeLimit = CpuTimeLimit;
     options.cpuTimeSoftLimit = CpuTimeSoftLimit;
     // Poppler lists its data folders (character maps, encodings) when it starts.
+    options.extraSystemCalls = {"getdents", "getdents64"};
+    return VelmoraHelper::confineProcess(options, error);
+}
+
+/**
+ * The long-lived helper's confinement, set up once before its first request: the
+ * same, except that it opens no file (each arrives as a descriptor) but, where the
+ * kernel has Landlock, poppler's data files, which it reads when a document needs
+ * them (character collections of CJK fonts); and that the CPU-time limits above
+ * count per request, through VelmoraHelper::RequestCpuLimits.
+ */
+inline bool confineServedProcess(std::string *error)
+{
+    VelmoraHelper::SandboxOptions options;
+    options.addressSpaceLimit = AddressSpaceLimit;
+    options.cpuTimeLimit = 0;
+    options.handedFilesOnly = true;
+    options.readableDirectories = {PopplerDataDirectory};
     options.extraSystemCalls = {"getdents", "getdents64"};
     return VelmoraHelper::confineProcess(options, error);
 }

@@ -1,6 +1,9 @@
 // The video extractor helper: reads a JSON request ("path", "mimetype") on
 // standard input, confines itself, reads the file's container with FFmpeg and
 // prints one JSON answer ("status", "error", "properties") on standard output.
+// Started long-lived by the library (its manifest asks for it), it confines
+// itself once and then answers one request per line, each file handed over as
+// a descriptor, until its input ends or it has been idle for a while.
 
 #include "sandbox_p.h"
 #include "helperrequest_p.h"
@@ -33,31 +36,75 @@ int fail(const QString &message)
                         {QStringLiteral("error"), message}});
     return 1;
 }
+
+int answerWith(bool read, const QJsonObject &properties, const QString &error)
+{
+    if (!read) {
+        return fail(error);
+    }
+    return answer(
+        QJsonObject{{QStringLiteral("status"), QStringLiteral("OK")}, {QStringLiteral("properties"), properties}});
 }
 
-int main()
+QString sandboxFailure(const std::string &error)
 {
+    return QStringLiteral("cannot set up the sandbox, not reading the file: %1").arg(QString::fromStdString(error));
+}
+
+// Refused decoders make FFmpeg complain on every stream; standard error is only
+// read by the caller when the helper fails, so keep it to fatal messages.
+void quietFFmpeg()
+{
+    av_log_set_level(AV_LOG_FATAL);
+}
+
+int serve()
+{
+    if (!VelmoraHelper::prepareServing()) {
+        return 1;
+    }
+    quietFFmpeg();
+    VelmoraHelper::RequestCpuLimits limits;
+    std::string sandboxError = "cannot create the CPU timers";
+    const bool confined =
+        limits.create(0, VelmoraVideo::CpuTimeLimit) && VelmoraVideo::confineServedProcess(&sandboxError);
+    VelmoraHelper::Request request;
+    while (VelmoraHelper::nextRequest(&request)) {
+        if (!confined) {
+            fail(sandboxFailure(sandboxError));
+            continue;
+        }
+        QJsonObject properties;
+        QString error;
+        limits.arm();
+        const bool read = VelmoraVideo::extractVideoMetadata(request.fd, request.path, &properties, &error);
+        limits.disarm();
+        answerWith(read, properties, error);
+    }
+    return 0;
+}
+
+int answerOnce()
+{
+    VelmoraHelper::closeDescriptorsFrom(3);
     const QJsonDocument request = QJsonDocument::fromJson(VelmoraHelper::readRequest());
     const QString path = request.object().value(QStringLiteral("path")).toString();
     if (path.isEmpty()) {
         return fail(QStringLiteral("the request names no file"));
     }
-
-    // Refused decoders make FFmpeg complain on every stream; standard error is only
-    // read by the caller when the helper crashes, so keep it to fatal messages.
-    av_log_set_level(AV_LOG_FATAL);
-
+    quietFFmpeg();
     std::string sandboxError;
     if (!VelmoraVideo::confineProcess(&sandboxError)) {
-        return fail(QStringLiteral("cannot set up the sandbox, not reading the file: %1")
-                        .arg(QString::fromStdString(sandboxError)));
+        return fail(sandboxFailure(sandboxError));
     }
-
     QJsonObject properties;
     QString error;
-    if (!VelmoraVideo::extractVideoMetadata(path, &properties, &error)) {
-        return fail(error);
-    }
-    return answer(QJsonObject {{QStringLiteral("status"), QStringLiteral("OK")},
-                               {QStringLiteral("properties"), properties}});
+    const bool read = VelmoraVideo::extractVideoMetadata(path, &properties, &error);
+    return answerWith(read, properties, error);
+}
+}
+
+int main()
+{
+    return VelmoraHelper::servedWithDescriptors() ? serve() : answerOnce();
 }

@@ -6,10 +6,13 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <initializer_list>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -41,7 +44,59 @@ QString errorText(int code)
     return QString::fromUtf8(buffer);
 }
 
-FormatContext openContainer(const QString &path, QString *error)
+// Reads an already open file for FFmpeg: a helper confined to the files it was
+// handed cannot let FFmpeg open anything by name.
+struct DescriptorInput {
+    int fd = -1;
+
+    static int read(void *opaque, uint8_t *buffer, int size)
+    {
+        const int fd = static_cast<DescriptorInput *>(opaque)->fd;
+        ssize_t got = 0;
+        while ((got = ::read(fd, buffer, size_t(size))) < 0 && errno == EINTR) { }
+        return got > 0 ? int(got) : got == 0 ? AVERROR_EOF : AVERROR(errno);
+    }
+
+    static int64_t seek(void *opaque, int64_t offset, int whence)
+    {
+        const int fd = static_cast<DescriptorInput *>(opaque)->fd;
+        if (whence & AVSEEK_SIZE) {
+            struct stat info {
+            };
+            return ::fstat(fd, &info) == 0 ? int64_t(info.st_size) : AVERROR(errno);
+        }
+        const off_t position = ::lseek(fd, off_t(offset), whence & ~AVSEEK_FORCE);
+        return position < 0 ? AVERROR(errno) : int64_t(position);
+    }
+};
+
+struct AvioContextFreer {
+    void operator()(AVIOContext *avio) const
+    {
+        av_freep(&avio->buffer);
+        avio_context_free(&avio);
+    }
+};
+using AvioContext = std::unique_ptr<AVIOContext, AvioContextFreer>;
+
+AvioContext descriptorContext(DescriptorInput *input)
+{
+    constexpr int BufferSize = 64 * 1024;
+    auto *buffer = static_cast<unsigned char *>(av_malloc(BufferSize));
+    if (!buffer) {
+        return nullptr;
+    }
+    AVIOContext *avio =
+        avio_alloc_context(buffer, BufferSize, 0, input, DescriptorInput::read, nullptr, DescriptorInput::seek);
+    if (!avio) {
+        av_free(buffer);
+    }
+    return AvioContext(avio);
+}
+
+// Opens the container at @p path, or read through @p avio when it is not null
+// (the path then only names the file, for probing by its extension).
+FormatContext openContainer(const QString &path, AVIOContext *avio, QString *error)
 {
     AVDictionary *options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
@@ -53,9 +108,19 @@ FormatContext openContainer(const QString &path, QString *error)
     av_dict_set(&options, "formatprobesize", "262144", 0);
     av_dict_set(&options, "analyzeduration", "2000000", 0);
 
-    AVFormatContext *raw = nullptr;
+    AVFormatContext *raw = avformat_alloc_context();
+    if (!raw) {
+        av_dict_free(&options);
+        *error = QStringLiteral("cannot open the file: out of memory");
+        return nullptr;
+    }
+    if (avio) {
+        raw->pb = avio;
+        raw->flags |= AVFMT_FLAG_CUSTOM_IO;
+    }
     // The explicit protocol keeps a colon in the file name from naming another one.
     const QByteArray url = QByteArrayLiteral("file:") + QFile::encodeName(path);
+    // Frees the context itself on failure.
     const int rc = avformat_open_input(&raw, url.constData(), nullptr, &options);
     av_dict_free(&options);
     if (rc < 0) {
@@ -273,14 +338,9 @@ void addTags(const AVDictionary *tags, QJsonObject *properties)
         properties->insert(QStringLiteral("creationDate"), created);
     }
 }
-}
 
-bool extractVideoMetadata(const QString &path, QJsonObject *properties, QString *error)
+bool readMetadata(const FormatContext &ctx, QJsonObject *properties)
 {
-    FormatContext ctx = openContainer(path, error);
-    if (!ctx) {
-        return false;
-    }
     QJsonObject result;
     const AVStream *video = firstStream(ctx.get(), AVMEDIA_TYPE_VIDEO);
     const AVStream *audio = firstStream(ctx.get(), AVMEDIA_TYPE_AUDIO);
@@ -310,5 +370,25 @@ bool extractVideoMetadata(const QString &path, QJsonObject *properties, QString 
     }
     *properties = result;
     return true;
+}
+}
+
+bool extractVideoMetadata(const QString &path, QJsonObject *properties, QString *error)
+{
+    const FormatContext ctx = openContainer(path, nullptr, error);
+    return ctx && readMetadata(ctx, properties);
+}
+
+bool extractVideoMetadata(int fd, const QString &path, QJsonObject *properties, QString *error)
+{
+    DescriptorInput input{fd};
+    const AvioContext avio = descriptorContext(&input);
+    if (!avio) {
+        *error = QStringLiteral("cannot open the file: out of memory");
+        return false;
+    }
+    // Closed before the reader it uses goes.
+    const FormatContext ctx = openContainer(path, avio.get(), error);
+    return ctx && readMetadata(ctx, properties);
 }
 }

@@ -17,6 +17,12 @@ namespace VelmoraVideo
  * unchanged. Both pointers must be non-null.
  */
 bool extractVideoMetadata(const QString &path, QJsonObject *properties, QString *error);
+
+/**
+ * The same for the file open on @p fd (read from its current offset, seeked
+ * freely), which @p path only names: nothing is opened.
+ */
+bool extractVideoMetadata(int fd, const QString &path, QJsonObject *properties, QString *error);
 }
 
 #endif

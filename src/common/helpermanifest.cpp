@@ -50,6 +50,10 @@ HelperManifest HelperManifest::read(const QString &helperDir)
         manifest.mimetypes.append(type.toString());
     }
     manifest.program = resolveProgram(helperDir, root.value(QLatin1String("main")).toString());
+    // Opt-ins of newer helpers: only a JSON true counts, anything else keeps the old exchange.
+    manifest.longLived = root.value(QLatin1String("longLived")).toBool(false);
+    manifest.extractionFlags = root.value(QLatin1String("extractionFlags")).toBool(false);
+    manifest.fileDescriptor = manifest.longLived && root.value(QLatin1String("fileDescriptor")).toBool(false);
     return manifest;
 }
 

@@ -17,6 +17,12 @@ namespace Velmora
 struct HelperManifest {
     QStringList mimetypes;
     QString program;
+    /// "longLived": true: the helper is started once and serves one request per line.
+    bool longLived = false;
+    /// "extractionFlags": true: requests carry the result's flags as "flags".
+    bool extractionFlags = false;
+    /// "fileDescriptor": true (long-lived helpers only): each file is handed over opened.
+    bool fileDescriptor = false;
 
     enum class Presence {
         FileEntry, ///< only a regular file named "manifest.json" counts

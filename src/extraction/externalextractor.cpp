@@ -3,6 +3,7 @@
 #include "common/helpermanifest_p.h"
 #include "common/helperrun_p.h"
 #include "common/logging_p.h"
+#include "extraction/longlivedhelper_p.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,6 +13,11 @@ namespace Velmora
 {
 struct ExternalExtractorPrivate {
     HelperManifest manifest;
+    // Only for a helper whose manifest asks to be long-lived.
+    std::unique_ptr<LongLivedHelperPool> helpers;
+
+    void runOnce(const QJsonObject &request, ExtractionResult *result) const;
+    void runLongLived(const QJsonObject &request, ExtractionResult *result) const;
 };
 
 namespace
@@ -62,6 +68,63 @@ void reportProperties(const QJsonObject &properties, ExtractionResult *result)
         }
     }
 }
+
+// The flags as names a helper can test for without knowing our enumeration's values.
+QJsonArray flagNames(ExtractionResult::Flags flags)
+{
+    QJsonArray names;
+    if (flags & ExtractionResult::ExtractMetaData) {
+        names.append(QStringLiteral("metaData"));
+    }
+    if (flags & ExtractionResult::ExtractPlainText) {
+        names.append(QStringLiteral("plainText"));
+    }
+    if (flags & ExtractionResult::RequestImages) {
+        names.append(QStringLiteral("images"));
+    }
+    return names;
+}
+}
+
+void ExternalExtractorPrivate::runOnce(const QJsonObject &request, ExtractionResult *result) const
+{
+    // A helper still running when run goes out of scope is killed and reaped.
+    HelperRun run(manifest.program);
+    if (!run.start(true)) {
+        qCWarning(VELMORA_LOG) << "External extractor" << manifest.program << "failed to start:" << run.errorString();
+        return;
+    }
+    run.exchange(request);
+    if (run.crashed()) {
+        qCWarning(VELMORA_LOG) << "External extractor" << manifest.program << "failed to index" << result->inputUrl()
+                               << "-" << run.standardError();
+        return;
+    }
+    reportExternalAnswer(run.standardOutput(), result);
+}
+
+void ExternalExtractorPrivate::runLongLived(const QJsonObject &request, ExtractionResult *result) const
+{
+    using Outcome = LongLivedHelperReply::Outcome;
+    const LongLivedHelperReply reply =
+        helpers->request(QJsonDocument(request).toJson(QJsonDocument::Compact), result->inputUrl());
+    switch (reply.outcome) {
+    case Outcome::Answered:
+        reportExternalAnswer(reply.answer, result);
+        break;
+    case Outcome::NotStarted:
+        qCWarning(VELMORA_LOG) << "External extractor" << manifest.program << "failed to start:" << reply.error;
+        break;
+    case Outcome::NotOpened:
+        qCDebug(VELMORA_LOG) << "External extractor" << manifest.program << "cannot open" << result->inputUrl() << "-"
+                             << reply.error;
+        break;
+    case Outcome::Failed:
+        // Whether it missed its deadline, died or printed something else: as a crashed one-shot helper.
+        qCWarning(VELMORA_LOG) << "External extractor" << manifest.program << "failed to index" << result->inputUrl()
+                               << "-" << reply.standardError;
+        break;
+    }
 }
 
 ExternalExtractor::ExternalExtractor(QObject *parent)
@@ -79,6 +142,9 @@ ExternalExtractor::ExternalExtractor(const QString &helperDir)
     } else {
         qCDebug(VELMORA_LOG) << helperDir << "does not seem to contain a valid plugin";
     }
+    if (d->manifest.longLived) {
+        d->helpers = std::make_unique<LongLivedHelperPool>(d->manifest.program, d->manifest.fileDescriptor);
+    }
 }
 
 ExternalExtractor::~ExternalExtractor() = default;
@@ -90,23 +156,25 @@ QStringList ExternalExtractor::mimetypes() const
 
 void ExternalExtractor::extract(ExtractionResult *result)
 {
-    const QJsonObject request{
+    QJsonObject request{
         {QStringLiteral("path"), result->inputUrl()},
         {QStringLiteral("mimetype"), result->inputMimetype()},
     };
-    // A helper still running when run goes out of scope is killed and reaped.
-    HelperRun run(d->manifest.program);
-    if (!run.start(true)) {
-        qCWarning(VELMORA_LOG) << "External extractor" << d->manifest.program << "failed to start:" << run.errorString();
-        return;
+    if (d->manifest.extractionFlags) {
+        request.insert(QStringLiteral("flags"), flagNames(result->inputFlags()));
     }
-    run.exchange(request);
-    if (run.crashed()) {
-        qCWarning(VELMORA_LOG) << "External extractor" << d->manifest.program << "failed to index" << result->inputUrl() << "-"
-                               << run.standardError();
-        return;
+    if (d->helpers) {
+        d->runLongLived(request, result);
+    } else {
+        d->runOnce(request, result);
     }
-    reportExternalAnswer(run.standardOutput(), result);
+}
+
+void ExternalExtractor::setLongLivedTimeouts(const LongLivedHelperTimeouts &timeouts)
+{
+    if (d->helpers) {
+        d->helpers->setTimeouts(timeouts);
+    }
 }
 
 void reportExternalAnswer(const QByteArray &answer, ExtractionResult *result)

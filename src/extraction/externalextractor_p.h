@@ -8,12 +8,19 @@
 namespace Velmora
 {
 struct ExternalExtractorPrivate;
+struct LongLivedHelperTimeouts;
 
 /**
  * An extractor plug-in whose work is done by a helper program in a helper
  * directory: its "manifest.json" is read once, at construction; every extract()
  * runs the helper once with a JSON request and turns its JSON answer into
  * calls on the result. Blocks the calling thread while the helper runs.
+ *
+ * A manifest with "longLived": true makes the helper serve many requests, one
+ * line each (see LongLivedHelperPool); no such helper outlives this object.
+ * extract() may then be called from several threads at once: each thread has a
+ * helper of its own. Without the key, extract() is reentrant as it always was:
+ * every call runs a helper of its own.
  */
 class ExternalExtractor : public ExtractorPlugin
 {
@@ -27,6 +34,9 @@ public:
 
     QStringList mimetypes() const override;
     void extract(ExtractionResult *result) override;
+
+    /// Shortens or lengthens the waits of a long-lived helper (tests shorten them).
+    void setLongLivedTimeouts(const LongLivedHelperTimeouts &timeouts);
 
 private:
     std::unique_ptr<ExternalExtractorPrivate> d;

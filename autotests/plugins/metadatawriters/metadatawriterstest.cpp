@@ -9,6 +9,8 @@
 #include <velmora/extraction.h>
 #include <velmora/writing.h>
 
+#include "withoutfilesystemprivileges.h"
+
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QDir>
@@ -28,7 +30,6 @@
 
 #include <csignal>
 
-#include <sys/fsuid.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -56,29 +57,6 @@ QByteArray attribute(const QString &path, const char *name)
     const ssize_t size = ::getxattr(QFile::encodeName(path).constData(), name, value.data(), size_t(value.size()));
     return size < 0 ? QByteArray() : value.left(int(size));
 }
-
-// Root writes files whatever their permissions; this takes root's file-system
-// identity away from the calling thread, so that a read-only file is read-only here too.
-class WithoutFileSystemPrivileges
-{
-public:
-    WithoutFileSystemPrivileges()
-        : m_wasRoot(geteuid() == 0)
-    {
-        if (m_wasRoot)
-            setfsuid(65534);
-    }
-    ~WithoutFileSystemPrivileges()
-    {
-        if (m_wasRoot)
-            setfsuid(0);
-    }
-    WithoutFileSystemPrivileges(const WithoutFileSystemPrivileges &) = delete;
-    WithoutFileSystemPrivileges &operator=(const WithoutFileSystemPrivileges &) = delete;
-
-private:
-    bool m_wasRoot;
-};
 
 struct Fixture {
     const char *name;

@@ -1,10 +1,11 @@
-// The PDF extractor helper, driven the way the library drives an external
-// extractor: the request JSON on standard input, the answer JSON on standard
-// output; and once through the library's own external extractor.
+// The PDF extractor helper, driven one-shot (the request JSON on standard input,
+// the answer JSON on standard output), long-lived as the library runs it, and
+// through the library's own external extractor.
 
 #include "documenttestutils.h"
 
 #include "extraction/externalextractor_p.h"
+#include "extraction/longlivedhelper_p.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -122,6 +123,17 @@ class PdfExtractorTest : public QObject
 
 private:
     std::unique_ptr<ExternalExtractor> m_extractor;
+    // The helper driven as the library drives it, for its raw answers.
+    std::unique_ptr<LongLivedHelperPool> m_helpers;
+
+    static QByteArray servedRequest(const QString &path)
+    {
+        const QJsonObject request{
+            {QStringLiteral("path"), path},
+            {QStringLiteral("mimetype"), Pdf},
+            {QStringLiteral("flags"), QJsonArray{QStringLiteral("metaData"), QStringLiteral("plainText")}}};
+        return QJsonDocument(request).toJson(QJsonDocument::Compact);
+    }
 
     // Through the library's external extractor, as the extractor collection runs the helper.
     RecordingResult extract(const QString &path, ExtractionResult::Flags flags = ExtractionResult::ExtractMetaData | ExtractionResult::ExtractPlainText)
@@ -135,6 +147,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         m_extractor = std::make_unique<ExternalExtractor>(QFileInfo(QStringLiteral(PDF_HELPER)).path());
+        m_helpers = std::make_unique<LongLivedHelperPool>(QStringLiteral(PDF_HELPER), true);
     }
 
     void testMimeTypesAreDeclared()
@@ -231,22 +244,81 @@ private Q_SLOTS:
         QCOMPARE(result.properties().value(Property::PageCount), QVariant(4.0));
     }
 
-    // The request carries no flags: the helper reports metadata and text for every caller.
-    void testFlagsDoNotReachTheHelper_data()
+    // The manifest asks for the flags: page text is read only when plain text is asked for.
+    void testTextOnlyWhenAskedFor_data()
     {
         QTest::addColumn<ExtractionResult::Flags>("flags");
-        QTest::newRow("metadata only") << ExtractionResult::Flags(ExtractionResult::ExtractMetaData);
-        QTest::newRow("text only") << ExtractionResult::Flags(ExtractionResult::ExtractPlainText);
-        QTest::newRow("nothing") << ExtractionResult::Flags(ExtractionResult::ExtractNothing);
+        QTest::addColumn<QStringList>("pieces");
+        const QStringList text{DocPages.join(QLatin1Char(' '))};
+        QTest::newRow("metadata only") << ExtractionResult::Flags(ExtractionResult::ExtractMetaData) << QStringList();
+        QTest::newRow("text only") << ExtractionResult::Flags(ExtractionResult::ExtractPlainText) << text;
+        QTest::newRow("metadata and text")
+            << ExtractionResult::Flags(ExtractionResult::ExtractMetaData | ExtractionResult::ExtractPlainText) << text;
+        QTest::newRow("nothing") << ExtractionResult::Flags(ExtractionResult::ExtractNothing) << QStringList();
     }
 
-    void testFlagsDoNotReachTheHelper()
+    void testTextOnlyWhenAskedFor()
     {
         QFETCH(ExtractionResult::Flags, flags);
+        QFETCH(QStringList, pieces);
         const RecordingResult result = extract(fixture(QStringLiteral("doc.pdf")), flags);
-        QVERIFY(!result.properties().isEmpty());
-        QCOMPARE(result.pieces, QStringList{DocPages.join(QLatin1Char(' '))});
+        QCOMPARE(result.pieces, pieces);
         QCOMPARE(result.types(), QList<Type::Type>{Type::Document});
+    }
+
+    // The long-lived helper, as the library runs it, answers as a helper run for each file does.
+    void testLongLivedAnswersAsOneShot_data()
+    {
+        QTest::addColumn<QString>("file");
+        for (const char *file :
+             {"doc.pdf", "plain.pdf", "utc.pdf", "restricted.pdf", "locked.pdf", "lang.pdf", "missing.pdf"}) {
+            QTest::newRow(file) << QString::fromLatin1(file);
+        }
+    }
+
+    void testLongLivedAnswersAsOneShot()
+    {
+        QFETCH(QString, file);
+        const LongLivedHelperReply reply = m_helpers->request(servedRequest(fixture(file)), fixture(file));
+        const Run run = runHelper(fixture(file));
+        if (file == QLatin1String("missing.pdf")) {
+            // Not even handed over: the library cannot open it.
+            QCOMPARE(int(reply.outcome), int(LongLivedHelperReply::Outcome::NotOpened));
+            QCOMPARE(run.status(), QStringLiteral("Error"));
+            return;
+        }
+        QCOMPARE(int(reply.outcome), int(LongLivedHelperReply::Outcome::Answered));
+        QCOMPARE(QJsonDocument::fromJson(reply.answer).object(), run.answer);
+    }
+
+    // The CPU budget counts per request: a second slow file in the same helper still
+    // gets its first pages' text, and a file that exhausts the budget is answered
+    // from the CPU limit without spoiling the next file.
+    void testLongLivedBudgetPerRequest()
+    {
+        for (int round = 0; round < 2; ++round) {
+            const LongLivedHelperReply reply = m_helpers->request(
+                servedRequest(fixture(QStringLiteral("slow-pages.pdf"))), fixture(QStringLiteral("slow-pages.pdf")));
+            QCOMPARE(int(reply.outcome), int(LongLivedHelperReply::Outcome::Answered));
+            const QJsonObject properties =
+                QJsonDocument::fromJson(reply.answer).object().value(QStringLiteral("properties")).toObject();
+            QVERIFY2(properties.value(QStringLiteral("text")).toString().startsWith(QLatin1String("Page 1")),
+                     reply.answer.left(200).constData());
+        }
+        const LongLivedHelperReply endless = m_helpers->request(
+            servedRequest(fixture(QStringLiteral("endless-page.pdf"))), fixture(QStringLiteral("endless-page.pdf")));
+        QCOMPARE(int(endless.outcome), int(LongLivedHelperReply::Outcome::Answered));
+        QCOMPARE(QJsonDocument::fromJson(endless.answer)
+                     .object()
+                     .value(QStringLiteral("properties"))
+                     .toObject()
+                     .value(QStringLiteral("title"))
+                     .toString(),
+                 QStringLiteral("Endless page"));
+        const LongLivedHelperReply next =
+            m_helpers->request(servedRequest(fixture(QStringLiteral("doc.pdf"))), fixture(QStringLiteral("doc.pdf")));
+        QCOMPARE(int(next.outcome), int(LongLivedHelperReply::Outcome::Answered));
+        QCOMPARE(QJsonDocument::fromJson(next.answer).object(), runHelper(fixture(QStringLiteral("doc.pdf"))).answer);
     }
 
     void testUnreadableInput_data()

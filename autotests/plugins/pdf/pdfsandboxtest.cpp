@@ -5,6 +5,8 @@
 #include "shared/helpersandbox/sandboxattempts.h"
 #include "pdfsandbox_p.h"
 
+#include <QFileInfo>
+
 #include <dirent.h>
 
 namespace
@@ -33,6 +35,16 @@ int listDirectory(const QByteArray &dir, int)
     return error ? error : found ? 0 : ENOENT;
 }
 
+bool confineServedPdf()
+{
+    return VelmoraPdf::confineServedProcess(nullptr);
+}
+
+int openPopplerData(const QByteArray &, int)
+{
+    return openFile(VelmoraPdf::PopplerDataDirectory, O_RDONLY | O_DIRECTORY);
+}
+
 int checkLimits(const QByteArray &, int)
 {
     return limitsAre(VelmoraPdf::AddressSpaceLimited, VelmoraPdf::AddressSpaceLimit, VelmoraPdf::CpuTimeSoftLimit,
@@ -58,6 +70,25 @@ private Q_SLOTS:
     void testConfinement()
     {
         verifyAttemptRow(confinePdf);
+    }
+
+    // Long-lived, the helper opens nothing but poppler's data, and that only where
+    // Landlock can tell it from other files.
+    void testServedConfinement_data()
+    {
+        const bool landlock = VelmoraHelper::landlockAvailable();
+        addAttemptColumns();
+        addAttempt("reading poppler's data works where the kernel has Landlock", openPopplerData, landlock ? 0 : EPERM);
+        addAttempt("reading another file is refused", readExisting, landlock ? EACCES : EPERM);
+        addAttempt("executing a program is refused", executeProgram, EPERM);
+    }
+
+    void testServedConfinement()
+    {
+        if (!QFileInfo(QString::fromLatin1(VelmoraPdf::PopplerDataDirectory)).isDir()) {
+            QSKIP("poppler's data (package poppler-data) is not installed");
+        }
+        verifyAttemptRow(confineServedPdf);
     }
 };
 

@@ -8,6 +8,8 @@
 #include <taglib/popularimeterframe.h>
 #include <taglib/tpropertymap.h>
 
+#include "withoutfilesystemprivileges.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonObject>
@@ -21,7 +23,6 @@
 
 #include <csignal>
 
-#include <sys/fsuid.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -76,34 +77,6 @@ QString describe(Property::Property property, const QVariantList &values)
         texts.append(QStringLiteral("%1 (%2)").arg(value.toString(), QLatin1String(value.typeName())));
     return PropertyInfo(property).name() + QStringLiteral(": ") + texts.join(QStringLiteral(", "));
 }
-
-// Root writes files whatever their permissions; for the calling thread this takes
-// root's file-system identity away, so that a read-only file is read-only here too.
-class WithoutFileSystemPrivileges
-{
-public:
-    WithoutFileSystemPrivileges()
-        : m_wasRoot(geteuid() == 0)
-    {
-        // The group too, or root's group bits would still apply to root's files.
-        if (m_wasRoot) {
-            setfsgid(65534);
-            setfsuid(65534);
-        }
-    }
-    ~WithoutFileSystemPrivileges()
-    {
-        if (m_wasRoot) {
-            setfsuid(0);
-            setfsgid(0);
-        }
-    }
-    WithoutFileSystemPrivileges(const WithoutFileSystemPrivileges &) = delete;
-    WithoutFileSystemPrivileges &operator=(const WithoutFileSystemPrivileges &) = delete;
-
-private:
-    bool m_wasRoot;
-};
 
 // A picture large enough that writing it moves most of the file: JPEG bytes, then noise.
 QByteArray largeCover()

@@ -18,6 +18,8 @@
 
 #include "shared/helpersandbox/unconfinableprocess.h"
 
+#include "extraction/longlivedhelper_p.h"
+
 #include <cerrno>
 #include <cmath>
 
@@ -154,6 +156,13 @@ private Q_SLOTS:
     void testHostileFile_data();
     void testHostileFile();
     void testSandboxFailure();
+    void testLongLivedAnswersAsOneShot_data();
+    void testLongLivedAnswersAsOneShot();
+
+private:
+    // One long-lived helper for every row, as the library runs it.
+    std::unique_ptr<Velmora::LongLivedHelperPool> m_helpers =
+        std::make_unique<Velmora::LongLivedHelperPool>(QStringLiteral(VIDEO_HELPER), true);
 };
 
 void VideoExtractorTest::testProperties_data()
@@ -416,6 +425,40 @@ void VideoExtractorTest::testSandboxFailure()
     QVERIFY(answer.value(QStringLiteral("error")).toString().contains(QLatin1String("sandbox")));
     QVERIFY(!answer.contains(QStringLiteral("properties")));
     QVERIFY2(run.standardError.contains("cannot set up the sandbox"), run.standardError.constData());
+}
+
+void VideoExtractorTest::testLongLivedAnswersAsOneShot_data()
+{
+    QTest::addColumn<QString>("file");
+    for (const QString &file : Fixtures) {
+        QTest::newRow(qPrintable(file)) << file;
+    }
+}
+
+// Each fixture, after a damaged copy of it in the same helper, gets the answer a
+// helper run for it alone gives: nothing of the hostile file carries over.
+void VideoExtractorTest::testLongLivedAnswersAsOneShot()
+{
+    QFETCH(QString, file);
+    QTemporaryDir dir;
+    const QString hostile = dir.filePath(file);
+    QFile original(fixture(file));
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    QFile copy(hostile);
+    QVERIFY(copy.open(QIODevice::WriteOnly));
+    copy.write(original.read(1024) + randomBytes(int(original.size()), 7));
+    copy.close();
+
+    auto request = [this](const QString &path) {
+        const QJsonObject line{{QStringLiteral("path"), path}, {QStringLiteral("mimetype"), fileMimeType(path)}};
+        return m_helpers->request(QJsonDocument(line).toJson(QJsonDocument::Compact), path);
+    };
+    QCOMPARE(int(request(hostile).outcome), int(LongLivedHelperReply::Outcome::Answered));
+    const LongLivedHelperReply reply = request(fixture(file));
+    QCOMPARE(int(reply.outcome), int(LongLivedHelperReply::Outcome::Answered));
+    const QJsonObject answer = QJsonDocument::fromJson(reply.answer).object();
+    QCOMPARE(answer.value(QStringLiteral("status")).toString(), QStringLiteral("OK"));
+    QCOMPARE(answer, runHelper(fixture(file)).answer.object());
 }
 
 QTEST_GUILESS_MAIN(VideoExtractorTest)

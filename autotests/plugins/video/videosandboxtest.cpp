@@ -20,6 +20,11 @@ int allocateBeyondLimit(const QByteArray &, int)
     return allocate(size_t(VelmoraVideo::AddressSpaceLimit) + 1);
 }
 
+bool confineServedVideo()
+{
+    return VelmoraVideo::confineServedProcess(nullptr);
+}
+
 int checkLimits(const QByteArray &, int)
 {
     // No soft limit: the hard one alone, for both values.
@@ -47,6 +52,19 @@ private Q_SLOTS:
     void testConfinement()
     {
         verifyAttemptRow(confineVideo);
+    }
+
+    // Long-lived, the helper opens no file at all.
+    void testServedConfinement_data()
+    {
+        addAttemptColumns();
+        addAttempt("opening a file read-only is refused", readExisting, EPERM);
+        addAttempt("executing a program is refused", executeProgram, EPERM);
+    }
+
+    void testServedConfinement()
+    {
+        verifyAttemptRow(confineServedVideo);
     }
 };
 

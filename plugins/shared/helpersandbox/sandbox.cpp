@@ -5,7 +5,11 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/landlock.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace VelmoraHelper
 {
@@ -115,7 +119,84 @@ bool allowReadOnlyOpen(scmp_filter_ctx ctx)
     return allow(ctx, "open", 1, &openFlags) && allow(ctx, "openat", 1, &openatFlags);
 }
 
-bool loadFilter(const std::vector<const char *> &extraAllowed, std::string *error)
+// What a long-lived helper needs between requests: waiting for a request,
+// receiving its file on the descriptor channel, and re-arming its CPU timers;
+// SIGXCPU left pending by a request that ended is found with sigpending.
+bool allowServing(scmp_filter_ctx ctx)
+{
+    const scmp_arg_cmp onChannel = SCMP_A0(SCMP_CMP_EQ, 3);
+    return allow(ctx, "recvmsg", 1, &onChannel) && allow(ctx, "poll") && allow(ctx, "ppoll")
+        && allow(ctx, "timer_settime") && allow(ctx, "rt_sigpending");
+}
+
+int landlockAbi()
+{
+#ifdef SYS_landlock_create_ruleset
+    return int(::syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION));
+#else
+    return -1;
+#endif
+}
+
+// Every file-system access Landlock knows at @p abi, all refused unless a rule allows them.
+__u64 landlockAccess(int abi)
+{
+    __u64 access = LANDLOCK_ACCESS_FS_EXECUTE | LANDLOCK_ACCESS_FS_WRITE_FILE | LANDLOCK_ACCESS_FS_READ_FILE
+        | LANDLOCK_ACCESS_FS_READ_DIR | LANDLOCK_ACCESS_FS_REMOVE_DIR | LANDLOCK_ACCESS_FS_REMOVE_FILE
+        | LANDLOCK_ACCESS_FS_MAKE_CHAR | LANDLOCK_ACCESS_FS_MAKE_DIR | LANDLOCK_ACCESS_FS_MAKE_REG
+        | LANDLOCK_ACCESS_FS_MAKE_SOCK | LANDLOCK_ACCESS_FS_MAKE_FIFO | LANDLOCK_ACCESS_FS_MAKE_BLOCK
+        | LANDLOCK_ACCESS_FS_MAKE_SYM;
+#ifdef LANDLOCK_ACCESS_FS_REFER
+    if (abi >= 2) {
+        access |= LANDLOCK_ACCESS_FS_REFER;
+    }
+#endif
+#ifdef LANDLOCK_ACCESS_FS_TRUNCATE
+    if (abi >= 3) {
+        access |= LANDLOCK_ACCESS_FS_TRUNCATE;
+    }
+#endif
+    return access;
+}
+
+// Leaves the process able to read beneath @p directories and to touch nothing else
+// by path. False when the kernel lacks Landlock or a step fails.
+bool restrictToDirectories(const std::vector<const char *> &directories)
+{
+#ifdef SYS_landlock_create_ruleset
+    const int abi = landlockAbi();
+    if (abi < 1) {
+        return false;
+    }
+    landlock_ruleset_attr ruleset{};
+    ruleset.handled_access_fs = landlockAccess(abi);
+    // Only the fields this ABI knows: the structure grew with later ones.
+    const int fd = int(::syscall(SYS_landlock_create_ruleset, &ruleset, sizeof ruleset.handled_access_fs, 0));
+    if (fd < 0) {
+        return false;
+    }
+    bool ok = true;
+    for (const char *directory : directories) {
+        landlock_path_beneath_attr beneath{};
+        beneath.allowed_access = LANDLOCK_ACCESS_FS_READ_FILE | LANDLOCK_ACCESS_FS_READ_DIR;
+        beneath.parent_fd = ::open(directory, O_PATH | O_CLOEXEC);
+        // A missing directory has nothing to read: no rule, not a failure.
+        if (beneath.parent_fd >= 0) {
+            ok = ok && ::syscall(SYS_landlock_add_rule, fd, LANDLOCK_RULE_PATH_BENEATH, &beneath, 0) == 0;
+            ::close(beneath.parent_fd);
+        }
+    }
+    ok = ok && ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::syscall(SYS_landlock_restrict_self, fd, 0) == 0;
+    ::close(fd);
+    return ok;
+#else
+    (void)directories;
+    return false;
+#endif
+}
+
+bool loadFilter(const std::vector<const char *> &extraAllowed, bool handedFilesOnly, bool openByLandlock,
+                std::string *error)
 {
     // Everything not allowed below fails with EPERM rather than killing the process,
     // so that a library probing for an optional call carries on.
@@ -124,7 +205,8 @@ bool loadFilter(const std::vector<const char *> &extraAllowed, std::string *erro
         setError(error, "cannot create the seccomp filter", ENOMEM);
         return false;
     }
-    bool ok = allowWritesToStandardStreams(ctx) && allowReadOnlyOpen(ctx);
+    bool ok = allowWritesToStandardStreams(ctx) && (!handedFilesOnly || allowServing(ctx))
+        && (!handedFilesOnly || openByLandlock ? allowReadOnlyOpen(ctx) : true);
     for (const char *name : commonAllowed) {
         ok = ok && allow(ctx, name);
     }
@@ -157,7 +239,16 @@ bool confineProcess(const SandboxOptions &options, std::string *error)
     }
     return (!AddressSpaceLimited
             || lowerLimit(RLIMIT_AS, options.addressSpaceLimit, options.addressSpaceLimit, "address-space", error))
-        && lowerLimit(RLIMIT_CPU, cpuSoft, cpuHard, "CPU-time", error)
-        && loadFilter(options.extraSystemCalls, error);
+        && (cpuHard == 0 || lowerLimit(RLIMIT_CPU, cpuSoft, cpuHard, "CPU-time", error))
+        && loadFilter(options.extraSystemCalls, options.handedFilesOnly,
+                      // Read-only opens pass the filter only where Landlock then confines them.
+                      options.handedFilesOnly && !options.readableDirectories.empty()
+                          && restrictToDirectories(options.readableDirectories),
+                      error);
+}
+
+bool landlockAvailable()
+{
+    return landlockAbi() >= 1;
 }
 }

@@ -8,7 +8,9 @@
 #include <helpersandbox_p.h>
 
 #include <cerrno>
+#include <poll.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 
 namespace
 {
@@ -65,6 +67,85 @@ int listDirectory(const QByteArray &dir, int)
     ::close(fd);
     return error;
 }
+
+// A long-lived helper gets its files as descriptors: one handed over before it
+// confines itself stands for them. With a readable directory, where Landlock
+// can tell it from the rest.
+int handedFd = -1;
+rlimit cpuBefore{};
+const char ReadableDirectory[] = "/usr";
+
+bool confineServed(const std::vector<const char *> &readable)
+{
+    handedFd = ::open("/proc/self/limits", O_RDONLY);
+    ::getrlimit(RLIMIT_CPU, &cpuBefore);
+    VelmoraHelper::SandboxOptions options = commonOptions();
+    options.cpuTimeLimit = 0;
+    options.handedFilesOnly = true;
+    options.readableDirectories = readable;
+    return handedFd >= 0 && VelmoraHelper::confineProcess(options, nullptr);
+}
+
+bool confineServedOnly()
+{
+    return confineServed({});
+}
+
+bool confineServedWithDirectory()
+{
+    return confineServed({ReadableDirectory});
+}
+
+int readHandedFile(const QByteArray &, int)
+{
+    char buffer[64];
+    return result(::read(handedFd, buffer, sizeof buffer) > 0);
+}
+
+int waitForInput(const QByteArray &, int)
+{
+    pollfd in{STDIN_FILENO, POLLIN, 0};
+    return result(::poll(&in, 1, 0) >= 0);
+}
+
+int receiveOnAnotherDescriptor(const QByteArray &, int writableFd)
+{
+    char byte = 0;
+    iovec data{&byte, 1};
+    msghdr message{};
+    message.msg_iov = &data;
+    message.msg_iovlen = 1;
+    return result(::recvmsg(writableFd, &message, MSG_DONTWAIT) >= 0);
+}
+
+int openReadableDirectory(const QByteArray &, int)
+{
+    return openFile(ReadableDirectory, O_RDONLY | O_DIRECTORY);
+}
+
+QByteArray limitText(rlim_t value)
+{
+    return value == RLIM_INFINITY ? QByteArray("unlimited") : QByteArray::number(qulonglong(value));
+}
+
+// The process keeps the CPU-time limit it had: a long-lived helper limits each request
+// instead. Its limits are the handed file: nothing can be opened any more.
+int checkCpuLimitUnchanged(const QByteArray &, int)
+{
+    char buffer[4096];
+    const ssize_t count = ::read(handedFd, buffer, sizeof buffer);
+    const QByteArray limits(buffer, count > 0 ? int(count) : 0);
+    for (const QByteArray &line : limits.split('\n')) {
+        if (line.startsWith("Max cpu time")) {
+            const QList<QByteArray> fields = line.mid(12).simplified().split(' ');
+            return fields.size() >= 2 && fields.at(0) == limitText(cpuBefore.rlim_cur)
+                    && fields.at(1) == limitText(cpuBefore.rlim_max)
+                ? 0
+                : EINVAL;
+        }
+    }
+    return EINVAL;
+}
 }
 
 class HelperSandboxTest : public QObject
@@ -105,6 +186,43 @@ private Q_SLOTS:
     void confinement()
     {
         verifyAttemptRow(confineCommon);
+    }
+
+    // Long-lived, a helper reads only the files it was handed: it opens nothing.
+    void servedConfinement_data()
+    {
+        addAttemptColumns();
+        addAttempt("reading a handed file works", readHandedFile, 0);
+        addAttempt("waiting for the next request works", waitForInput, 0);
+        addAttempt("writing to standard output and standard error works", writeStandardOutput, 0);
+        addAttempt("the process keeps its CPU-time limit", checkCpuLimitUnchanged, 0);
+        addAttempt("opening a file read-only is refused", readExisting, EPERM);
+        addAttempt("creating a file is refused", createFile, EPERM);
+        addAttempt("writing to a descriptor opened before confinement is refused", writeInheritedDescriptor, EPERM);
+        addAttempt("receiving on a descriptor but the channel is refused", receiveOnAnotherDescriptor, EPERM);
+        addAttempt("opening a socket is refused", openInternetSocket, EPERM);
+        addAttempt("executing a program is refused", executeProgram, EPERM);
+    }
+
+    void servedConfinement()
+    {
+        verifyAttemptRow(confineServedOnly);
+    }
+
+    // A readable directory opens only where Landlock keeps every other file closed.
+    void servedConfinementWithReadableDirectory_data()
+    {
+        const bool landlock = VelmoraHelper::landlockAvailable();
+        addAttemptColumns();
+        addAttempt("opening beneath the directory works where the kernel has Landlock", openReadableDirectory,
+                   landlock ? 0 : EPERM);
+        addAttempt("opening another file is refused", readExisting, landlock ? EACCES : EPERM);
+        addAttempt("creating a file is refused", createFile, EPERM);
+    }
+
+    void servedConfinementWithReadableDirectory()
+    {
+        verifyAttemptRow(confineServedWithDirectory);
     }
 
     // A child whose parent already allowed less CPU time keeps that limit.
