@@ -57,9 +57,26 @@ configure_and_build() {
     if ! { cmake -S "$top" -B "$dir" -DCMAKE_INSTALL_PREFIX="$dir/stage" "$@" &&
            cmake --build "$dir" --parallel "$(nproc)" &&
            cmake --install "$dir"; } >"$log" 2>&1; then
-        # The compiler's messages, not the progress lines around them.
-        grep -v -E '^\[ *[0-9]+%\] (Building|Linking|Built|Automatic|Generating)|^-- (Up-to-date|Installing)' "$log" | tail -n 200 >&2
-        echo "Build failed in $dir; the whole output is in $log" >&2
+        show_build_failure "$dir"
         return 1
     fi
+}
+
+# configure_and_build_target DIR TARGET [cmake options...]: builds only TARGET and what
+# it depends on into DIR, without installing; the output goes to DIR/build.log likewise.
+configure_and_build_target() {
+    local dir=$1 target=$2
+    shift 2
+    mkdir -p "$dir"
+    if ! { cmake -S "$top" -B "$dir" "$@" &&
+           cmake --build "$dir" --parallel "$(nproc)" --target "$target"; } >"$dir/build.log" 2>&1; then
+        show_build_failure "$dir"
+        return 1
+    fi
+}
+
+# show_build_failure DIR: the compiler's messages, not the progress lines around them.
+show_build_failure() {
+    grep -v -E '^\[ *[0-9]+%\] (Building|Linking|Built|Automatic|Generating)|^-- (Up-to-date|Installing)' "$1/build.log" | tail -n 200 >&2
+    echo "Build failed in $1; the whole output is in $1/build.log" >&2
 }

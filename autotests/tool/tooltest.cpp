@@ -133,6 +133,8 @@ private Q_SLOTS:
     void directoryNeedsRecursion();
     void unreadableFile();
     void jsonIsOneObjectPerFile();
+    void jobsGiveTheSerialOutput_data();
+    void jobsGiveTheSerialOutput();
     void walkNamesEveryUnreadablePath();
     void namesThatAreNotUtf8();
     void unsupportedOrDamagedFilesWarn_data();
@@ -173,6 +175,8 @@ void ToolTest::usage_data()
     QTest::newRow("subcommand help") << QStringList{"extract", "--help"} << 0 << "--json" << "";
     QTest::newRow("unknown option") << QStringList{"extract", "--bogus", "x"} << 2 << "" << "bogus";
     QTest::newRow("extract without files") << QStringList{"extract"} << 2 << "" << "Wrong number of arguments";
+    QTest::newRow("no jobs") << QStringList{"extract", "-j", "0", "x"} << 2 << "" << "number of jobs";
+    QTest::newRow("jobs not a number") << QStringList{"extract", "--jobs", "many", "x"} << 2 << "" << "number of jobs";
     QTest::newRow("subcommand usage names it") << QStringList{"write", "--help"} << 0 << "Usage: velmora write [options]" << "";
     QTest::newRow("help COMMAND") << QStringList{"help", "cover"} << 0 << "Usage: velmora cover [options]" << "";
     QTest::newRow("help alone") << QStringList{"help"} << 0 << "velmora help [COMMAND]" << "";
@@ -295,6 +299,36 @@ void ToolTest::jsonIsOneObjectPerFile()
     QCOMPARE(properties.value(QStringLiteral("trackNumber")).toInt(), 3);
     const QJsonObject photo = QJsonDocument::fromJson(lines.at(1).toUtf8()).object();
     QCOMPARE(photo.value(QStringLiteral("properties")).toObject().value(QStringLiteral("photoExposureTime")).toDouble(), 0.004);
+}
+
+void ToolTest::jobsGiveTheSerialOutput_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::newRow("text") << QStringList{};
+    QTest::newRow("JSON with plain text") << QStringList{QStringLiteral("--json"), QStringLiteral("--text")};
+}
+
+// Many files of every kind, helpers' included, and a missing one among them:
+// the same bytes on both streams and the same exit status whatever the jobs.
+void ToolTest::jobsGiveTheSerialOutput()
+{
+    QFETCH(QStringList, options);
+    QStringList paths{QStringLiteral("-r")};
+    for (const char *directory : {"audio", "image", "office", "epub", "po", "text"}) {
+        paths.append(fixture(directory));
+    }
+    paths << fixture("pdf/doc.pdf") << m_dir.filePath(QStringLiteral("missing.txt")) << fixture("video/sample.mp4")
+          << fixture("video/sample.mkv");
+    const QStringList extract = QStringList{QStringLiteral("extract")} + options;
+    const Run serial = velmora(extract + QStringList{QStringLiteral("-j"), QStringLiteral("1")} + paths);
+    QCOMPARE(serial.exitCode, 1);
+    QVERIFY(serial.out.count(QLatin1Char('\n')) > 50);
+    for (const QStringList &jobs : {QStringList{QStringLiteral("--jobs"), QStringLiteral("4")}, QStringList{QStringLiteral("-j16")}, QStringList{}}) {
+        const Run parallel = velmora(extract + jobs + paths);
+        QCOMPARE(parallel.exitCode, serial.exitCode);
+        QCOMPARE(parallel.err, serial.err);
+        QVERIFY2(parallel.out == serial.out, qPrintable(jobs.join(QLatin1Char(' ')) + QStringLiteral(": output differs")));
+    }
 }
 
 void ToolTest::walkNamesEveryUnreadablePath()

@@ -22,8 +22,9 @@ struct EmbeddedImageDataPrivate;
  *
  * Every call builds its own extractor or writer collection, so it repeats the
  * whole plug-in discovery and keeps nothing between calls. The object owns only
- * a MIME database. Not thread-safe: one thread at a time per object; distinct
- * objects may be used from different threads as far as the plug-ins allow.
+ * a MIME database. Reentrant: one thread at a time per object; distinct objects
+ * may be used from different threads at once (two writes into one file at once
+ * are the caller's to avoid).
  */
 class VELMORA_EXPORT EmbeddedImageData
 {

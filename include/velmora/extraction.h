@@ -49,6 +49,9 @@ struct ExtractionResultPrivate;
  * The sink an extractor plug-in reports into, and the request that tells it
  * which file to read and what is wanted. Derive from it to receive the data
  * elsewhere; SimpleExtractionResult collects it in memory.
+ *
+ * Reentrant: one result is filled and read by one thread at a time; the
+ * extractor reports into it on the thread that called Extractor::extract().
  */
 class VELMORA_EXPORT ExtractionResult
 {
@@ -101,6 +104,7 @@ private:
 struct SimpleExtractionResultPrivate;
 
 /// Collects what extractors report: properties, text (each piece followed by a space) and types.
+/// Reentrant, like ExtractionResult; copies are independent.
 class VELMORA_EXPORT SimpleExtractionResult : public ExtractionResult
 {
 public:
@@ -140,6 +144,15 @@ private:
  * Q_PLUGIN_METADATA(IID "org.ox.velmora.ExtractorPlugin" FILE "name.json")
  * and Q_INTERFACES(Velmora::ExtractorPlugin); its JSON lists the served MIME
  * types as the members of a "MimeTypes" object, so it is loaded only when needed.
+ *
+ * Thread-safety: a plug-in library has one root object in the process, which
+ * every collection shares, so extract() and mimetypes() must be thread-safe:
+ * several threads may call extract() on the same object at once, each with its
+ * own result and file. Keep per-file state on the stack, not in the object;
+ * guard a library that is not reentrant with a lock of the plug-in's own; do
+ * process-wide set-up of a library in the constructor. The library loads
+ * plug-ins one at a time, so no two plug-in constructors run at once, but other
+ * plug-ins may be extracting on other threads meanwhile.
  */
 class VELMORA_EXPORT ExtractorPlugin : public QObject
 {
@@ -176,6 +189,7 @@ class ExtractorCollection;
 struct ExtractorPrivate;
 
 /// Handle of one extractor plug-in, owned by an ExtractorCollection. Move-only.
+/// Used on the thread that uses its collection.
 class VELMORA_EXPORT Extractor
 {
 public:
@@ -222,7 +236,12 @@ struct ExtractorCollectionPrivate;
  * Every extractor of the installation: in-process plug-ins from the plug-in
  * directory "ox5/velmora" and helper programs from the external extractor
  * directory. Plug-ins with metadata are loaded only when fetched.
- * Neither copied nor moved; not thread-safe.
+ * Neither copied nor moved.
+ *
+ * Reentrant: one collection, with the extractors it hands out, is used by one
+ * thread at a time, fetchExtractors() included (it loads plug-ins and changes
+ * the index although const); give every worker thread a collection of its own.
+ * Collections on different threads may extract at once.
  */
 class VELMORA_EXPORT ExtractorCollection
 {

@@ -20,8 +20,9 @@ namespace MimeUtils
  * database's order wins.
  *
  * @p db is owned by the caller and only read. A file that cannot be read is
- * judged by the database's answer for unreadable content. Thread-safe as far
- * as the database is.
+ * judged by the database's answer for unreadable content. Thread-safe: Qt's
+ * QMimeDatabase objects share one locked database, so one @p db may serve
+ * several threads at once.
  */
 VELMORA_EXPORT QMimeType strictMimeType(const QString &filePath, const QMimeDatabase &db);
 }

@@ -127,7 +127,8 @@ struct PropertyRow;
  * A PropertyInfo is one reference to a constant row of the property table and
  * is meant to be created and copied freely; it never dangles. Unknown input
  * gives the fallback row: property 0, name "empty", label "Empty", value
- * type QVariant::Invalid. Usable from any thread.
+ * type QVariant::Invalid. Thread-safe, static functions included: the table
+ * is constant, and the name lookups are built once under a lock.
  */
 class VELMORA_EXPORT PropertyInfo
 {
@@ -176,7 +177,7 @@ private:
 
 struct TypeInfoPrivate;
 
-/// Name and translated label of one coarse file type.
+/// Name and translated label of one coarse file type. Reentrant; fromName() is thread-safe.
 class VELMORA_EXPORT TypeInfo
 {
 public:

@@ -25,7 +25,7 @@ struct WriteDataPrivate;
  * What a writer is asked to store: the path of one file, its MIME type, property
  * values and images to embed. A plain value owned by the caller; writers receive
  * it by constant reference and keep nothing of it after the call.
- * Not thread-safe: one thread at a time per object; copies are independent.
+ * Reentrant: one thread at a time per object; copies are independent.
  */
 class VELMORA_EXPORT WriteData
 {
@@ -71,6 +71,13 @@ private:
  * Q_INTERFACES(Velmora::WriterPlugin) and is installed below the plug-in
  * directory "ox5/velmora/writers". Its root object stays alive, with the library
  * loaded, until the process ends.
+ *
+ * Thread-safety: that one root object is shared by every collection in the
+ * process, so write() and mimetypes() must be thread-safe: several threads may
+ * call write() on the same object at once, each for its own file (writes into
+ * one file at once are the caller's to avoid). The rules of ExtractorPlugin
+ * apply: no per-call state in the object, a lock of its own around a library
+ * that is not reentrant, and constructors never run two at once.
  */
 class VELMORA_EXPORT WriterPlugin : public QObject
 {
@@ -129,6 +136,7 @@ struct WriterPrivate;
 /**
  * Handle of one writer plug-in, made and owned by a WriterCollection, which
  * places the plug-in into it. Move-only; a moved-from writer may only be destroyed.
+ * Used on the thread that uses its collection.
  */
 class VELMORA_EXPORT Writer
 {
@@ -179,7 +187,8 @@ private:
  * Every writer of the installation, found once at construction: the writer
  * plug-ins of the plug-in directory "ox5/velmora/writers" (all loaded at once)
  * and the helper programs of the external writer directory.
- * Neither copied nor moved; not thread-safe.
+ * Neither copied nor moved. Reentrant: one collection and its writers are used
+ * by one thread at a time; collections on different threads may write at once.
  */
 class VELMORA_EXPORT WriterCollection
 {

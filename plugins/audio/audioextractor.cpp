@@ -79,6 +79,7 @@ void reportAudioProperties(TagLib::File *file, ExtractionResult *result)
 AudioExtractor::AudioExtractor(QObject *parent)
     : ExtractorPlugin(parent)
 {
+    AudioTags::prepareTagLib();
 }
 
 QStringList AudioExtractor::mimetypes() const

@@ -13,6 +13,7 @@
 #include <QTextCodec>
 
 #include <climits>
+#include <mutex>
 #include <cmath>
 #include <optional>
 
@@ -135,10 +136,42 @@ std::optional<int> offsetSeconds(const QString &text)
 
 // EXIF dates have the fixed form "YYYY:MM:DD HH:MM:SS" and no zone; the zone,
 // if any, is in a separate offset tag. Without one the clock time stays local.
+// The form every camera writes, "yyyy:MM:dd HH:mm:ss", read digit by digit:
+// QDateTime::fromString builds a whole format parser for each call. Anything
+// else (other separators, fewer digits, an impossible date) is left to it.
+QDateTime exactExifDateTime(const QString &text)
+{
+    static const char shape[] = "dddd:dd:dd dd:dd:dd";
+    if (text.size() != 19) {
+        return QDateTime();
+    }
+    int fields[6] = {};
+    int field = 0;
+    for (int i = 0; i < 19; ++i) {
+        const QChar c = text.at(i);
+        if (shape[i] != 'd') {
+            if (c != QLatin1Char(shape[i])) {
+                return QDateTime();
+            }
+            ++field;
+        } else if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+            fields[field] = fields[field] * 10 + (c.unicode() - '0');
+        } else {
+            return QDateTime();
+        }
+    }
+    const QDate date(fields[0], fields[1], fields[2]);
+    const QTime time(fields[3], fields[4], fields[5]);
+    return date.isValid() && time.isValid() ? QDateTime(date, time) : QDateTime();
+}
+
 QDateTime exifDateTime(const Exiv2::ExifData &exif, const char *dateKey, const char *offsetKey)
 {
     const QString text = exifText(exif, dateKey).left(19);
-    QDateTime parsed = QDateTime::fromString(text, QStringLiteral("yyyy:MM:dd HH:mm:ss"));
+    QDateTime parsed = exactExifDateTime(text);
+    if (!parsed.isValid()) {
+        parsed = QDateTime::fromString(text, QStringLiteral("yyyy:MM:dd HH:mm:ss"));
+    }
     if (!parsed.isValid()) {
         parsed = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     }
@@ -464,19 +497,43 @@ void addXmpCounterparts(Exiv2::ExifData &exif, const Exiv2::XmpData &xmp)
 }
 }
 
+namespace
+{
+// The XMP toolkit keeps the namespaces it has met in one process-wide table;
+// given a lock it guards that table, so that files are parsed on several
+// threads at once.
+std::mutex xmpMutex;
+
+void lockXmp(void *data, bool lock)
+{
+    auto *mutex = static_cast<std::mutex *>(data);
+    if (lock) {
+        mutex->lock();
+    } else {
+        mutex->unlock();
+    }
+}
+}
+
 void initializeExiv2()
 {
-    try {
-        Exiv2::XmpParser::initialize();
-        // A host application that set up exiv2's logging itself keeps its own.
-        if (Exiv2::LogMsg::handler() == Exiv2::LogMsg::defaultHandler) {
-            Exiv2::LogMsg::setHandler(exiv2Message);
-        }
+    // Once per copy of this code (each image plug-in links its own). The library
+    // never runs two plug-in constructors at once, and a later call from the other
+    // plug-in finds exiv2 set up and changes nothing that a parsing thread reads.
+    static std::once_flag once;
+    std::call_once(once, [] {
+        try {
+            Exiv2::XmpParser::initialize(lockXmp, &xmpMutex);
+            // A host application that set up exiv2's logging itself keeps its own.
+            if (Exiv2::LogMsg::handler() == Exiv2::LogMsg::defaultHandler) {
+                Exiv2::LogMsg::setHandler(exiv2Message);
+            }
 #ifdef EXV_ENABLE_BMFF
-        Exiv2::enableBMFF(true);
+            Exiv2::enableBMFF(true);
 #endif
-    } catch (...) {
-    }
+        } catch (...) {
+        }
+    });
 }
 
 void report(ExtractionResult *result, const ImageMetadata &md)

@@ -39,8 +39,9 @@ constexpr size_t MaxMetadataBlock = 16 * 1024 * 1024;
 /// May throw whatever exiv2 throws.
 using Reader = bool (*)(const QString &path, ImageMetadata &md);
 
-/// Sets up exiv2's process-wide state (XMP parser, log handler, BMFF support).
-/// Not thread-safe: call it from a plug-in's constructor, on the loading thread.
+/// Sets up exiv2's process-wide state (XMP parser with its lock, log handler, BMFF
+/// support) the first time. Call it from a plug-in's constructor: exiv2's set-up
+/// must not overlap another plug-in's, which the library's serialised loading ensures.
 void initializeExiv2();
 
 /// Bytes of an image file exiv2 reads (from a copy, never a mapping of the file).

@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QMutex>
 #include <QRegularExpression>
 #include <QTextCodec>
 
@@ -21,6 +20,7 @@
 #include <cstring>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -121,8 +121,9 @@ struct Statistics {
 
 // libgettextpo keeps its parser state in globals, and its error handler may
 // not return from a fatal error: parsing is serialised, and a fatal error
-// jumps back to the one place that can give up.
-QMutex parserMutex;
+// jumps back to the one place that can give up. (A std::mutex, whose waits
+// ThreadSanitizer sees.)
+std::mutex parserMutex;
 std::jmp_buf fatalErrorJump;
 int parseErrors = 0;
 
@@ -333,7 +334,7 @@ void readCatalogueInto(const QString &path, ExtractionResult *result)
         return;
     }
     const QByteArray copyPath = "/proc/self/fd/" + QByteArray::number(copy);
-    QMutexLocker lock(&parserMutex);
+    const std::lock_guard<std::mutex> lock(parserMutex);
     Catalogue catalogue(readCatalogue(copyPath.constData()), po_file_free);
     if (!catalogue) {
         qCWarning(PO_LOG) << "Cannot read the catalogue" << path;

@@ -1,6 +1,7 @@
 #include "checkedstream_p.h"
 #include "picturewriting_p.h"
 #include "taglibformats_p.h"
+#include "taglibtags_p.h"
 #include "tagwriting_p.h"
 
 #include "common/filereplacement_p.h"
@@ -157,6 +158,7 @@ TagLib::ID3v2::Version id3v2VersionOf(TagLib::File *file)
 TagLibWriter::TagLibWriter(QObject *parent)
     : WriterPlugin(parent)
 {
+    AudioTags::prepareTagLib();
 }
 
 QStringList TagLibWriter::mimetypes() const

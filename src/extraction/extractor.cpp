@@ -1,11 +1,10 @@
 #include "extraction/extractor_p.h"
 
 #include "common/logging_p.h"
+#include "common/pluginloading_p.h"
 #include "common/regularfile_p.h"
 
 #include <QFileInfo>
-
-#include <QPluginLoader>
 
 namespace Velmora
 {
@@ -72,19 +71,17 @@ bool Extractor::loadPlugin()
     if (d->plugin) {
         return true;
     }
-    // The loader may go: the library stays loaded and its root object alive.
-    QPluginLoader loader(d->pluginPath);
-    if (!loader.load()) {
+    const PluginInstance instance = loadPluginInstance(d->pluginPath);
+    if (!instance.loaded) {
         qCWarning(VELMORA_LOG) << "Could not create Extractor:" << d->pluginPath;
-        qCWarning(VELMORA_LOG) << loader.errorString();
+        qCWarning(VELMORA_LOG) << instance.loadError;
         return false;
     }
-    QObject *root = loader.instance();
-    if (!root) {
+    if (!instance.root) {
         qCWarning(VELMORA_LOG) << "Could not create instance:" << d->pluginPath;
         return false;
     }
-    ExtractorPlugin *plugin = qobject_cast<ExtractorPlugin *>(root);
+    ExtractorPlugin *plugin = qobject_cast<ExtractorPlugin *>(instance.root);
     if (!plugin) {
         qCWarning(VELMORA_LOG) << "Could not convert to ExtractorPlugin:" << d->pluginPath;
         return false;

@@ -5,10 +5,10 @@
 #include "common/installpaths_p.h"
 #include "common/logging_p.h"
 #include "common/mimeancestors_p.h"
+#include "common/pluginloading_p.h"
 #include "common/pluginmetadatafinder_p.h"
 
 #include <QDir>
-#include <QPluginLoader>
 
 namespace Velmora
 {
@@ -25,9 +25,7 @@ void WriterCollectionPrivate::loadPlugins()
     const QVector<PluginMetaData> records =
         PluginMetaDataFinder::findPlugins(InstallPaths::writerPluginSubdir(), {}, PluginMetaDataFinder::AllowEmptyMetaData);
     for (const PluginMetaData &record : records) {
-        // The loader may go: the library stays loaded and its root object alive.
-        QPluginLoader loader(record.fileName());
-        QObject *root = loader.instance();
+        QObject *root = loadPluginInstance(record.fileName()).root;
         if (!root) {
             qCDebug(VELMORA_LOG) << "Plugin could not create instance" << record.fileName();
             continue;

@@ -3,7 +3,9 @@
 #include "filewalk.h"
 #include "imageroles.h"
 #include "messagecapture.h"
+#include "messagehold.h"
 #include "mimedetection.h"
+#include "orderedpool.h"
 #include "parsing.h"
 #include "qtcatalogues.h"
 
@@ -18,6 +20,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMimeDatabase>
+#include <QThread>
 
 #include <algorithm>
 
@@ -32,6 +35,17 @@ struct ExtractOptions {
     bool recursive = false;
     QString imageDir;
     QVector<Property::Property> selected; // empty: every property
+    int jobs = 1;
+};
+
+// What extracting one file prints, made on a worker thread and printed in the
+// order of the files: the messages held back and the errors met on the way, for
+// standard error, then the report for standard output.
+struct FileOutput {
+    QVector<LoggedMessage> messages;
+    QVector<QPair<QString, QString>> fileErrors; // path, reason
+    QString report;
+    bool failed = false;
 };
 
 // What one file gave: the result and what went wrong on the way.
@@ -62,7 +76,7 @@ QVariant singleOrList(const QVariantList &values)
 // Saves each image as DIR/<n>-<file name>-<role>.<suffix>, n being the file's place in
 // the run, so that files of the same name never overwrite each other's pictures.
 QMap<QString, QString> saveImages(const SimpleExtractionResult &result, const FileEntry &entry, int ordinal, const QString &directory,
-                                  bool *failed)
+                                  FileOutput *output)
 {
     QMap<QString, QString> saved;
     const QMimeDatabase mimeDatabase;
@@ -75,8 +89,8 @@ QMap<QString, QString> saveImages(const SimpleExtractionResult &result, const Fi
         const QString path = QDir(directory).filePath(name);
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(it.value()) != it.value().size()) {
-            reportFileError(path, fileErrorText(file));
-            *failed = true;
+            output->fileErrors.append({path, fileErrorText(file)});
+            output->failed = true;
             continue;
         }
         saved.insert(imageRoleName(it.key()), path);
@@ -97,10 +111,9 @@ QStringList typeLabels(const SimpleExtractionResult &result, bool names)
     return types;
 }
 
-void printAsText(const FileReport &report, const ExtractOptions &options)
+void printAsText(QTextStream &out, const FileReport &report, const ExtractOptions &options)
 {
     const SimpleExtractionResult &result = report.result;
-    QTextStream &out = standardOutput();
     // Metadata and names come from the file: nothing in them may reach the terminal as a control.
     out << terminalSafe(report.entry.shownPath) << '\n';
     out << "  " << labelled(i18nc("@label", "MIME type").toString(), result.inputMimetype()) << '\n';
@@ -139,7 +152,7 @@ QJsonArray formattedProperties(const QVector<PropertyValues> &properties)
     return formatted;
 }
 
-void printAsJson(const FileReport &report, const ExtractOptions &options)
+void printAsJson(QTextStream &out, const FileReport &report, const ExtractOptions &options)
 {
     const SimpleExtractionResult &result = report.result;
     QJsonObject object;
@@ -170,16 +183,17 @@ void printAsJson(const FileReport &report, const ExtractOptions &options)
     if (!report.warnings.isEmpty()) {
         object.insert(QStringLiteral("warnings"), QJsonArray::fromStringList(report.warnings));
     }
-    standardOutput() << QJsonDocument(object).toJson(QJsonDocument::Compact) << '\n';
+    out << QJsonDocument(object).toJson(QJsonDocument::Compact) << '\n';
 }
 
 // A path that could not be read: named on standard error, and in the JSON as its own line.
-void reportUnreadable(const FileEntry &entry, const ExtractOptions &options)
+void reportUnreadable(const FileEntry &entry, const ExtractOptions &options, FileOutput *output)
 {
-    reportFileError(entry.shownPath, entry.error);
+    output->fileErrors.append({entry.shownPath, entry.error});
+    output->failed = true;
     if (options.json) {
         const QJsonObject object{{QStringLiteral("path"), entry.shownPath}, {QStringLiteral("error"), entry.error}};
-        standardOutput() << QJsonDocument(object).toJson(QJsonDocument::Compact) << '\n';
+        QTextStream(&output->report) << QJsonDocument(object).toJson(QJsonDocument::Compact) << '\n';
     }
 }
 
@@ -260,26 +274,74 @@ QStringList runExtractors(const ExtractorCollection &collection, const FileEntry
     return warnings;
 }
 
-// Extracts and prints one file (the @p ordinal-th of the run); false when something failed.
-bool extractFile(const ExtractorCollection &collection, const MimeDetector &mime, const FileEntry &entry, int ordinal,
-                 const ExtractOptions &options)
+// Extracts one file (the @p ordinal-th of the run) into what is to be printed for it.
+// Runs on a worker thread: everything it touches is the worker's own or thread-safe.
+FileOutput extractFile(const ExtractorCollection &collection, const MimeDetector &mime, const FileEntry &entry, int ordinal,
+                       const ExtractOptions &options)
 {
+    FileOutput output;
     if (!entry.error.isEmpty()) {
-        reportUnreadable(entry, options);
-        return false;
+        reportUnreadable(entry, options, &output);
+        return output;
     }
+    MessageHold::start(&output.messages);
     SimpleExtractionResult result(entry.path, mime.mimeTypeOf(entry.path), extractionFlags(options));
     const QStringList warnings = runExtractors(collection, entry, &result);
-    bool failed = false;
+    MessageHold::stop();
     FileReport report{entry, result, {}, warnings};
     if (!options.imageDir.isEmpty()) {
-        report.images = saveImages(result, entry, ordinal, options.imageDir, &failed);
+        report.images = saveImages(result, entry, ordinal, options.imageDir, &output);
     }
+    QTextStream out(&output.report);
     if (options.json) {
-        printAsJson(report, options);
+        printAsJson(out, report, options);
     } else {
-        printAsText(report, options);
+        printAsText(out, report, options);
     }
+    return output;
+}
+
+// The value of --jobs: a whole number from 1 up, by default one thread per core.
+bool parseJobs(const QCommandLineParser &parser, const QCommandLineOption &option, int *jobs)
+{
+    if (!parser.isSet(option)) {
+        *jobs = std::max(1, QThread::idealThreadCount());
+        return true;
+    }
+    bool ok = false;
+    *jobs = parser.value(option).toInt(&ok);
+    if (!ok || *jobs < 1) {
+        reportError(i18n("The number of jobs must be a whole number from 1 up.").toString());
+        return false;
+    }
+    return true;
+}
+
+// Extracts the files on options.jobs threads, each with a collection of its own, and
+// prints what each gave in the order of the files; false when something failed.
+bool extractFiles(const QVector<FileEntry> &files, const ExtractOptions &options)
+{
+    MessageHold::install();
+    Progress progress(files.size());
+    bool failed = false;
+    const auto makeWorker = [&files, &options] {
+        auto collection = std::make_shared<const ExtractorCollection>();
+        auto mime = std::make_shared<const MimeDetector>();
+        return [collection, mime, &files, &options](int item) {
+            return extractFile(*collection, *mime, files.at(item), item + 1, options);
+        };
+    };
+    runInOrder(files.size(), options.jobs, makeWorker, [&](int item, const FileOutput &output) {
+        for (const LoggedMessage &message : output.messages) {
+            MessageHold::passOn(message);
+        }
+        for (const auto &error : output.fileErrors) {
+            reportFileError(error.first, error.second);
+        }
+        standardOutput() << output.report;
+        failed = failed || output.failed;
+        progress.fileDone(item + 1);
+    });
     return !failed;
 }
 
@@ -312,7 +374,10 @@ int runExtract(const QStringList &arguments)
     const QCommandLineOption images(QStringLiteral("images"), i18n("Save embedded pictures into DIR.").toString(),
                                     i18nc("@info:shell placeholder in the help", "DIR").toString());
     const QCommandLineOption recursive({QStringLiteral("r"), QStringLiteral("recursive")}, i18n("Walk directories.").toString());
-    parser.addOptions({json, formatted, property, text, images, recursive});
+    const QCommandLineOption jobs({QStringLiteral("j"), QStringLiteral("jobs")},
+                                  i18n("Extract N files at once (default: one per processor core).").toString(),
+                                  i18nc("@info:shell placeholder in the help", "N").toString());
+    parser.addOptions({json, formatted, property, text, images, recursive, jobs});
     const QString path = i18nc("@info:shell placeholder in the help", "PATH").toString();
     parser.addPositionalArgument(path, i18n("Files (or directories with -r).").toString(), path + QStringLiteral("..."));
     if (!parseSubcommand(parser, arguments, 1)) {
@@ -324,7 +389,7 @@ int runExtract(const QStringList &arguments)
     options.text = parser.isSet(text);
     options.recursive = parser.isSet(recursive);
     options.imageDir = parser.value(images);
-    if (!selectProperties(parser.values(property), &options.selected)) {
+    if (!selectProperties(parser.values(property), &options.selected) || !parseJobs(parser, jobs, &options.jobs)) {
         return ExitUsage;
     }
     if (!options.imageDir.isEmpty() && !QDir().mkpath(options.imageDir)) {
@@ -333,16 +398,7 @@ int runExtract(const QStringList &arguments)
     }
 
     const QVector<FileEntry> files = collectFiles(parser.positionalArguments(), options.recursive);
-    const ExtractorCollection collection;
-    const MimeDetector mime;
-    Progress progress(files.size());
-    bool failed = false;
-    for (int i = 0; i < files.size(); ++i) {
-        if (!extractFile(collection, mime, files.at(i), i + 1, options)) {
-            failed = true;
-        }
-        progress.fileDone(i + 1);
-    }
+    const bool failed = !extractFiles(files, options);
     standardOutput().flush();
     return failed ? ExitSomeFileFailed : ExitSuccess;
 }

@@ -30,7 +30,7 @@ int runHelp(const QStringList &arguments);
 // Every synopsis is a message of its own: its placeholders are the language's.
 const Subcommand subcommands[] = {
     {"extract", runExtract,
-     I18NC_NOOP("@info:shell command synopsis; placeholders in capitals", "extract [--json] [--formatted] [-p NAME]... [--text] [--images DIR] [-r] PATH..."),
+     I18NC_NOOP("@info:shell command synopsis; placeholders in capitals", "extract [--json] [--formatted] [-p NAME]... [--text] [--images DIR] [-r] [-j N] PATH..."),
      I18N_NOOP("print the metadata of files")},
     {"mime", runMime, I18NC_NOOP("@info:shell command synopsis; placeholders in capitals", "mime FILE..."), I18N_NOOP("print the MIME type of files")},
     {"user", runUser,

@@ -2,11 +2,13 @@
 
 #include <velmora/mimeutils.h>
 
+#include "images/mimelookup_p.h"
+
 namespace
 {
 bool isText(const QMimeType &type)
 {
-    return type.name() == QLatin1String("text/plain") || type.inherits(QStringLiteral("text/plain"));
+    return type.name() == QLatin1String("text/plain") || Velmora::MimeLookup::inherits(type, QStringLiteral("text/plain"));
 }
 }
 
@@ -18,14 +20,15 @@ bool isText(const QMimeType &type)
 QString MimeDetector::mimeTypeOf(const QString &path) const
 {
     const QMimeType strict = Velmora::MimeUtils::strictMimeType(path, m_database);
-    const QList<QMimeType> nameCandidates = m_database.mimeTypesForFileName(path);
+    // Both lookups without QMimeDatabase's process-wide lock, which extracting threads would queue on.
+    const QList<QMimeType> nameCandidates = Velmora::MimeLookup::typesForFileName(path, m_database);
     if (nameCandidates.isEmpty() || nameCandidates.contains(strict)) {
         return strict.name();
     }
     // Content that refines what the name says ("#!/usr/bin/python3" in a .py file);
     // every text refines plain text, which is no refinement at all.
     for (const QMimeType &candidate : nameCandidates) {
-        if (candidate.name() != QLatin1String("text/plain") && strict.inherits(candidate.name())) {
+        if (candidate.name() != QLatin1String("text/plain") && Velmora::MimeLookup::inherits(strict, candidate.name())) {
             return strict.name();
         }
     }

@@ -16,11 +16,11 @@ _velmora()
     --images)
         COMPREPLY=($(compgen -d -- "$cur"))
         return ;;
-    --rating|--comment|--origin-url|--add-tag|--remove-tag|--role)
+    --rating|--comment|--origin-url|--add-tag|--remove-tag|--role|-j|--jobs)
         return ;;
     esac
     case $command in
-    extract) options="--json --formatted -p --property --text --images -r --recursive --help" ;;
+    extract) options="--json --formatted -p --property --text --images -r --recursive -j --jobs --help" ;;
     user) options="--add-tag --remove-tag --rating --comment --origin-url --help" ;;
     write) options="--list --help" ;;
     cover) options="--role --help" ;;

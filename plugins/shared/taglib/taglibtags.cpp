@@ -1,6 +1,8 @@
 #include "taglibformats_p.h"
 #include "taglibtags_p.h"
 
+#include <taglib/id3v2frame.h>
+
 #include <velmora/extraction.h>
 
 #include <taglib/id3v2tag.h>
@@ -99,6 +101,26 @@ QVariant numberFromText(ValueKind kind, const QString &text)
     const int value = match.captured(1).toInt(&ok);
     return ok ? QVariant(value) : QVariant();
 }
+}
+
+namespace
+{
+// The translations are protected members of every frame; a subclass may call them.
+struct FrameTables : TagLib::ID3v2::Frame {
+    static void fill()
+    {
+        // Each call fills the table it reads when that is still empty.
+        frameIDToKey("TIT2");
+        keyToFrameID("TITLE");
+        txxxToKey("MusicBrainz Album Id");
+        keyToTXXX("MUSICBRAINZ_ALBUMID");
+    }
+};
+}
+
+void prepareTagLib()
+{
+    FrameTables::fill();
 }
 
 QString toQString(const TagLib::String &text)

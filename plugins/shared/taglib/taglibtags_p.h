@@ -44,6 +44,11 @@ extern const int tagKeyCount;
 /// @p text as a QString (TagLib keeps every text as Unicode).
 QString toQString(const TagLib::String &text);
 
+/// Fills TagLib's translation tables between ID3v2 frames and property-map keys,
+/// which it builds on first use without a lock. Call it from a plug-in's
+/// constructor (the library never runs two at once), before any thread reads tags.
+void prepareTagLib();
+
 /// The row for a property-map key, or null when the key is not mapped.
 const TagKey *tagKeyForName(const QString &key);
 
