@@ -3,6 +3,8 @@
 
 #include "epubwriting.h"
 
+#include "writing/writtenvalues_p.h"
+
 #include <velmora/writing.h>
 
 #include "epubwriter_mimetypes.h"
@@ -14,14 +16,6 @@ namespace Velmora
 namespace
 {
 Q_LOGGING_CATEGORY(EPUBWRITER_LOG, "ox.velmora", QtInfoMsg)
-
-// The details of a refusal are for whoever debugs it; the status carries the
-// code, which the library describes in the user's language.
-WriteStatus refused(WriteStatus::Code code, const QString &reason)
-{
-    qCDebug(EPUBWRITER_LOG) << "Not written:" << reason;
-    return WriteStatus(code);
-}
 }
 
 /// Writes the package metadata of EPUB books.
@@ -56,7 +50,7 @@ public:
     {
         const PropertyValueMap properties = data.properties();
         if (!EpubWriting::hasWritableProperties(properties))
-            return refused(WriteStatus::NotSupported, QStringLiteral("nothing given can be stored in a book"));
+            return WrittenValues::refusal(WriteStatus::NotSupported, QStringLiteral("nothing given can be stored in a book"));
         const WriteStatus status = PackageMetadataWriting::write(
             data, [&properties](const ZipPackage &package) { return EpubWriting::targetFor(package, properties); });
         if (!status.isOk())

@@ -7,6 +7,8 @@
 
 #include "common/filereplacement_p.h"
 
+#include "writing/writtenvalues_p.h"
+
 #include <velmora/writing.h>
 
 #include "imagewriter_mimetypes.h"
@@ -21,15 +23,6 @@ Q_LOGGING_CATEGORY(IMAGEWRITER_LOG, "ox.velmora", QtInfoMsg)
 
 // A photo is rewritten in memory; beyond this it is refused rather than swapped out.
 constexpr qint64 MaxImageSize = 512 * 1024 * 1024;
-
-// The details of a refusal are for whoever debugs it; the status carries the
-// code, which the library describes in the user's language.
-WriteStatus refused(WriteStatus::Code code, const QString &reason)
-{
-    qCDebug(IMAGEWRITER_LOG) << "Not written:" << reason;
-    return WriteStatus(code);
-}
-
 }
 
 /// Writes titles, descriptions, authors, keywords, ratings, dates and places into photos.
@@ -74,16 +67,16 @@ private:
     {
         const PropertyValueMap properties = data.properties();
         if (!ImageMetadataWriting::hasWritableProperties(properties))
-            return refused(WriteStatus::NotSupported, QStringLiteral("nothing given can be stored in a photo"));
+            return WrittenValues::refusal(WriteStatus::NotSupported, QStringLiteral("nothing given can be stored in a photo"));
         const QString invalid = ImageMetadataWriting::invalidValue(properties);
         if (!invalid.isEmpty())
-            return refused(WriteStatus::NotSupported, invalid);
+            return WrittenValues::refusal(WriteStatus::NotSupported, invalid);
         return FileReplacement::rewrite(data.inputUrl(), MaxImageSize,
                                         [&properties](const QByteArray &original, QByteArray *edited) {
                                             const QString reason =
                                                 ImageMetadataWriting::writeMetadata(original, properties, edited);
                                             return reason.isEmpty() ? WriteStatus()
-                                                                    : refused(WriteStatus::InvalidFile, reason);
+                                                                    : WrittenValues::refusal(WriteStatus::InvalidFile, reason);
                                         });
     }
 };

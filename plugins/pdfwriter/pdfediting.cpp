@@ -7,8 +7,6 @@
 
 #include "writing/writtenvalues_p.h"
 
-#include <QLoggingCategory>
-
 #include <exiv2/exiv2.hpp>
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
@@ -23,23 +21,12 @@ namespace
 {
 using namespace WrittenValues;
 
-Q_LOGGING_CATEGORY(PDFEDITING_LOG, "ox.velmora", QtInfoMsg)
-
-// The details of a refusal are for whoever debugs it; the status carries the
-// code, which the library describes in the user's language.
-WriteStatus refused(WriteStatus::Code code, const QString &reason)
-{
-    qCDebug(PDFEDITING_LOG) << "Not written:" << reason;
-    return WriteStatus(code);
-}
-
 // An XMP packet larger than this is no honest document metadata.
 constexpr size_t MaxXmpSize = 4 * 1024 * 1024;
 
 const QList<Property::Property> WritableProperties = {
     Property::Author, Property::Keywords, Property::Language, Property::Subject, Property::Title,
 };
-
 
 /// What is written: each entry is an Info key with its new text, empty to remove it.
 struct DocumentInfo {
@@ -209,16 +196,16 @@ WriteStatus edit(const QByteArray &original, const PropertyValueMap &properties,
         pdf.processMemoryFile("document", original.constData(), size_t(original.size()));
         // Rewriting an encrypted document would need its owner password to keep its protection.
         if (pdf.isEncrypted())
-            return refused(WriteStatus::NotSupported, QStringLiteral("the document is encrypted"));
+            return WrittenValues::refusal(WriteStatus::NotSupported, QStringLiteral("the document is encrypted"));
         const DocumentInfo info = documentInfo(properties);
         writeInfoDictionary(pdf, info);
         const QString xmpError = writeXmpStream(pdf, info);
         if (!xmpError.isEmpty())
-            return refused(WriteStatus::InvalidFile, xmpError);
+            return WrittenValues::refusal(WriteStatus::InvalidFile, xmpError);
         *result = rebuilt(pdf);
         return WriteStatus();
     } catch (const std::exception &error) {
-        return refused(WriteStatus::InvalidFile, QString::fromLocal8Bit(error.what()));
+        return WrittenValues::refusal(WriteStatus::InvalidFile, QString::fromLocal8Bit(error.what()));
     }
 }
 }

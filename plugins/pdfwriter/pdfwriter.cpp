@@ -5,6 +5,8 @@
 
 #include "common/filereplacement_p.h"
 
+#include "writing/writtenvalues_p.h"
+
 #include <velmora/writing.h>
 
 #include "pdfwriter_mimetypes.h"
@@ -21,14 +23,6 @@ Q_LOGGING_CATEGORY(PDFWRITER_LOG, "ox.velmora", QtInfoMsg)
 
 // A document is rebuilt in memory; beyond this it is refused rather than swapped out.
 constexpr qint64 MaxDocumentSize = 512 * 1024 * 1024;
-
-// The details of a refusal are for whoever debugs it; the status carries the
-// code, which the library describes in the user's language.
-WriteStatus refused(WriteStatus::Code code, const QString &reason)
-{
-    qCDebug(PDFWRITER_LOG) << "Not written:" << reason;
-    return WriteStatus(code);
-}
 }
 
 /// Writes the title, subject, authors, keywords and language of PDF documents.
@@ -74,7 +68,7 @@ private:
     {
         const PropertyValueMap properties = data.properties();
         if (!PdfEditing::hasWritableProperties(properties))
-            return refused(WriteStatus::NotSupported, QStringLiteral("nothing given can be stored in a PDF document"));
+            return WrittenValues::refusal(WriteStatus::NotSupported, QStringLiteral("nothing given can be stored in a PDF document"));
         return FileReplacement::rewrite(data.inputUrl(), MaxDocumentSize,
                                         [&properties](const QByteArray &original, QByteArray *edited) {
                                             return PdfEditing::edit(original, properties, edited);

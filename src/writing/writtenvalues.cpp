@@ -1,5 +1,7 @@
 #include "writing/writtenvalues_p.h"
 
+#include "common/logging_p.h"
+
 #include <QVariant>
 
 namespace Velmora
@@ -31,6 +33,12 @@ bool isRemoval(const PropertyValueMap &properties, Property::Property property)
 {
     const QVariant value = properties.value(property);
     return value.type() == QVariant::String && value.toString().trimmed().isEmpty();
+}
+
+WriteStatus refusal(WriteStatus::Code code, const QString &reason)
+{
+    qCDebug(VELMORA_LOG) << "Not written:" << reason;
+    return WriteStatus(code);
 }
 }
 }

@@ -3,6 +3,7 @@
 
 #include <velmora/extraction.h>
 #include <velmora/velmora_export.h>
+#include <velmora/writestatus.h>
 
 #include <QString>
 #include <QStringList>
@@ -10,8 +11,9 @@
 namespace Velmora
 {
 /**
- * How writer plug-ins read the values handed to them, the same way in every
- * writer. Exported for the library's own plug-ins; not a public interface.
+ * How writer plug-ins read the values handed to them, and report what they
+ * refuse, the same way in every writer. Exported for the library's own
+ * plug-ins; not a public interface.
  */
 namespace WrittenValues
 {
@@ -27,6 +29,13 @@ VELMORA_EXPORT QStringList texts(const PropertyValueMap &properties, Property::P
 
 /// Whether the newest value of @p property is an empty text, which asks for the property's removal.
 VELMORA_EXPORT bool isRemoval(const PropertyValueMap &properties, Property::Property property);
+
+/**
+ * A write refused with @p code. The @p reason is for whoever debugs it (a debug
+ * message); the status carries only the code, which the library describes in the
+ * user's language.
+ */
+VELMORA_EXPORT WriteStatus refusal(WriteStatus::Code code, const QString &reason);
 }
 }
 

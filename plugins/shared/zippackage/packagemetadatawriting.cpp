@@ -10,9 +10,6 @@
 
 #include "common/filereplacement_p.h"
 
-#include <QLoggingCategory>
-
-
 namespace Velmora
 {
 namespace PackageMetadataWriting
@@ -23,17 +20,6 @@ namespace
 constexpr qint64 MaxPackageSize = 512 * 1024 * 1024;
 // As much of a metadata part as the extractors read.
 constexpr qint64 MaxPartSize = 4 * 1024 * 1024;
-
-Q_LOGGING_CATEGORY(PACKAGE_LOG, "ox.velmora", QtInfoMsg)
-
-// The details of a refusal are for whoever debugs it; the status carries the
-// code, which the library describes in the user's language.
-WriteStatus refused(WriteStatus::Code code, const QString &reason)
-{
-    qCDebug(PACKAGE_LOG) << "Not written:" << reason;
-    return WriteStatus(code);
-}
-
 
 QString decodedPart(const QByteArray &bytes)
 {
@@ -47,17 +33,17 @@ WriteStatus rebuild(const QByteArray &original, const Planner &plan, QByteArray 
     const ZipPackage package(original);
     const Target target = package.isValid() ? plan(package) : Target();
     if (target.part.isEmpty() || !package.contains(target.part))
-        return refused(WriteStatus::InvalidFile, QStringLiteral("not a document package with a metadata part"));
+        return WrittenValues::refusal(WriteStatus::InvalidFile, QStringLiteral("not a document package with a metadata part"));
     const QByteArray oldPart = package.read(target.part, MaxPartSize + 1);
     if (oldPart.size() > MaxPartSize)
-        return refused(WriteStatus::NotSupported, QStringLiteral("the metadata part is too large"));
+        return WrittenValues::refusal(WriteStatus::NotSupported, QStringLiteral("the metadata part is too large"));
     MetadataXmlEditor editor(decodedPart(oldPart), target.container);
     target.edit(editor);
     const QString newPart = editor.result();
     if (newPart.isEmpty())
-        return refused(WriteStatus::InvalidFile, editor.errorString());
+        return WrittenValues::refusal(WriteStatus::InvalidFile, editor.errorString());
     const QString reason = replaceZipEntry(original, target.part, newPart.toUtf8(), result);
-    return reason.isEmpty() ? WriteStatus() : refused(WriteStatus::InvalidFile, reason);
+    return reason.isEmpty() ? WriteStatus() : WrittenValues::refusal(WriteStatus::InvalidFile, reason);
 }
 
 WriteStatus write(const WriteData &data, const Planner &plan)
