@@ -3,6 +3,7 @@
 #include "imagemetadata_p.h"
 
 #include "containertext_p.h"
+#include "textdecoder.h"
 
 #include "common/regularfile_p.h"
 
@@ -10,7 +11,6 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QRegularExpression>
-#include <QTextCodec>
 
 #include <climits>
 #include <mutex>
@@ -37,9 +37,7 @@ void exiv2Message(int level, const char *message)
 // not valid UTF-8 is taken as Latin-1, the old default of EXIF and IPTC.
 QString decodeText(const std::string &bytes)
 {
-    QTextCodec::ConverterState state;
-    const QString utf8 = QTextCodec::codecForMib(106)->toUnicode(bytes.data(), int(bytes.size()), &state);
-    QString text = state.invalidChars == 0 ? utf8 : QString::fromLatin1(bytes.data(), int(bytes.size()));
+    QString text = utf8OrLatin1(QByteArray::fromStdString(bytes));
     // Fixed-length fields come padded with NULs or blanks.
     const int nul = text.indexOf(QChar(0));
     if (nul >= 0) {
@@ -125,13 +123,13 @@ std::optional<int> offsetSeconds(const QString &text)
     if (!match.hasMatch()) {
         return std::nullopt;
     }
-    const int hours = match.capturedRef(2).toInt();
-    const int minutes = match.capturedRef(3).toInt();
+    const int hours = match.capturedView(2).toInt();
+    const int minutes = match.capturedView(3).toInt();
     if (minutes >= 60 || hours > 14) {
         return std::nullopt;
     }
     const int seconds = (hours * 60 + minutes) * 60;
-    return match.capturedRef(1) == QLatin1String("-") ? -seconds : seconds;
+    return match.capturedView(1) == QLatin1String("-") ? -seconds : seconds;
 }
 
 // EXIF dates have the fixed form "YYYY:MM:DD HH:MM:SS" and no zone; the zone,

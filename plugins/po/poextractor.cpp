@@ -4,6 +4,7 @@
 #include "poextractor_mimetypes.h"
 
 #include "common/regularfile_p.h"
+#include "textdecoder.h"
 
 #include <velmora/extraction.h>
 
@@ -12,7 +13,6 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QRegularExpression>
-#include <QTextCodec>
 
 #include <gettext-po.h>
 
@@ -220,13 +220,13 @@ QString decodeField(const QByteArray &value, const char *header)
     static const QRegularExpression charsetPattern(QStringLiteral("charset=([A-Za-z0-9_.:-]+)"));
     const QString contentType = QString::fromLatin1(headerField(header, "Content-Type"));
     const QRegularExpressionMatch match = charsetPattern.match(contentType);
-    QTextCodec *codec = match.hasMatch() ? QTextCodec::codecForName(match.captured(1).toLatin1()) : nullptr;
-    return codec ? codec->toUnicode(value) : QString::fromUtf8(value);
+    TextDecoder decoder = TextDecoder::forCharset(match.hasMatch() ? match.captured(1).toLatin1() : QByteArray());
+    return decoder.isValid() ? decoder.decode(value) : QString::fromUtf8(value);
 }
 
 // A date and a clock time as ISO 8601 text: with the zone when there is one
 // (sign, hours, minutes), else local clock time. Empty for an impossible value.
-QString isoText(const QDate &date, const QTime &time, const QStringRef &sign, int hours, int minutes)
+QString isoText(const QDate &date, const QTime &time, QStringView sign, int hours, int minutes)
 {
     if (!date.isValid() || !time.isValid()) {
         return QString();
@@ -257,8 +257,8 @@ QString ctimeDate(const QString &text)
     if (month == 0) {
         return QString();
     }
-    const auto number = [&match](int group) { return match.capturedRef(group).toInt(); };
-    return isoText(QDate(number(6), month, number(2)), QTime(number(3), number(4), number(5)), match.capturedRef(7),
+    const auto number = [&match](int group) { return match.capturedView(group).toInt(); };
+    return isoText(QDate(number(6), month, number(2)), QTime(number(3), number(4), number(5)), match.capturedView(7),
                    number(8), number(9));
 }
 
@@ -277,9 +277,9 @@ QString isoDate(const QString &field)
         "^(\\d{4})-(\\d\\d)-(\\d\\d)[ T](\\d\\d):(\\d\\d)(?::(\\d\\d))?\\s*(?:([+-])(\\d\\d):?(\\d\\d))?$"));
     const QRegularExpressionMatch match = pattern.match(text);
     if (match.hasMatch()) {
-        const auto number = [&match](int group) { return match.capturedRef(group).toInt(); };
+        const auto number = [&match](int group) { return match.capturedView(group).toInt(); };
         return isoText(QDate(number(1), number(2), number(3)), QTime(number(4), number(5), number(6)),
-                       match.capturedRef(7), number(8), number(9));
+                       match.capturedView(7), number(8), number(9));
     }
     const QString ctime = ctimeDate(text);
     if (!ctime.isEmpty()) {

@@ -44,7 +44,8 @@ int runProperties(const QStringList &arguments)
     const QString indexed = i18nc("@item a property whose values are indexed", "indexed").toString();
     for (const QString &name : PropertyInfo::allNames()) {
         const PropertyInfo info = PropertyInfo::fromName(name);
-        standardOutput() << name << '\t' << info.displayName() << '\t' << QVariant::typeToName(info.valueType()) << '\t'
+        standardOutput() << name << '\t' << info.displayName() << '\t'
+                         << QString::fromLatin1(QMetaType(info.valueType()).name()) << '\t'
                          << (info.shouldBeIndexed() ? indexed : QStringLiteral("-")) << '\n';
     }
     return ExitSuccess;

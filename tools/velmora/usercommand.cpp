@@ -9,6 +9,7 @@
 #include <velmora/usermetadata.h>
 #include <velmora/vocabulary.h>
 
+#include <QLocale>
 #include <QUrl>
 
 #include <cerrno>

@@ -28,19 +28,19 @@ bool convertValue(const PropertyInfo &property, const QString &text, QVariant *v
 {
     bool ok = true;
     switch (property.valueType()) {
-    case QVariant::Int:
+    case QMetaType::Int:
         *value = text.toInt(&ok);
         break;
-    case QVariant::Double:
+    case QMetaType::Double:
         *value = text.toDouble(&ok);
         break;
-    case QVariant::DateTime: {
+    case QMetaType::QDateTime: {
         const QDateTime dateTime = QDateTime::fromString(text, Qt::ISODate);
         ok = dateTime.isValid();
         *value = dateTime;
         break;
     }
-    case QVariant::Url: {
+    case QMetaType::QUrl: {
         const QUrl url(text, QUrl::StrictMode);
         ok = url.isValid();
         *value = url;
@@ -70,7 +70,7 @@ bool parseAssignments(const QStringList &arguments, QVector<Assignment> *assignm
             reportError(i18n("\"%1\" is not a valid value for %2 (%3 expected).")
                             .subs(argument.mid(equals + 1))
                             .subs(property.name())
-                            .subs(QString::fromLatin1(QVariant::typeToName(property.valueType())))
+                            .subs(QString::fromLatin1(QMetaType(property.valueType()).name()))
                             .toString());
             ok = false;
             continue;

@@ -84,8 +84,10 @@ private:
         const PropertyValueMap properties = result.properties();
         for (auto it = properties.cbegin(); it != properties.cend(); ++it) {
             const PropertyInfo info(it.key());
-            QVERIFY2(it.value().type() == info.valueType(),
-                     qPrintable(QStringLiteral("%1 reported as %2").arg(info.name(), QString::fromLatin1(it.value().typeName()))));
+            QVERIFY2(
+                it.value().userType() == int(info.valueType()),
+                qPrintable(
+                    QStringLiteral("%1 reported as %2").arg(info.name(), QString::fromLatin1(it.value().typeName()))));
         }
     }
 
@@ -308,10 +310,11 @@ void AudioExtractorTest::properties()
         QVERIFY2(values.isEmpty(), qPrintable(values.value(0).toString()));
         return;
     }
-    const QVariantList wanted = expected.type() == QVariant::List ? expected.toList() : QVariantList{expected};
+    const QVariantList wanted =
+        expected.userType() == QMetaType::QVariantList ? expected.toList() : QVariantList{expected};
     QCOMPARE(values.size(), wanted.size());
     for (int i = 0; i < wanted.size(); ++i) {
-        QCOMPARE(values.at(i).type(), wanted.at(i).type());
+        QCOMPARE(values.at(i).userType(), wanted.at(i).userType());
         QCOMPARE(values.at(i), wanted.at(i));
     }
 }
@@ -414,7 +417,7 @@ void AudioExtractorTest::damagedFilesGivePartialResults()
     QVERIFY(!original.isEmpty());
     // Seeded by the row, so that a failing row fails again on every run.
     const QByteArray tag(QTest::currentDataTag());
-    QRandomGenerator random(qChecksum(tag.constData(), uint(tag.size())));
+    QRandomGenerator random(quint32(qHash(tag)));
     QByteArray bytes;
     if (damage == QLatin1String("first 64 bytes"))
         bytes = original.left(64);
@@ -425,7 +428,7 @@ void AudioExtractorTest::damagedFilesGivePartialResults()
     else if (damage == QLatin1String("tail garbled") || damage == QLatin1String("header garbled")) {
         bytes = original;
         const int from = damage.startsWith(QLatin1String("tail")) ? bytes.size() / 2 : 4;
-        for (int i = from; i < std::min(bytes.size(), from + 2048); ++i)
+        for (int i = from; i < std::min<qsizetype>(bytes.size(), from + 2048); ++i)
             bytes[i] = char(random.bounded(256));
     } else if (damage == QLatin1String("random bytes")) {
         bytes.resize(original.size());

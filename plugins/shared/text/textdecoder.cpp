@@ -1,0 +1,121 @@
+#include "textdecoder.h"
+
+#if QT_VERSION_MAJOR >= 6
+#include <QStringDecoder>
+#else
+#include <QTextCodec>
+#include <QTextDecoder>
+#endif
+
+namespace Velmora
+{
+#if QT_VERSION_MAJOR >= 6
+struct TextDecoder::Private {
+    QStringDecoder decoder;
+};
+
+namespace
+{
+// Whether @p bytes hold no invalid UTF-8; an incomplete sequence at their end is not an error yet.
+bool isUtf8Prefix(const QByteArray &bytes)
+{
+    QStringDecoder utf8(QStringConverter::Utf8);
+    // decode() is lazy: the text must be made for the decoder to run.
+    const QString text = utf8.decode(bytes);
+    Q_UNUSED(text);
+    return !utf8.hasError();
+}
+
+std::unique_ptr<TextDecoder::Private> makePrivate(QStringConverter::Encoding encoding)
+{
+    return std::unique_ptr<TextDecoder::Private>(new TextDecoder::Private{QStringDecoder(encoding)});
+}
+}
+
+TextDecoder TextDecoder::forText(const QByteArray &head)
+{
+    if (const auto byMark = QStringConverter::encodingForData(head)) {
+        return TextDecoder(makePrivate(*byMark));
+    }
+    return TextDecoder(makePrivate(isUtf8Prefix(head) ? QStringConverter::Utf8 : QStringConverter::Latin1));
+}
+
+TextDecoder TextDecoder::forCharset(const QByteArray &name)
+{
+    return TextDecoder(std::unique_ptr<Private>(new Private{QStringDecoder(name.constData())}));
+}
+
+bool TextDecoder::isValid() const
+{
+    return d->decoder.isValid();
+}
+
+QString TextDecoder::decode(const char *data, qsizetype size)
+{
+    return isValid() ? QString(d->decoder.decode(QByteArrayView(data, size))) : QString();
+}
+#else
+struct TextDecoder::Private {
+    std::unique_ptr<QTextDecoder> decoder; // null for an unknown charset
+};
+
+namespace
+{
+// Whether @p bytes hold no invalid UTF-8; an incomplete sequence at their end is not an error yet.
+bool isUtf8Prefix(const QByteArray &bytes)
+{
+    QTextCodec::ConverterState state;
+    QTextCodec::codecForMib(106)->toUnicode(bytes.constData(), int(bytes.size()), &state);
+    return state.invalidChars == 0;
+}
+
+std::unique_ptr<TextDecoder::Private> makePrivate(QTextCodec *codec)
+{
+    return std::unique_ptr<TextDecoder::Private>(
+        new TextDecoder::Private{std::unique_ptr<QTextDecoder>(codec ? codec->makeDecoder() : nullptr)});
+}
+}
+
+TextDecoder TextDecoder::forText(const QByteArray &head)
+{
+    if (QTextCodec *byMark = QTextCodec::codecForUtfText(head, nullptr)) {
+        return TextDecoder(makePrivate(byMark));
+    }
+    return TextDecoder(makePrivate(QTextCodec::codecForMib(isUtf8Prefix(head) ? 106 : 4)));
+}
+
+TextDecoder TextDecoder::forCharset(const QByteArray &name)
+{
+    return TextDecoder(makePrivate(QTextCodec::codecForName(name)));
+}
+
+bool TextDecoder::isValid() const
+{
+    return d->decoder != nullptr;
+}
+
+QString TextDecoder::decode(const char *data, qsizetype size)
+{
+    return isValid() ? d->decoder->toUnicode(data, int(size)) : QString();
+}
+#endif
+
+TextDecoder::TextDecoder(std::unique_ptr<Private> dd)
+    : d(std::move(dd))
+{
+}
+
+TextDecoder::TextDecoder(TextDecoder &&other) noexcept = default;
+TextDecoder &TextDecoder::operator=(TextDecoder &&other) noexcept = default;
+TextDecoder::~TextDecoder() = default;
+
+QString TextDecoder::decode(const QByteArray &bytes)
+{
+    return decode(bytes.constData(), bytes.size());
+}
+
+QString utf8OrLatin1(const QByteArray &bytes)
+{
+    return isUtf8Prefix(bytes) ? TextDecoder::forCharset("UTF-8").decode(bytes) : QString::fromLatin1(bytes);
+}
+}
