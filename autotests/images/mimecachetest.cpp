@@ -4,7 +4,7 @@
 // VELMORA_TEST_MIME_PATTERNS naming a package file) on a database of crafted
 // file-name patterns compiled for the run. Damaged caches, crafted here, must
 // be refused by it and kept from QMimeDatabase.
-#include "images/mimecache_p.h"
+#include "mime/mimecache_p.h"
 
 #include <velmora/mimeutils.h>
 

@@ -5,7 +5,7 @@
 #include "heifextractor_mimetypes.h"
 #include "imagemetadata_p.h"
 
-#include "common/regularfile_p.h"
+#include "regularfile_p.h"
 
 #include <libheif/heif.h>
 

@@ -5,7 +5,7 @@
 #include "containertext_p.h"
 #include "prescan_p.h"
 
-#include "common/regularfile_p.h"
+#include "regularfile_p.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include <velmora/writing.h>
 
-#include "images/mimelookup_p.h"
+#include "pluginsupport/mimelookup_p.h"
 
 #include <QMimeDatabase>
 

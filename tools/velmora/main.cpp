@@ -4,8 +4,8 @@
 #include "filenames.h"
 #include "qtcatalogues.h"
 
-#include "common/translation_p.h"
-#include "images/mimelookup_p.h"
+#include "mimelookup_p.h"
+#include "translation_p.h"
 
 #include <QCoreApplication>
 

@@ -1,6 +1,6 @@
-#include "common/mimeancestors_p.h"
+#include "mime/mimeancestors_p.h"
 
-#include "images/mimelookup_p.h"
+#include "pluginsupport/mimelookup_p.h"
 
 #include <QHash>
 #include <QMimeDatabase>

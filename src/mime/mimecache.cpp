@@ -1,6 +1,6 @@
-#include "images/mimecache_p.h"
+#include "mime/mimecache_p.h"
 
-#include "common/logging_p.h"
+#include "pluginsupport/logging_p.h"
 
 #include <QFile>
 #include <QStandardPaths>
