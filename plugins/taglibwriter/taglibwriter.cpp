@@ -4,6 +4,7 @@
 #include "taglibtags_p.h"
 #include "tagwriting_p.h"
 
+#include "errorstatus_p.h"
 #include "filereplacement_p.h"
 #include "logging_p.h"
 
@@ -30,7 +31,6 @@
 #include <QFileInfo>
 #include <QMimeDatabase>
 
-#include <cerrno>
 #include <cstring>
 
 namespace Velmora
@@ -186,22 +186,6 @@ WriteStatus TagLibWriter::writeWithStatus(const WriteData &data)
 
 namespace
 {
-WriteStatus::Code codeForError(int error)
-{
-    switch (error) {
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-        return WriteStatus::NoSpace;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-        return WriteStatus::PermissionDenied;
-    default:
-        return WriteStatus::Failed;
-    }
-}
-
 // Whether the content of @p path shows @p format, read without opening it for writing.
 bool originalMatches(const QString &path, AudioTags::AudioFormat format)
 {
@@ -227,7 +211,8 @@ WriteStatus editCopy(FileReplacement &replacement, AudioTags::AudioFormat format
             return WriteStatus(WriteStatus::Failed);
     }
     if (stream.error() != 0)
-        return WriteStatus(codeForError(stream.error()), QString::fromLocal8Bit(std::strerror(stream.error())));
+        return WriteStatus(writeStatusCodeForError(stream.error()),
+                           QString::fromLocal8Bit(std::strerror(stream.error())));
     return WriteStatus();
 }
 }
