@@ -2,6 +2,7 @@
 
 #if QT_VERSION_MAJOR >= 6
 #include <QStringDecoder>
+#include <QStringEncoder>
 #else
 #include <QTextCodec>
 #include <QTextDecoder>
@@ -54,6 +55,23 @@ QString TextDecoder::decode(const char *data, qsizetype size)
 {
     return isValid() ? QString(d->decoder.decode(QByteArrayView(data, size))) : QString();
 }
+
+std::optional<QString> decodeStrictly(const QByteArray &bytes, const char *charset)
+{
+    // Stateless: a sequence cut at the end is an error too.
+    QStringDecoder decoder(charset, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    if (!decoder.isValid()) {
+        return std::nullopt;
+    }
+    const QString text = decoder.decode(bytes);
+    return decoder.hasError() ? std::nullopt : std::optional<QString>(text);
+}
+
+QByteArray encodeText(const QString &text, const char *charset)
+{
+    QStringEncoder encoder(charset);
+    return encoder.isValid() ? QByteArray(encoder.encode(text)) : QByteArray();
+}
 #else
 struct TextDecoder::Private {
     std::unique_ptr<QTextDecoder> decoder; // null for an unknown charset
@@ -97,6 +115,24 @@ bool TextDecoder::isValid() const
 QString TextDecoder::decode(const char *data, qsizetype size)
 {
     return isValid() ? d->decoder->toUnicode(data, int(size)) : QString();
+}
+
+std::optional<QString> decodeStrictly(const QByteArray &bytes, const char *charset)
+{
+    QTextCodec *codec = QTextCodec::codecForName(charset);
+    if (!codec) {
+        return std::nullopt;
+    }
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+    const QString text = codec->toUnicode(bytes.constData(), int(bytes.size()), &state);
+    return state.invalidChars == 0 && state.remainingChars == 0 ? std::optional<QString>(text) : std::nullopt;
+}
+
+QByteArray encodeText(const QString &text, const char *charset)
+{
+    QTextCodec *codec = QTextCodec::codecForName(charset);
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+    return codec ? codec->fromUnicode(text.constData(), int(text.size()), &state) : QByteArray();
 }
 #endif
 

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace Velmora
 {
@@ -47,6 +48,16 @@ private:
  * although older writers used Latin-1.
  */
 QString utf8OrLatin1(const QByteArray &bytes);
+
+/**
+ * @p bytes as text in the charset @p charset ("UTF-8", "UTF-16LE"...), a byte-order
+ * mark among them kept as a character; nothing when they are not complete, valid
+ * text in it or the charset is unknown.
+ */
+std::optional<QString> decodeStrictly(const QByteArray &bytes, const char *charset);
+
+/// @p text in the charset @p charset, without a byte-order mark; empty for an unknown charset.
+QByteArray encodeText(const QString &text, const char *charset);
 }
 
 #endif
