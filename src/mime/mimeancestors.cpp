@@ -1,5 +1,7 @@
 #include "mime/mimeancestors_p.h"
 
+#include "pluginsupport/mimelookup_p.h"
+
 #include <QHash>
 #include <QMimeDatabase>
 
@@ -22,6 +24,7 @@ QString undeclaredParent(const QString &mimetype)
 
 QStringList askDatabase(const QString &mimetype)
 {
+    MimeLookup::checkCaches();
     const QMimeDatabase db;
     const QMimeType type = db.mimeTypeForName(mimetype);
     // An unknown name has no ancestors (Qt would still report the octet-stream root).
