@@ -25,7 +25,7 @@ namespace Velmora
 class AudioExtractor : public ExtractorPlugin
 {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID "org.ox.velmora.ExtractorPlugin" FILE "audioextractor.json")
+    Q_PLUGIN_METADATA(IID "org.ox.velmora.ExtractorPlugin" FILE "audio.json")
     Q_INTERFACES(Velmora::ExtractorPlugin)
 
 public:
