@@ -129,6 +129,21 @@ public:
     virtual QList<Property::Property> writableProperties(const QString &mimetype) const = 0;
 };
 
+/**
+ * Optional interface of a writer plug-in that embeds pictures (cover art) from
+ * WriteData::imageData(), so that EmbeddedImageData::mimeTypes() and applications
+ * know where a picture can go. A plug-in derives from WriterPlugin and this class
+ * and lists both in Q_INTERFACES; Writer finds it with qobject_cast. Plug-ins
+ * without it are taken to store no pictures.
+ */
+class VELMORA_EXPORT WritableImagesInterface
+{
+public:
+    virtual ~WritableImagesInterface();
+    /// The picture roles write() stores into files of @p mimetype; none for a type not served.
+    virtual EmbeddedImageData::ImageTypes writableImageTypes(const QString &mimetype) const = 0;
+};
+
 class WriterCollection;
 struct WriterCollectionPrivate;
 struct WriterPrivate;
@@ -177,6 +192,11 @@ public:
      * WritablePropertiesInterface; otherwise empty, with *@p known (when given) set to false.
      */
     QList<Property::Property> writableProperties(const QString &mimetype, bool *known = nullptr) const;
+    /**
+     * The picture roles the plug-in stores into files of @p mimetype, when it
+     * implements WritableImagesInterface; otherwise none.
+     */
+    EmbeddedImageData::ImageTypes writableImageTypes(const QString &mimetype) const;
 
 private:
     std::unique_ptr<WriterPrivate> d;
@@ -215,5 +235,6 @@ private:
 Q_DECLARE_INTERFACE(Velmora::WriterPlugin, "org.ox.velmora.WriterPlugin")
 Q_DECLARE_INTERFACE(Velmora::WriterStatusInterface, "org.ox.velmora.WriterStatusInterface")
 Q_DECLARE_INTERFACE(Velmora::WritablePropertiesInterface, "org.ox.velmora.WritablePropertiesInterface")
+Q_DECLARE_INTERFACE(Velmora::WritableImagesInterface, "org.ox.velmora.WritableImagesInterface")
 
 #endif
