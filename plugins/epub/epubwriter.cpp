@@ -12,7 +12,7 @@ namespace Velmora
 class EpubWriter : public PackageMetadataWriter
 {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID "org.ox.velmora.WriterPlugin" FILE "epubwriter.json")
+    Q_PLUGIN_METADATA(IID VELMORA_WRITER_PLUGIN_IID FILE "epubwriter.json")
 
 public:
     explicit EpubWriter(QObject *parent = nullptr)

@@ -17,7 +17,7 @@ namespace Velmora
 class ImageWriter : public WriterPluginBase
 {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID "org.ox.velmora.WriterPlugin" FILE "imagewriter.json")
+    Q_PLUGIN_METADATA(IID VELMORA_WRITER_PLUGIN_IID FILE "imagewriter.json")
 
 public:
     explicit ImageWriter(QObject *parent = nullptr)

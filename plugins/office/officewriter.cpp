@@ -12,7 +12,7 @@ namespace Velmora
 class OfficeWriter : public PackageMetadataWriter
 {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID "org.ox.velmora.WriterPlugin" FILE "officewriter.json")
+    Q_PLUGIN_METADATA(IID VELMORA_WRITER_PLUGIN_IID FILE "officewriter.json")
 
 public:
     explicit OfficeWriter(QObject *parent = nullptr)

@@ -16,7 +16,7 @@ namespace Velmora
 class PdfWriter : public WriterPluginBase
 {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID "org.ox.velmora.WriterPlugin" FILE "pdfwriter.json")
+    Q_PLUGIN_METADATA(IID VELMORA_WRITER_PLUGIN_IID FILE "pdfwriter.json")
 
 public:
     explicit PdfWriter(QObject *parent = nullptr)

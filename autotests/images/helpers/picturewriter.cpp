@@ -6,7 +6,7 @@
 class PictureWriter : public Velmora::WriterPlugin, public Velmora::WritableImagesInterface
 {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID "org.ox.velmora.WriterPlugin")
+    Q_PLUGIN_METADATA(IID VELMORA_WRITER_PLUGIN_IID)
     Q_INTERFACES(Velmora::WriterPlugin Velmora::WritableImagesInterface)
 
 public:
