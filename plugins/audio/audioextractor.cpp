@@ -8,6 +8,7 @@
 #include <velmora/extraction.h>
 
 #include <taglib/audioproperties.h>
+#include <taglib/mpcfile.h>
 #include <taglib/tfile.h>
 #include <taglib/tfilestream.h>
 #include <taglib/tpropertymap.h>
@@ -97,6 +98,20 @@ void AudioExtractor::extract(ExtractionResult *result)
     }
 }
 
+namespace
+{
+// Whether the properties TagLib read describe a stream at all. Musepack's reader takes
+// any bytes for a stream of the oldest versions: a version number outside them is noise.
+bool hasAudioStream(const TagLib::AudioProperties *properties)
+{
+    if (!properties || properties->sampleRate() <= 0 || properties->channels() <= 0) {
+        return false;
+    }
+    const auto *musepack = dynamic_cast<const TagLib::MPC::Properties *>(properties);
+    return !musepack || (musepack->mpcVersion() >= 4 && musepack->mpcVersion() <= 8);
+}
+}
+
 void AudioExtractor::extractFile(ExtractionResult *result) const
 {
     const ExtractionResult::Flags flags = result->inputFlags();
@@ -119,6 +134,11 @@ void AudioExtractor::extractFile(ExtractionResult *result) const
     if (!file) {
         qCWarning(AUDIO_LOG) << "Cannot read the audio file" << path << result->inputMimetype();
         return;
+    }
+    // TagLib takes almost any bytes for some of its formats (MPEG, WAV, AIFF...): without
+    // an audio stream the file is not what its type says, whatever tags it holds.
+    if (wantMetaData && !hasAudioStream(file->audioProperties())) {
+        qCWarning(AUDIO_LOG) << "Cannot read the audio file" << path << result->inputMimetype();
     }
     if (wantMetaData) {
         result->addType(Type::Audio);

@@ -14,6 +14,7 @@
 #include <QTextDecoder>
 
 #include <cerrno>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -45,6 +46,24 @@ QTextCodec *detectCodec(const QByteArray &head)
 
 // Counts lines (a last line without its newline counts too) and words (runs of
 // non-blank characters) over text handed in piece by piece.
+// Text in any 8-bit encoding holds no NUL byte and few control characters besides
+// the blanks (and the escape of coloured output): a file of other bytes is not what
+// its name says.
+bool looksBinary(const QByteArray &block)
+{
+    int controls = 0;
+    for (const char c : block) {
+        const uchar byte = uchar(c);
+        if (byte == 0) {
+            return true;
+        }
+        if (byte < 0x20 && !strchr("\t\n\v\f\r\x1b", c)) {
+            ++controls;
+        }
+    }
+    return controls * 32 > block.size();
+}
+
 class TextCounter
 {
 public:
@@ -98,6 +117,9 @@ void readText(QFile &file, bool wantCounts, bool wantText, ExtractionResult *res
 {
     const qint64 size = file.size();
     QByteArray block = file.read(qMin(size, BlockSize));
+    if (!QTextCodec::codecForUtfText(block, nullptr) && looksBinary(block)) {
+        qCWarning(TEXT_LOG) << "Not a text file" << result->inputUrl() << result->inputMimetype();
+    }
     std::unique_ptr<QTextDecoder> decoder(detectCodec(block)->makeDecoder());
     TextCounter counter;
     QString text;
