@@ -1,5 +1,5 @@
-#include "common/filereplacement_p.h"
-#include "common/translation_p.h"
+#include "pluginsupport/filereplacement_p.h"
+#include "pluginsupport/translation_p.h"
 #include "usermetadata/xattr_p.h"
 
 #include <velmora/usermetadata.h>

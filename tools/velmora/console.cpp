@@ -2,7 +2,7 @@
 
 #include "qtcatalogues.h"
 
-#include "common/translation_p.h"
+#include "translation_p.h"
 
 #include <QFileDevice>
 

@@ -12,7 +12,7 @@
 #include "propertyvalues.h"
 #include "qtcatalogues.h"
 
-#include "common/translation_p.h"
+#include "translation_p.h"
 
 #include <velmora/extraction.h>
 

@@ -5,8 +5,8 @@
 #include "parsing.h"
 #include "propertyvalues.h"
 
-#include "common/pluginlisting_p.h"
-#include "common/translation_p.h"
+#include "pluginlisting_p.h"
+#include "translation_p.h"
 
 #include <velmora/extraction.h>
 

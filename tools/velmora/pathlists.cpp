@@ -2,7 +2,7 @@
 #include "filenames.h"
 #include "filewalk.h"
 
-#include "common/translation_p.h"
+#include "translation_p.h"
 
 #include <QFile>
 #include <QTemporaryDir>

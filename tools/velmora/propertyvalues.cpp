@@ -1,6 +1,6 @@
 #include "propertyvalues.h"
 
-#include "common/translation_p.h"
+#include "translation_p.h"
 
 #include <QDateTime>
 #include <QLocale>

@@ -3,7 +3,7 @@
 #include "filewalk.h"
 #include "parsing.h"
 
-#include "common/translation_p.h"
+#include "translation_p.h"
 
 #include <velmora/usermetadata.h>
 #include <velmora/vocabulary.h>

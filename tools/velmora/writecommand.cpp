@@ -6,7 +6,7 @@
 #include "parsing.h"
 #include "propertyvalues.h"
 
-#include "common/translation_p.h"
+#include "translation_p.h"
 
 #include <velmora/writing.h>
 
