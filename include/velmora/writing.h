@@ -177,6 +177,14 @@ public:
      * WritablePropertiesInterface; otherwise empty, with *@p known (when given) set to false.
      */
     QList<Property::Property> writableProperties(const QString &mimetype, bool *known = nullptr) const;
+    /**
+     * The properties of the latest write()'s data that the plug-in does not store
+     * into files of the data's MIME type (by writableProperties()), in the order
+     * of the data, each once: a status of Ok says only that the rest was written.
+     * Empty when every property can be stored, when the plug-in does not tell
+     * what it stores, and before any write.
+     */
+    QList<Property::Property> unwrittenProperties() const;
 
 private:
     std::unique_ptr<WriterPrivate> d;
