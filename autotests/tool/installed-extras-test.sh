@@ -22,6 +22,19 @@ else
     fi
 fi
 
+# API documentation and examples, where the README says they are (when Doxygen built them).
+docs="$prefix/share/doc/velmora"
+if command -v doxygen >/dev/null; then
+    for page in index.html namespaceVelmora_1_1Property.html namespaceVelmora_1_1Type.html vocabulary_8h.html; do
+        [ -f "$docs/html/$page" ] || fail "no $page in $docs/html"
+    done
+    grep -q 'propertiesInTableOrder' "$docs/html/extraction_8h.html" || fail "propertiesInTableOrder() has no documentation page"
+    grep -q 'strictMimeType' "$docs/html/namespaceVelmora_1_1MimeUtils.html" || fail "strictMimeType() has no documentation page"
+fi
+for example in writing.cpp propertiespanel.cpp; do
+    [ -f "$docs/examples/$example" ] || fail "example $example is not installed"
+done
+
 # Completion: the function as bash calls it on TAB.
 source "$prefix/share/bash-completion/completions/velmora"
 complete_line() {

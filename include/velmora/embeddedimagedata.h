@@ -1,6 +1,11 @@
 #ifndef VELMORA_EMBEDDEDIMAGEDATA_H
 #define VELMORA_EMBEDDEDIMAGEDATA_H
 
+/**
+ * @file embeddedimagedata.h
+ * Embedded pictures (cover art): EmbeddedImageData reads and writes them through the extractors and writers.
+ */
+
 #include <velmora/velmora_export.h>
 #include <velmora/writestatus.h>
 

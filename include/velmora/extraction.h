@@ -1,6 +1,11 @@
 #ifndef VELMORA_EXTRACTION_H
 #define VELMORA_EXTRACTION_H
 
+/**
+ * @file extraction.h
+ * Extraction: results, extractor plug-ins, extractors and their collection, and propertiesInTableOrder().
+ */
+
 #include <velmora/embeddedimagedata.h>
 #include <velmora/velmora_export.h>
 #include <velmora/vocabulary.h>

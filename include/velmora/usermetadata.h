@@ -1,6 +1,11 @@
 #ifndef VELMORA_USERMETADATA_H
 #define VELMORA_USERMETADATA_H
 
+/**
+ * @file usermetadata.h
+ * UserMetaData: tags, rating, comment and origin in a file's extended attributes.
+ */
+
 #include <velmora/velmora_export.h>
 
 #include <QFlags>

@@ -1,6 +1,11 @@
 #ifndef VELMORA_WRITING_H
 #define VELMORA_WRITING_H
 
+/**
+ * @file writing.h
+ * Writing: write data, writer plug-ins, writers and their collection.
+ */
+
 #include <velmora/embeddedimagedata.h>
 #include <velmora/extraction.h>
 #include <velmora/velmora_export.h>
