@@ -111,18 +111,20 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("handedOver");
-        QTest::newRow("a regular file") << QStringLiteral("file") << true;
-        QTest::newRow("a symbolic link to a regular file") << QStringLiteral("link") << true;
-        QTest::newRow("a path that names nothing, left to the plug-in") << QStringLiteral("missing") << true;
-        QTest::newRow("a named pipe nobody writes to") << QStringLiteral("fifo") << false;
-        QTest::newRow("a directory") << QStringLiteral("directory") << false;
-        QTest::newRow("a device") << QStringLiteral("device") << false;
+        QTest::addColumn<QStringList>("warnings"); // what the result tells the caller
+        QTest::newRow("a regular file") << QStringLiteral("file") << true << QStringList();
+        QTest::newRow("a symbolic link to a regular file") << QStringLiteral("link") << true << QStringList();
+        QTest::newRow("a path that names nothing, left to the plug-in") << QStringLiteral("missing") << true << QStringList{"No such file"};
+        QTest::newRow("a named pipe nobody writes to") << QStringLiteral("fifo") << false << QStringList{"Not a regular file"};
+        QTest::newRow("a directory") << QStringLiteral("directory") << false << QStringList{"Not a regular file"};
+        QTest::newRow("a device") << QStringLiteral("device") << false << QStringList{"Not a regular file"};
     }
 
     void onlyRegularFilesReachThePlugin()
     {
         QFETCH(QString, kind);
         QFETCH(bool, handedOver);
+        QFETCH(QStringList, warnings);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString file = dir.filePath(QStringLiteral("file.txt"));
@@ -149,6 +151,7 @@ private Q_SLOTS:
         SimpleExtractionResult result(path);
         extractor.extract(&result);
         QCOMPARE(result.properties().contains(Property::Title), handedOver);
+        QCOMPARE(result.warnings(), warnings);
     }
 
     void extractorWithoutPluginIsHarmless()

@@ -95,6 +95,7 @@ void AudioExtractor::extract(ExtractionResult *result)
         extractFile(result);
     } catch (...) {
         qCWarning(AUDIO_LOG) << "Cannot read the audio file" << result->inputUrl() << result->inputMimetype();
+        result->addWarning(QStringLiteral("Cannot read the audio file"));
     }
 }
 
@@ -133,12 +134,14 @@ void AudioExtractor::extractFile(ExtractionResult *result) const
     const std::unique_ptr<TagLib::File> file = AudioTags::openAudioFile(format, &stream, wantMetaData);
     if (!file) {
         qCWarning(AUDIO_LOG) << "Cannot read the audio file" << path << result->inputMimetype();
+        result->addWarning(QStringLiteral("Cannot read the audio file"));
         return;
     }
     // TagLib takes almost any bytes for some of its formats (MPEG, WAV, AIFF...): without
     // an audio stream the file is not what its type says, whatever tags it holds.
     if (wantMetaData && !hasAudioStream(file->audioProperties())) {
         qCWarning(AUDIO_LOG) << "Cannot read the audio file" << path << result->inputMimetype();
+        result->addWarning(QStringLiteral("Cannot read the audio file"));
     }
     if (wantMetaData) {
         result->addType(Type::Audio);

@@ -655,11 +655,14 @@ void extract(ExtractionResult *result, Reader reader)
             report(result, md);
         } else {
             qCWarning(IMAGE_LOG) << "Cannot read the image" << result->inputUrl();
+            result->addWarning(QStringLiteral("Cannot read the image"));
         }
     } catch (const std::exception &error) {
         qCWarning(IMAGE_LOG) << "Cannot read the image" << result->inputUrl() << QString::fromLocal8Bit(error.what()).trimmed();
+        result->addWarning(QStringLiteral("Cannot read the image: ") + QString::fromLocal8Bit(error.what()).trimmed());
     } catch (...) {
         qCWarning(IMAGE_LOG) << "Cannot read the image" << result->inputUrl();
+        result->addWarning(QStringLiteral("Cannot read the image"));
     }
 }
 }

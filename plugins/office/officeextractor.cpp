@@ -659,6 +659,7 @@ public:
         }
         if (!recognised) {
             qCWarning(OFFICE_LOG) << "Not a readable office document" << result->inputUrl() << result->inputMimetype();
+            result->addWarning(QStringLiteral("Not a readable office document"));
         }
     }
 };

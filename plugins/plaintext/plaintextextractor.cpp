@@ -119,6 +119,7 @@ void readText(QFile &file, bool wantCounts, bool wantText, ExtractionResult *res
     QByteArray block = file.read(qMin(size, BlockSize));
     if (!QTextCodec::codecForUtfText(block, nullptr) && looksBinary(block)) {
         qCWarning(TEXT_LOG) << "Not a text file" << result->inputUrl() << result->inputMimetype();
+        result->addWarning(QStringLiteral("Not a text file"));
     }
     std::unique_ptr<QTextDecoder> decoder(detectCodec(block)->makeDecoder());
     TextCounter counter;
@@ -186,12 +187,14 @@ public:
         const int fd = RegularFile::open(path);
         if (fd < 0) {
             qCWarning(TEXT_LOG) << "Cannot open the file" << path << qt_error_string(errno);
+            result->addWarning(QStringLiteral("Cannot open the file: ") + qt_error_string(errno));
             return;
         }
         QFile file;
         if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
             ::close(fd);
             qCWarning(TEXT_LOG) << "Cannot open the file" << path << file.errorString();
+            result->addWarning(QStringLiteral("Cannot open the file: ") + file.errorString());
             return;
         }
         if (wantCounts) {

@@ -322,11 +322,13 @@ void readCatalogueInto(const QString &path, ExtractionResult *result)
     const QByteArray data = RegularFile::read(path, MaxCatalogueSize);
     if (data.isNull()) {
         qCWarning(PO_LOG) << "Cannot read the catalogue" << path;
+        result->addWarning(QStringLiteral("Cannot read the catalogue"));
         return;
     }
     const QByteArray input = parserInput(data);
     if (input.isNull()) {
         qCWarning(PO_LOG) << "The catalogue has a message with more plural forms than any language" << path;
+        result->addWarning(QStringLiteral("The catalogue has a message with more plural forms than any language"));
         return;
     }
     const int copy = privateCopy(input);
@@ -338,6 +340,7 @@ void readCatalogueInto(const QString &path, ExtractionResult *result)
     Catalogue catalogue(readCatalogue(copyPath.constData()), po_file_free);
     if (!catalogue) {
         qCWarning(PO_LOG) << "Cannot read the catalogue" << path;
+        result->addWarning(QStringLiteral("Cannot read the catalogue"));
         closeParserDescriptors(copy);
         ::close(copy);
         return;
@@ -348,6 +351,7 @@ void readCatalogueInto(const QString &path, ExtractionResult *result)
     // Text in which the parser found errors and nothing else is no catalogue.
     if (parseErrors > 0 && statistics.total == 0 && !header) {
         qCWarning(PO_LOG) << "Not a readable catalogue" << path;
+        result->addWarning(QStringLiteral("Not a readable catalogue"));
         return;
     }
     result->addType(Type::Text);
@@ -387,6 +391,7 @@ public:
         }
         if (info.size() > MaxCatalogueSize) {
             qCWarning(PO_LOG) << "The catalogue is too large to read" << result->inputUrl() << info.size();
+            result->addWarning(QStringLiteral("The catalogue is too large to read"));
             return;
         }
         readCatalogueInto(result->inputUrl(), result);

@@ -188,7 +188,7 @@ private Q_SLOTS:
 
     // Bytes that are no file of the type at all, under the type's name: the plug-in
     // says it could not read them (a warning in the library's category naming the
-    // file), so that a caller learns more than an empty result.
+    // file, and one in the result), so that a caller learns more than an empty result.
     void noiseIsWarnedAbout_data()
     {
         addFixtureRows();
@@ -203,7 +203,9 @@ private Q_SLOTS:
         const QString noise = dir.filePath(QStringLiteral("noise.") + QFileInfo(path).suffix());
         QVERIFY(writeFile(noise, garbage(100)));
         const MessageCapture capture;
-        extract(noise, mimetype, ExtractionResult::ExtractEverything);
+        const SimpleExtractionResult result = extract(noise, mimetype, ExtractionResult::ExtractEverything);
+        // Told to the caller, too, without a log to read.
+        QVERIFY2(!result.warnings().isEmpty(), "no warning in the result");
         QStringList warnings;
         for (const MessageCapture::Message &message : capture.messages()) {
             if (message.type == QtWarningMsg && message.category.startsWith(QLatin1String("ox.velmora"))) {
