@@ -114,8 +114,10 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("warnings"); // what the result tells the caller
         QTest::newRow("a regular file") << QStringLiteral("file") << true << QStringList();
         QTest::newRow("a symbolic link to a regular file") << QStringLiteral("link") << true << QStringList();
-        QTest::newRow("a path that names nothing, left to the plug-in") << QStringLiteral("missing") << true << QStringList{"No such file"};
-        QTest::newRow("a named pipe nobody writes to") << QStringLiteral("fifo") << false << QStringList{"Not a regular file"};
+        QTest::newRow("a path that names nothing, left to the plug-in")
+            << QStringLiteral("missing") << true << QStringList{"No such file"};
+        QTest::newRow("a named pipe nobody writes to")
+            << QStringLiteral("fifo") << false << QStringList{"Not a regular file"};
         QTest::newRow("a directory") << QStringLiteral("directory") << false << QStringList{"Not a regular file"};
         QTest::newRow("a device") << QStringLiteral("device") << false << QStringList{"Not a regular file"};
     }

@@ -119,12 +119,15 @@ void EmbeddedImageDataTest::imageDataComesFromTheLastExtractorWithPictures_data(
 
     const QStringList three{QStringLiteral("frontandback"), QStringLiteral("leadartist"), QStringLiteral("nopictures")};
     const EmbeddedImageData::ImageTypes all(0x1fffff);
-    QTest::newRow("three extractors of a C source, every role wanted") << QStringLiteral("all.c") << QStringLiteral("text/x-csrc") << all << three;
+    QTest::newRow("three extractors of a C source, every role wanted")
+        << QStringLiteral("all.c") << QStringLiteral("text/x-csrc") << all << three;
     QTest::newRow("three extractors of a C source, only a role nobody reports wanted")
-        << QStringLiteral("fish.c") << QStringLiteral("text/x-csrc") << EmbeddedImageData::ImageTypes(EmbeddedImageData::ColouredFish) << three;
+        << QStringLiteral("fish.c") << QStringLiteral("text/x-csrc")
+        << EmbeddedImageData::ImageTypes(EmbeddedImageData::ColouredFish) << three;
     // The last extractor with pictures has none of the wanted role: an earlier one's count.
     QTest::newRow("three extractors of a C source, the back cover wanted")
-        << QStringLiteral("back.c") << QStringLiteral("text/x-csrc") << EmbeddedImageData::ImageTypes(EmbeddedImageData::BackCover) << three;
+        << QStringLiteral("back.c") << QStringLiteral("text/x-csrc")
+        << EmbeddedImageData::ImageTypes(EmbeddedImageData::BackCover) << three;
     QTest::newRow("three extractors of a C source, back cover and lead artist wanted")
         << QStringLiteral("back-and-artist.c") << QStringLiteral("text/x-csrc")
         << (EmbeddedImageData::ImageTypes(EmbeddedImageData::BackCover) | EmbeddedImageData::LeadArtist) << three;

@@ -29,7 +29,7 @@ struct Run {
 
 // How a run's standard input and output are connected, besides the defaults.
 struct Streams {
-    QByteArray input;   // written to standard input
+    QByteArray input; // written to standard input
     QString outputFile; // standard output goes there instead of a pipe
 };
 
@@ -205,24 +205,34 @@ void ToolTest::usage_data()
     QTest::newRow("version") << QStringList{"--version"} << 0 << "velmora 0." << "";
     QTest::newRow("unknown command") << QStringList{"frobnicate"} << 2 << "" << "Unknown command \"frobnicate\"";
     QTest::newRow("subcommand help") << QStringList{"extract", "--help"} << 0 << "--json" << "";
-    QTest::newRow("unknown option, with the way to help") << QStringList{"extract", "--bogus", "x"} << 2 << ""
-                                                          << "velmora: Unknown option \"--bogus\"; see \"velmora help extract\".\n";
+    QTest::newRow("unknown option, with the way to help")
+        << QStringList{"extract", "--bogus", "x"} << 2 << ""
+        << "velmora: Unknown option \"--bogus\"; see \"velmora help extract\".\n";
     QTest::newRow("option without its value") << QStringList{"cover", "get", "x", "--role"} << 2 << ""
                                               << "; see \"velmora help cover\".\n";
-    QTest::newRow("extract without files names what is missing") << QStringList{"extract"} << 2 << ""
-                                                                 << "velmora: Missing PATH; see \"velmora help extract\".\n";
+    QTest::newRow("extract without files names what is missing")
+        << QStringList{"extract"} << 2 << ""
+        << "velmora: Missing PATH; see \"velmora help extract\".\n";
     QTest::newRow("user without files names what is missing") << QStringList{"user", "--rating", "3"} << 2 << ""
                                                               << "velmora: Missing FILE; see \"velmora help user\".\n";
-    QTest::newRow("too many arguments") << QStringList{"properties", "x"} << 2 << "" << "velmora: Too many arguments; see \"velmora help properties\".\n";
-    QTest::newRow("help offers no Qt options") << QStringList{"help", "extract"} << 0 << "-h, --help" << "";
-    QTest::newRow("properties in words") << QStringList{"properties"} << 0 << "\nduration\tDuration\twhole number\t" << "";
-    QTest::newRow("dates in words") << QStringList{"properties"} << 0 << "\tdate and time\t" << "";
-    QTest::newRow("unknown picture role lists the roles") << QStringList{"cover", "get", "x", "--role", "backside"} << 2 << ""
-                                                         << "Unknown picture role \"backside\"; the roles are: other, ";
-    QTest::newRow("values and JSON together") << QStringList{"extract", "--values", "--json", "x"} << 2 << "" << "--values and --json";
-    QTest::newRow("standard input read twice") << QStringList{"extract", "-", "-"} << 2 << "" << "can be read only once";
-    QTest::newRow("a list of paths that cannot be read") << QStringList{"extract", "--files-from", "/nonexistent/list"} << 1 << ""
-                                                          << "velmora: /nonexistent/list: No such file or directory\n";
+    QTest::newRow("too many arguments") << QStringList{"properties", "x"} << 2 << ""
+                                        << "velmora: Too many arguments; see \"velmora help properties\".\n";
+    QTest::newRow("help offers no Qt options") << QStringList{"help", "extract"} << 0 << "-h, --help"
+                                               << "";
+    QTest::newRow("properties in words") << QStringList{"properties"} << 0 << "\nduration\tDuration\twhole number\t"
+                                         << "";
+    QTest::newRow("dates in words") << QStringList{"properties"} << 0 << "\tdate and time\t"
+                                    << "";
+    QTest::newRow("unknown picture role lists the roles")
+        << QStringList{"cover", "get", "x", "--role", "backside"} << 2 << ""
+        << "Unknown picture role \"backside\"; the roles are: other, ";
+    QTest::newRow("values and JSON together") << QStringList{"extract", "--values", "--json", "x"} << 2 << ""
+                                              << "--values and --json";
+    QTest::newRow("standard input read twice") << QStringList{"extract", "-", "-"} << 2 << ""
+                                               << "can be read only once";
+    QTest::newRow("a list of paths that cannot be read")
+        << QStringList{"extract", "--files-from", "/nonexistent/list"} << 1 << ""
+        << "velmora: /nonexistent/list: No such file or directory\n";
     QTest::newRow("no jobs") << QStringList{"extract", "-j", "0", "x"} << 2 << "" << "number of jobs";
     QTest::newRow("jobs not a number") << QStringList{"extract", "--jobs", "many", "x"} << 2 << "" << "number of jobs";
     QTest::newRow("subcommand usage names it") << QStringList{"write", "--help"} << 0 << "Usage: velmora write [options]" << "";
@@ -477,9 +487,11 @@ void ToolTest::unsupportedOrDamagedFilesWarn_data()
     QTest::newRow("PO that is no catalogue") << "bad.po" << QByteArray("msgid \"x\nmsgstr") << "Not a readable catalogue \"";
     QTest::newRow("ODT that is no package") << "bad.odt" << QByteArray("PK\x03\x04junk") << "Not a readable office document \"";
     QTest::newRow("EPUB that is no package") << "bad.epub" << QByteArray("PK\x03\x04junk") << "Not a readable EPUB package \"";
-    QTest::newRow("noise named as MP3") << "noise.mp3" << QByteArray("\x9c\x01\xfe\x17\x00\x83\x42\xd1\x00\x07", 10).repeated(10)
+    QTest::newRow("noise named as MP3") << "noise.mp3"
+                                        << QByteArray("\x9c\x01\xfe\x17\x00\x83\x42\xd1\x00\x07", 10).repeated(10)
                                         << "Cannot read the audio file \"";
-    QTest::newRow("noise named as text") << "noise.txt" << QByteArray("\x9c\x01\xfe\x17\x00\x83\x42\xd1\x00\x07", 10).repeated(10)
+    QTest::newRow("noise named as text") << "noise.txt"
+                                         << QByteArray("\x9c\x01\xfe\x17\x00\x83\x42\xd1\x00\x07", 10).repeated(10)
                                          << "Not a text file \"";
     QTest::newRow("PDF helper's reason") << "bad.pdf" << QByteArray("%PDF-1.4 garbage") << "External extractor could not read \"";
 }
@@ -512,7 +524,8 @@ void ToolTest::selectedAndFormattedProperties()
     QCOMPARE(text.exitCode, 0);
     QCOMPARE(text.out, QStringLiteral("%1\n  Title: Test Tone\n  Track Number: 3\n").arg(fixture("audio/tagged.mp3")));
     // A label, as the output shows it, names the property as well.
-    const Run byLabel = velmora({QStringLiteral("extract"), QStringLiteral("-p"), QStringLiteral("track number"), fixture("audio/tagged.mp3")});
+    const Run byLabel = velmora(
+        {QStringLiteral("extract"), QStringLiteral("-p"), QStringLiteral("track number"), fixture("audio/tagged.mp3")});
     QCOMPARE(byLabel.exitCode, 0);
     QCOMPARE(byLabel.out, QStringLiteral("%1\n  Track Number: 3\n").arg(fixture("audio/tagged.mp3")));
 
@@ -861,17 +874,18 @@ void ToolTest::coverGetTakesTheRole()
 {
     // The fixture holds a PNG front cover and a JPEG back cover.
     const QString out = m_dir.filePath(QStringLiteral("role.jpg"));
-    const Run back = velmora({QStringLiteral("cover"), QStringLiteral("get"), fixture("audio/tagged.mp3"), out, QStringLiteral("--role"),
-                              QStringLiteral("back-cover")});
+    const Run back = velmora({QStringLiteral("cover"), QStringLiteral("get"), fixture("audio/tagged.mp3"), out,
+                              QStringLiteral("--role"), QStringLiteral("back-cover")});
     QCOMPARE(back.exitCode, 0);
     QCOMPARE(fileBytes(out), fixtureBytes("audio/cover-back.jpg"));
     const Run front = velmora({QStringLiteral("cover"), QStringLiteral("get"), fixture("audio/tagged.mp3"), out});
     QCOMPARE(front.exitCode, 0);
     QCOMPARE(fileBytes(out), fixtureBytes("audio/cover-front.png"));
-    const Run missing = velmora({QStringLiteral("cover"), QStringLiteral("get"), fixture("audio/tagged.mp3"), out, QStringLiteral("--role"),
-                                 QStringLiteral("band-logo")});
+    const Run missing = velmora({QStringLiteral("cover"), QStringLiteral("get"), fixture("audio/tagged.mp3"), out,
+                                 QStringLiteral("--role"), QStringLiteral("band-logo")});
     QCOMPARE(missing.exitCode, 1);
-    QCOMPARE(missing.err, QStringLiteral("velmora: %1: No embedded picture of role band-logo\n").arg(fixture("audio/tagged.mp3")));
+    QCOMPARE(missing.err,
+             QStringLiteral("velmora: %1: No embedded picture of role band-logo\n").arg(fixture("audio/tagged.mp3")));
     QCOMPARE(fileBytes(out), fixtureBytes("audio/cover-front.png"));
 }
 
@@ -880,23 +894,41 @@ void ToolTest::writeRefusesWhatItWouldChange_data()
     QTest::addColumn<QString>("fixture");
     QTest::addColumn<QString>("assignment");
     QTest::addColumn<QString>("message");
-    QTest::newRow("a rating above the top") << "audio/tagged.mp3" << "embeddedRating=11"
-                                            << "\"11\" is not a valid value for embeddedRating (a whole number from 0 to 10 expected).";
-    QTest::newRow("a negative rating") << "audio/tagged.mp3" << "embeddedRating=-5"
-                                       << "\"-5\" is not a valid value for embeddedRating (a whole number from 0 to 10 expected).";
-    QTest::newRow("a negative track number") << "audio/tagged.mp3" << "trackNumber=-1"
-                                             << "\"-1\" is not a valid value for trackNumber (a whole number from 0 to 2147483647 expected).";
-    QTest::newRow("a number too large for the type") << "audio/tagged.mp3" << "discNumber=99999999999"
-                                                     << "\"99999999999\" is not a valid value for discNumber (a whole number from 0 to 2147483647 expected).";
-    QTest::newRow("a latitude beyond the pole") << "image/photo.jpg" << "photoGpsLatitude=200"
-                                                << "\"200\" is not a valid value for photoGpsLatitude (a number from -90 to 90 expected).";
-    QTest::newRow("a longitude beyond the date line") << "image/photo.jpg" << "photoGpsLongitude=-180.5"
-                                                      << "\"-180.5\" is not a valid value for photoGpsLongitude (a number from -180 to 180 expected).";
-    QTest::newRow("an altitude that is no number") << "image/photo.jpg" << "photoGpsAltitude=high"
-                                                   << "\"high\" is not a valid value for photoGpsAltitude (a number expected).";
-    QTest::newRow("a date in words") << "image/photo.jpg" << "photoDateTimeOriginal=yesterday"
-                                     << "\"yesterday\" is not a valid value for photoDateTimeOriginal (a date and time expected, as 2024-05-17, ";
-    QTest::newRow("a name without a value") << "audio/tagged.mp3" << "title" << "\"title\" gives no value; write name=value.";
+    QTest::newRow("a rating above the top")
+        << "audio/tagged.mp3"
+        << "embeddedRating=11"
+        << "\"11\" is not a valid value for embeddedRating (a whole number from 0 to 10 expected).";
+    QTest::newRow("a negative rating")
+        << "audio/tagged.mp3"
+        << "embeddedRating=-5"
+        << "\"-5\" is not a valid value for embeddedRating (a whole number from 0 to 10 expected).";
+    QTest::newRow("a negative track number")
+        << "audio/tagged.mp3"
+        << "trackNumber=-1"
+        << "\"-1\" is not a valid value for trackNumber (a whole number from 0 to 2147483647 expected).";
+    QTest::newRow("a number too large for the type")
+        << "audio/tagged.mp3"
+        << "discNumber=99999999999"
+        << "\"99999999999\" is not a valid value for discNumber (a whole number from 0 to 2147483647 expected).";
+    QTest::newRow("a latitude beyond the pole")
+        << "image/photo.jpg"
+        << "photoGpsLatitude=200"
+        << "\"200\" is not a valid value for photoGpsLatitude (a number from -90 to 90 expected).";
+    QTest::newRow("a longitude beyond the date line")
+        << "image/photo.jpg"
+        << "photoGpsLongitude=-180.5"
+        << "\"-180.5\" is not a valid value for photoGpsLongitude (a number from -180 to 180 expected).";
+    QTest::newRow("an altitude that is no number")
+        << "image/photo.jpg"
+        << "photoGpsAltitude=high"
+        << "\"high\" is not a valid value for photoGpsAltitude (a number expected).";
+    QTest::newRow("a date in words")
+        << "image/photo.jpg"
+        << "photoDateTimeOriginal=yesterday"
+        << "\"yesterday\" is not a valid value for photoDateTimeOriginal (a date and time expected, as 2024-05-17, ";
+    QTest::newRow("a name without a value") << "audio/tagged.mp3"
+                                            << "title"
+                                            << "\"title\" gives no value; write name=value.";
 }
 
 // Refused before the file is touched, in one line naming the property and what it takes.
@@ -912,7 +944,8 @@ void ToolTest::writeRefusesWhatItWouldChange()
     const QByteArray before = fileBytes(path);
     const Run run = velmora({QStringLiteral("write"), path, assignment});
     QCOMPARE(run.exitCode, 2);
-    QVERIFY2(run.err.startsWith(QStringLiteral("velmora: ") + message) && run.err.count(QLatin1Char('\n')) == 1, qPrintable(run.err));
+    QVERIFY2(run.err.startsWith(QStringLiteral("velmora: ") + message) && run.err.count(QLatin1Char('\n')) == 1,
+             qPrintable(run.err));
     QCOMPARE(fileBytes(path), before);
 }
 
@@ -964,8 +997,9 @@ void ToolTest::valuesForScripts()
 {
     const QString song = fixture("audio/tagged.mp3");
     // One line per property asked for, in that order; an empty line for one the file lacks.
-    const Run selected = velmora({QStringLiteral("extract"), QStringLiteral("--values"), QStringLiteral("-p"), QStringLiteral("trackNumber"),
-                                  QStringLiteral("-p"), QStringLiteral("width"), QStringLiteral("-p"), QStringLiteral("Title"), song, song});
+    const Run selected = velmora({QStringLiteral("extract"), QStringLiteral("--values"), QStringLiteral("-p"),
+                                  QStringLiteral("trackNumber"), QStringLiteral("-p"), QStringLiteral("width"),
+                                  QStringLiteral("-p"), QStringLiteral("Title"), song, song});
     QCOMPARE(selected.exitCode, 0);
     QCOMPARE(selected.out, QStringLiteral("3\n\nTest Tone\n3\n\nTest Tone\n"));
     const Run every = velmora({QStringLiteral("extract"), QStringLiteral("--values"), song});
@@ -974,10 +1008,12 @@ void ToolTest::valuesForScripts()
     // Warnings go where they do not mix with the values.
     const QString noise = m_dir.filePath(QStringLiteral("values-noise.mp3"));
     QVERIFY(writeFile(noise, QByteArray(100, '\x07')));
-    const Run warned = velmora({QStringLiteral("extract"), QStringLiteral("--values"), QStringLiteral("-p"), QStringLiteral("title"), noise});
+    const Run warned = velmora(
+        {QStringLiteral("extract"), QStringLiteral("--values"), QStringLiteral("-p"), QStringLiteral("title"), noise});
     QCOMPARE(warned.exitCode, 0);
     QCOMPARE(warned.out, QStringLiteral("\n"));
-    QVERIFY2(warned.err.startsWith(QStringLiteral("velmora: %1: Cannot read the audio file").arg(noise)), qPrintable(warned.err));
+    QVERIFY2(warned.err.startsWith(QStringLiteral("velmora: %1: Cannot read the audio file").arg(noise)),
+             qPrintable(warned.err));
 }
 
 // "extract -" reads a file's bytes from standard input; its content settles the type.
@@ -990,7 +1026,8 @@ void ToolTest::standardInputIsAFile()
     QCOMPARE(fromInput.value(QStringLiteral("path")).toString(), QStringLiteral("-"));
     QCOMPARE(fromInput.value(QStringLiteral("mimetype")).toString(), QStringLiteral("audio/flac"));
     const Run named = velmora({QStringLiteral("extract"), QStringLiteral("--json"), fixture("audio/tagged.flac")});
-    QCOMPARE(fromInput.value(QStringLiteral("properties")), jsonLines(named.out).value(0).value(QStringLiteral("properties")));
+    QCOMPARE(fromInput.value(QStringLiteral("properties")),
+             jsonLines(named.out).value(0).value(QStringLiteral("properties")));
 
     const Run empty = velmora({QStringLiteral("extract"), QStringLiteral("-")});
     QCOMPARE(empty.exitCode, 0);
@@ -1003,7 +1040,8 @@ void ToolTest::textContinuationLinesAreIndented()
     QVERIFY(writeFile(path, "first line\nsecond line\n\nlast line\n"));
     const Run run = velmora({QStringLiteral("extract"), QStringLiteral("--text"), path});
     QCOMPARE(run.exitCode, 0);
-    QVERIFY2(run.out.endsWith(QStringLiteral("\n  Text: first line\n    second line\n    \n    last line\n")), qPrintable(run.out));
+    QVERIFY2(run.out.endsWith(QStringLiteral("\n  Text: first line\n    second line\n    \n    last line\n")),
+             qPrintable(run.out));
 }
 
 void ToolTest::userMetaDataShowsOnlyWhatIsThere()
@@ -1013,7 +1051,8 @@ void ToolTest::userMetaDataShowsOnlyWhatIsThere()
     const Run bare = velmora({QStringLiteral("user"), directory});
     QCOMPARE(bare.exitCode, 0);
     QCOMPARE(bare.out, directory + QLatin1Char('\n'));
-    const Run set = velmora({QStringLiteral("user"), QStringLiteral("--add-tag"), QStringLiteral("archive"), directory});
+    const Run set =
+        velmora({QStringLiteral("user"), QStringLiteral("--add-tag"), QStringLiteral("archive"), directory});
     if (set.exitCode == 1 && set.err.contains(QStringLiteral("does not support extended attributes")))
         QSKIP("no user extended attributes on the temporary directory's file system");
     QCOMPARE(set.exitCode, 0);
@@ -1030,19 +1069,22 @@ void ToolTest::userChangesWaitForTheFileLock()
     QVERIFY(fd >= 0);
     QCOMPARE(::flock(fd, LOCK_EX), 0);
     QProcess run;
-    run.start(QStringLiteral(VELMORA_TOOL), {QStringLiteral("user"), QStringLiteral("--rating"), QStringLiteral("6"), QStringLiteral("--comment"),
-                                             QStringLiteral("later"), path});
+    run.start(QStringLiteral(VELMORA_TOOL),
+              {QStringLiteral("user"), QStringLiteral("--rating"), QStringLiteral("6"), QStringLiteral("--comment"),
+               QStringLiteral("later"), path});
     QVERIFY(run.waitForStarted());
     const bool finishedEarly = run.waitForFinished(1000);
     char value[16];
-    const bool ratingSetEarly = getxattr(QFile::encodeName(path).constData(), "user.tirel.rating", value, sizeof value) >= 0;
+    const bool ratingSetEarly =
+        getxattr(QFile::encodeName(path).constData(), "user.tirel.rating", value, sizeof value) >= 0;
     ::close(fd);
     QVERIFY(run.waitForFinished(60000));
     if (run.exitCode() == 1 && run.readAllStandardError().contains("does not support extended attributes"))
         QSKIP("no user extended attributes on the temporary directory's file system");
     QVERIFY2(!finishedEarly && !ratingSetEarly, "changed while another held the file's lock");
     QCOMPARE(run.exitCode(), 0);
-    QCOMPARE(QString::fromUtf8(run.readAllStandardOutput()), QStringLiteral("%1\n  Rating: 6\n  Comment: later\n").arg(path));
+    QCOMPARE(QString::fromUtf8(run.readAllStandardOutput()),
+             QStringLiteral("%1\n  Rating: 6\n  Comment: later\n").arg(path));
 }
 
 void ToolTest::linksAtOutputNamesAreReplaced_data()
@@ -1062,8 +1104,9 @@ void ToolTest::linksAtOutputNamesAreReplaced()
     QVERIFY(writeFile(precious, "keep me\n"));
     const QString song = dir.filePath(QStringLiteral("song.mp3"));
     QVERIFY(QFile::copy(fixture("audio/tagged.mp3"), song));
-    const QString planted = command == QLatin1String("images") ? dir.filePath(QStringLiteral("out/1-song.mp3-front-cover.png"))
-                                                               : dir.filePath(QStringLiteral("cover.png"));
+    const QString planted = command == QLatin1String("images")
+        ? dir.filePath(QStringLiteral("out/1-song.mp3-front-cover.png"))
+        : dir.filePath(QStringLiteral("cover.png"));
     QVERIFY(QDir().mkpath(QFileInfo(planted).path()));
     QVERIFY(QFile::link(precious, planted));
     const Run run = command == QLatin1String("images")
@@ -1073,12 +1116,14 @@ void ToolTest::linksAtOutputNamesAreReplaced()
     QCOMPARE(fileBytes(precious), QByteArray("keep me\n"));
     QVERIFY(!QFileInfo(planted).isSymLink());
     QCOMPARE(fileBytes(planted), fixtureBytes("audio/cover-front.png"));
-    const QStringList left = QDir(QFileInfo(planted).path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".velmora-"));
+    const QStringList left =
+        QDir(QFileInfo(planted).path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".velmora-"));
     QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char(' '))));
     // A directory given for pictures that is a file says why it cannot be one.
     const Run notDirectory = velmora({QStringLiteral("extract"), QStringLiteral("--images"), precious, song});
     QCOMPARE(notDirectory.exitCode, 1);
-    QCOMPARE(notDirectory.err, QStringLiteral("velmora: %1: Cannot create the directory: Not a directory\n").arg(precious));
+    QCOMPARE(notDirectory.err,
+             QStringLiteral("velmora: %1: Cannot create the directory: Not a directory\n").arg(precious));
 }
 
 void ToolTest::typedArgumentsAreEscapedInMessages_data()
@@ -1122,7 +1167,8 @@ void ToolTest::pathsFromAList()
     QFETCH(bool, nul);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QVector<QByteArray> names{QFile::encodeName(fixture("audio/tagged.flac")), QFile::encodeName(fixture("po/hello.pot"))};
+    QVector<QByteArray> names{QFile::encodeName(fixture("audio/tagged.flac")),
+                              QFile::encodeName(fixture("po/hello.pot"))};
     if (nul) {
         names.append(QFile::encodeName(dir.path()) + "/two\nlines-\xe9.txt");
         QVERIFY(writeRawNamedFile(names.last(), "text\n"));
@@ -1147,10 +1193,12 @@ void ToolTest::pathsFromAList()
     QCOMPARE(listed.exitCode, 0);
     const QList<QJsonObject> lines = jsonLines(listed.out);
     QCOMPARE(lines.size(), names.size());
-    const Run named = velmora({QStringLiteral("extract"), QStringLiteral("--json"), fixture("audio/tagged.flac"), fixture("po/hello.pot")});
+    const Run named = velmora(
+        {QStringLiteral("extract"), QStringLiteral("--json"), fixture("audio/tagged.flac"), fixture("po/hello.pot")});
     QCOMPARE(lines.mid(0, 2), jsonLines(named.out));
     if (nul) {
-        QCOMPARE(lines.at(2).value(QStringLiteral("path")).toString(), dir.path() + QStringLiteral("/two\nlines-\\xE9.txt"));
+        QCOMPARE(lines.at(2).value(QStringLiteral("path")).toString(),
+                 dir.path() + QStringLiteral("/two\nlines-\\xE9.txt"));
         QCOMPARE(lines.at(2).value(QStringLiteral("mimetype")).toString(), QStringLiteral("text/plain"));
     }
 }

@@ -282,9 +282,10 @@ void InstalledTranslationTest::toolSpeaksNoEnglish()
     // Names stay as they are in every language: the program, its commands, what
     // the command line holds, the values the tool reads, a few international terms.
     QSet<QString> names = wordsOf(arguments.join(QLatin1Char(' ')), Options::Kept) + QSet<QString>(values.cbegin(), values.cend());
-    names += {QStringLiteral("velmora"), QStringLiteral("extract"), QStringLiteral("mime"), QStringLiteral("user"), QStringLiteral("write"),
-              QStringLiteral("cover"), QStringLiteral("get"), QStringLiteral("set"), QStringLiteral("plugins"), QStringLiteral("properties"),
-              QStringLiteral("help"), QStringLiteral("NUL"), QStringLiteral("JSON"), QStringLiteral("MIME"), QStringLiteral("URL"), QStringLiteral("TEXT")};
+    names += {QStringLiteral("velmora"), QStringLiteral("extract"),    QStringLiteral("mime"), QStringLiteral("user"),
+              QStringLiteral("write"),   QStringLiteral("cover"),      QStringLiteral("get"),  QStringLiteral("set"),
+              QStringLiteral("plugins"), QStringLiteral("properties"), QStringLiteral("help"), QStringLiteral("NUL"),
+              QStringLiteral("JSON"),    QStringLiteral("MIME"),       QStringLiteral("URL"),  QStringLiteral("TEXT")};
     const QStringList englishLines = english.split(QLatin1Char('\n'));
     QStringList englishCollapsed;
     for (const QString &line : englishLines) {

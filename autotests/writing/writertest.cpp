@@ -175,11 +175,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("mimetype");
         QTest::addColumn<QList<int>>("given");
         QTest::addColumn<QList<int>>("unwritten");
-        QTest::newRow("everything storable") << "audio/mpeg" << QList<int>{Property::Title, Property::Artist} << QList<int>{};
+        QTest::newRow("everything storable")
+            << "audio/mpeg" << QList<int>{Property::Title, Property::Artist} << QList<int>{};
         QTest::newRow("a width for an MP3, given twice")
             << "audio/mpeg" << QList<int>{Property::Title, Property::Width, Property::Width, Property::Height}
             << QList<int>{Property::Width, Property::Height};
-        QTest::newRow("a type the writer does not serve") << "audio/flac" << QList<int>{Property::Title} << QList<int>{Property::Title};
+        QTest::newRow("a type the writer does not serve")
+            << "audio/flac" << QList<int>{Property::Title} << QList<int>{Property::Title};
     }
 
     void unwrittenPropertiesAreNamed()

@@ -165,7 +165,8 @@ int UserMetaData::rating() const
 
 UserMetaData::Status UserMetaData::setRating(int rating)
 {
-    return d->locked([this, rating] { return rating == 0 ? d->remove(ratingKey) : d->write(ratingKey, QString::number(rating)); });
+    return d->locked(
+        [this, rating] { return rating == 0 ? d->remove(ratingKey) : d->write(ratingKey, QString::number(rating)); });
 }
 
 QString UserMetaData::userComment() const
@@ -185,7 +186,9 @@ QUrl UserMetaData::originUrl() const
 
 UserMetaData::Status UserMetaData::setOriginUrl(const QUrl &originUrl)
 {
-    return d->locked([this, &originUrl] { return originUrl.isEmpty() ? d->remove(originUrlKey) : d->write(originUrlKey, originUrl.toString()); });
+    return d->locked([this, &originUrl] {
+        return originUrl.isEmpty() ? d->remove(originUrlKey) : d->write(originUrlKey, originUrl.toString());
+    });
 }
 
 QString UserMetaData::originEmailSubject() const

@@ -101,7 +101,8 @@ int finishStandardOutput(int status)
     } else {
         reason = Velmora::i18n("Write error").toString();
     }
-    standardError() << "velmora: " << Velmora::i18n("Cannot write to standard output: %1").subs(reason).toString() << Qt::endl;
+    standardError() << "velmora: " << Velmora::i18n("Cannot write to standard output: %1").subs(reason).toString()
+                    << Qt::endl;
     return status == ExitSuccess ? ExitSomeFileFailed : status;
 }
 

@@ -23,7 +23,8 @@ constexpr EmbeddedImageData::ImageTypes allRoles = EmbeddedImageData::ImageTypes
 
 // The picture of the role asked for; without one, the front cover when there is
 // one, else the picture of the lowest role.
-bool pickCover(const QMap<EmbeddedImageData::ImageType, QByteArray> &images, const EmbeddedImageData::ImageType *role, QByteArray *bytes)
+bool pickCover(const QMap<EmbeddedImageData::ImageType, QByteArray> &images, const EmbeddedImageData::ImageType *role,
+               QByteArray *bytes)
 {
     if (role) {
         *bytes = images.value(*role);
@@ -73,9 +74,11 @@ int getCover(const QString &path, const QString &out, const EmbeddedImageData::I
         return ExitSomeFileFailed;
     }
     QByteArray bytes;
-    if (!pickCover(EmbeddedImageData().imageData(path, role ? EmbeddedImageData::ImageTypes(*role) : allRoles), role, &bytes)) {
-        reportFileError(path, role ? i18n("No embedded picture of role %1").subs(imageRoleName(*role)).toString()
-                                   : i18n("No embedded picture").toString());
+    if (!pickCover(EmbeddedImageData().imageData(path, role ? EmbeddedImageData::ImageTypes(*role) : allRoles), role,
+                   &bytes)) {
+        reportFileError(path,
+                        role ? i18n("No embedded picture of role %1").subs(imageRoleName(*role)).toString()
+                             : i18n("No embedded picture").toString());
         return ExitSomeFileFailed;
     }
     return writeOut(out, bytes) ? ExitSuccess : ExitSomeFileFailed;

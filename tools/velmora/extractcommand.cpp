@@ -140,7 +140,8 @@ void printAsText(QTextStream &out, const FileReport &report, const ExtractOption
     }
     if (options.text && !result.text().trimmed().isEmpty()) {
         // Continuation lines indented, so that every line of the layout still starts a label or belongs to one.
-        const QString text = terminalSafe(result.text().trimmed(), true).replace(QLatin1Char('\n'), QLatin1String("\n    "));
+        const QString text =
+            terminalSafe(result.text().trimmed(), true).replace(QLatin1Char('\n'), QLatin1String("\n    "));
         out << "  " << labelled(i18nc("@label plain text of the file", "Text").toString(), text) << '\n';
     }
     for (const QString &warning : report.warnings) {
@@ -163,7 +164,8 @@ void printValues(QTextStream &out, const FileReport &report, const ExtractOption
         }
     }
     for (Property::Property property : options.selected) {
-        const auto found = std::find_if(shown.cbegin(), shown.cend(), [property](const PropertyValues &entry) { return entry.first == property; });
+        const auto found = std::find_if(shown.cbegin(), shown.cend(),
+                                        [property](const PropertyValues &entry) { return entry.first == property; });
         out << (found == shown.cend() ? QString() : valueText(*found)) << '\n';
     }
     if (options.text && !report.result.text().trimmed().isEmpty()) {
@@ -454,15 +456,18 @@ bool checkCombinations(const ExtractOptions &options, const QStringList &paths, 
 int runExtract(const QStringList &arguments)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(i18n("Prints the metadata of files; \"-\" reads a file's bytes from standard input.").toString());
+    parser.setApplicationDescription(
+        i18n("Prints the metadata of files; \"-\" reads a file's bytes from standard input.").toString());
     const QCommandLineOption json(QStringLiteral("json"), i18n("One JSON object per file, with names and raw values.").toString());
     const QCommandLineOption formatted(QStringLiteral("formatted"),
                                        i18n("JSON with the labels and formatted values beside the raw ones (implies --json).").toString());
-    const QCommandLineOption property({QStringLiteral("p"), QStringLiteral("property")},
-                                      i18n("Show only this property (may be repeated); its name or label, in any case.").toString(),
-                                      i18nc("@info:shell placeholder in the help", "NAME").toString());
-    const QCommandLineOption values(QStringLiteral("values"),
-                                    i18n("Print only the values, one a line: with -p one line per property asked for, in that order.").toString());
+    const QCommandLineOption property(
+        {QStringLiteral("p"), QStringLiteral("property")},
+        i18n("Show only this property (may be repeated); its name or label, in any case.").toString(),
+        i18nc("@info:shell placeholder in the help", "NAME").toString());
+    const QCommandLineOption values(
+        QStringLiteral("values"),
+        i18n("Print only the values, one a line: with -p one line per property asked for, in that order.").toString());
     const QCommandLineOption text(QStringLiteral("text"), i18n("Include the plain text of each file.").toString());
     const QCommandLineOption images(QStringLiteral("images"), i18n("Save embedded pictures into DIR.").toString(),
                                     i18nc("@info:shell placeholder in the help", "DIR").toString());
@@ -473,8 +478,9 @@ int runExtract(const QStringList &arguments)
     const QCommandLineOption filesFrom(QStringLiteral("files-from"),
                                        i18n("Read the paths from FILE, one a line (\"-\": standard input).").toString(),
                                        i18nc("@info:shell placeholder in the help", "FILE").toString());
-    const QCommandLineOption null({QStringLiteral("0"), QStringLiteral("null")},
-                                  i18n("The names in the --files-from list end with a NUL byte, not a line break.").toString());
+    const QCommandLineOption null(
+        {QStringLiteral("0"), QStringLiteral("null")},
+        i18n("The names in the --files-from list end with a NUL byte, not a line break.").toString());
     parser.addOptions({json, formatted, property, values, text, images, recursive, jobs, filesFrom, null});
     const QString path = i18nc("@info:shell placeholder in the help", "PATH").toString();
     parser.addPositionalArgument(path, i18n("Files (or directories with -r).").toString(), path + QStringLiteral("..."));

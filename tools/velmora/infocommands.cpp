@@ -38,9 +38,9 @@ int runMime(const QStringList &arguments)
 int runProperties(const QStringList &arguments)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        i18n("Lists the property vocabulary: name, label, kind of value (text, whole number, number, date and time, URL), indexing.")
-            .toString());
+    parser.setApplicationDescription(i18n("Lists the property vocabulary: name, label, kind of value (text, whole "
+                                          "number, number, date and time, URL), indexing.")
+                                         .toString());
     if (!parseSubcommand(parser, arguments, 0, 0)) {
         return ExitUsage;
     }

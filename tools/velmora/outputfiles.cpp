@@ -43,8 +43,10 @@ bool writeAll(int fd, const QByteArray &bytes)
 int createTemporary(int dirFd, const QByteArray &name, QByteArray *temporaryName)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        *temporaryName = ".velmora-" + QByteArray::number(QRandomGenerator::global()->generate(), 36) + '-' + name.left(200);
-        const int fd = ::openat(dirFd, temporaryName->constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        *temporaryName =
+            ".velmora-" + QByteArray::number(QRandomGenerator::global()->generate(), 36) + '-' + name.left(200);
+        const int fd =
+            ::openat(dirFd, temporaryName->constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) {
             return fd;
         }
@@ -57,7 +59,8 @@ int createTemporary(int dirFd, const QByteArray &name, QByteArray *temporaryName
 void keepPermissions(int dirFd, const QByteArray &name, int fd)
 {
     struct stat old;
-    if (::fstatat(dirFd, name.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode) && old.st_uid == ::geteuid()) {
+    if (::fstatat(dirFd, name.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode)
+        && old.st_uid == ::geteuid()) {
         ::fchmod(fd, old.st_mode & 07777);
     }
 }
@@ -108,7 +111,7 @@ bool writeNewFile(const QString &path, const QByteArray &bytes, QString *error)
 bool makeDirectories(const QString &path, QString *error)
 {
     const QByteArray raw = rawPath(path);
-    for (int end = raw.indexOf('/', 1); ; end = raw.indexOf('/', end + 1)) {
+    for (int end = raw.indexOf('/', 1);; end = raw.indexOf('/', end + 1)) {
         const QByteArray part = end < 0 ? raw : raw.left(end);
         struct stat info;
         if (::mkdir(part.constData(), 0777) != 0 && errno != EEXIST) {

@@ -30,7 +30,10 @@ QString parseError(const QCommandLineParser &parser, const QString &command)
     const QStringList unknown = parser.unknownOptionNames();
     if (!unknown.isEmpty()) {
         const QString dashes = unknown.first().size() == 1 ? QStringLiteral("-") : QStringLiteral("--");
-        return i18n("Unknown option \"%1\"; see \"velmora help %2\".").subs(dashes + unknown.first()).subs(command).toString();
+        return i18n("Unknown option \"%1\"; see \"velmora help %2\".")
+            .subs(dashes + unknown.first())
+            .subs(command)
+            .toString();
     }
     QString text = parser.errorText();
     while (text.endsWith(QLatin1Char('.'))) {
@@ -40,8 +43,8 @@ QString parseError(const QCommandLineParser &parser, const QString &command)
 }
 }
 
-bool parseSubcommand(QCommandLineParser &parser, const QStringList &arguments, int minimumPositional, int maximumPositional,
-                     const QString &missing)
+bool parseSubcommand(QCommandLineParser &parser, const QStringList &arguments, int minimumPositional,
+                     int maximumPositional, const QString &missing)
 {
     // Qt's help option would add --help-all, which lists Qt's options: the tool has none.
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, i18n("Show this help.").toString());

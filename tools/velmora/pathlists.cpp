@@ -41,7 +41,8 @@ bool readAll(int fd, qint64 maxBytes, QByteArray *bytes, bool *tooLarge)
 bool readListBytes(const QString &listFile, QByteArray *bytes, QString *error)
 {
     const bool standardInput = listFile == QLatin1String("-");
-    const int fd = standardInput ? STDIN_FILENO : ::open(rawPath(listFile).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    const int fd =
+        standardInput ? STDIN_FILENO : ::open(rawPath(listFile).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     bool tooLarge = false;
     const bool ok = fd >= 0 && readAll(fd, -1, bytes, &tooLarge);
     const int failure = errno;
@@ -84,8 +85,8 @@ QString standardInputCopy(QString *error)
     }
     // No suffix: the content alone settles the MIME type.
     QFile file(directory.filePath(QStringLiteral("standard-input")));
-    if (!directory.isValid() || !file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(bytes) != bytes.size()
-        || !file.flush()) {
+    if (!directory.isValid() || !file.open(QIODevice::WriteOnly | QIODevice::NewOnly)
+        || file.write(bytes) != bytes.size() || !file.flush()) {
         *error = file.errorString();
         return QString();
     }

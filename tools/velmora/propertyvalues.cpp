@@ -53,10 +53,14 @@ QString rangeError(const PropertyInfo &property, const QString &text)
     const Range range = rangeOf(property.property());
     const bool whole = property.valueType() == QVariant::Int;
     if (std::isinf(range.lowest)) {
-        return i18n("\"%1\" is not a valid value for %2 (a number expected).").subs(text).subs(property.name()).toString();
+        return i18n("\"%1\" is not a valid value for %2 (a number expected).")
+            .subs(text)
+            .subs(property.name())
+            .toString();
     }
-    const TranslatableMessage message = whole ? i18n("\"%1\" is not a valid value for %2 (a whole number from %3 to %4 expected).")
-                                              : i18n("\"%1\" is not a valid value for %2 (a number from %3 to %4 expected).");
+    const TranslatableMessage message = whole
+        ? i18n("\"%1\" is not a valid value for %2 (a whole number from %3 to %4 expected).")
+        : i18n("\"%1\" is not a valid value for %2 (a number from %3 to %4 expected).");
     return message.subs(text).subs(property.name()).subs(number(range.lowest)).subs(number(range.highest)).toString();
 }
 
@@ -145,7 +149,10 @@ QVariant valueFromText(const PropertyInfo &property, const QString &text, QStrin
     case QVariant::Url: {
         const QUrl url(text, QUrl::StrictMode);
         if (!url.isValid()) {
-            *error = i18n("\"%1\" is not a valid value for %2 (a URL expected).").subs(text).subs(property.name()).toString();
+            *error = i18n("\"%1\" is not a valid value for %2 (a URL expected).")
+                         .subs(text)
+                         .subs(property.name())
+                         .toString();
             return {};
         }
         return url;

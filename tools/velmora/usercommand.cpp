@@ -10,7 +10,6 @@
 
 #include <QUrl>
 
-
 using namespace Velmora;
 
 namespace
@@ -28,7 +27,8 @@ void printUserMetaData(const UserMetaData &metaData)
     };
     line(i18nc("@label user tags of a file", "Tags").toString(), QLocale().createSeparatedList(metaData.tags()));
     const int rating = metaData.rating();
-    line(i18nc("@label user rating of a file, 0 to 10", "Rating").toString(), rating == 0 ? QString() : QLocale().toString(rating));
+    line(i18nc("@label user rating of a file, 0 to 10", "Rating").toString(),
+         rating == 0 ? QString() : QLocale().toString(rating));
     line(i18nc("@label user comment of a file", "Comment").toString(), metaData.userComment());
     line(PropertyInfo(Property::OriginUrl).displayName(), metaData.originUrl().toDisplayString());
     line(PropertyInfo(Property::OriginEmailSubject).displayName(), metaData.originEmailSubject());

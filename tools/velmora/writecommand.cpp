@@ -130,10 +130,11 @@ int runWrite(const QStringList &arguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        i18n("Writes properties into a file, by their vocabulary names or labels.\n"
-             "Values: text as it is; whole numbers and numbers with a point (3, -1.5), within the property's range\n"
-             "(a rating 0 to 10, a latitude -90 to 90, a longitude -180 to 180, counts from 0); dates and times as %1.\n"
-             "\"velmora properties\" shows what kind of value each property takes.")
+        i18n(
+            "Writes properties into a file, by their vocabulary names or labels.\n"
+            "Values: text as it is; whole numbers and numbers with a point (3, -1.5), within the property's range\n"
+            "(a rating 0 to 10, a latitude -90 to 90, a longitude -180 to 180, counts from 0); dates and times as %1.\n"
+            "\"velmora properties\" shows what kind of value each property takes.")
             .subs(dateTimeForms())
             .toString());
     const QCommandLineOption list(QStringLiteral("list"), i18n("List the properties the file's writers can write, and write nothing.").toString());

@@ -24,8 +24,9 @@ int main()
     const char *key = QMetaEnum::fromType<Velmora::Property::Property>().valueToKey(Velmora::Property::Description);
     // The library's own version, at run time.
     std::printf("%s\n", Velmora::version());
-    return text == QLatin1String("bitRate=128 kbit/s") && debugged == QLatin1String("Velmora::Property::AlbumArtist Velmora::Type::Audio")
-            && key && std::strcmp(key, "Description") == 0 && std::strcmp(Velmora::version(), VELMORA_VERSION_STRING) == 0
+    return text == QLatin1String("bitRate=128 kbit/s")
+            && debugged == QLatin1String("Velmora::Property::AlbumArtist Velmora::Type::Audio") && key
+            && std::strcmp(key, "Description") == 0 && std::strcmp(Velmora::version(), VELMORA_VERSION_STRING) == 0
         ? 0
         : 1;
 }
