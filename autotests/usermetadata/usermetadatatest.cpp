@@ -497,15 +497,7 @@ private Q_SLOTS:
     // file: set meanwhile, a value would land on the version about to be replaced.
     void changesWaitForTheFileLock_data()
     {
-        QTest::addColumn<int>("field");
-        QTest::newRow("tags") << int(Tags);
-        QTest::newRow("rating") << int(Rating);
-        QTest::newRow("comment") << int(Comment);
-        QTest::newRow("origin URL") << int(OriginUrl);
-        QTest::newRow("e-mail subject") << int(EmailSubject);
-        QTest::newRow("e-mail sender") << int(EmailSender);
-        QTest::newRow("e-mail message id") << int(EmailMessageId);
-        QTest::newRow("free attribute") << int(FreeAttribute);
+        addEveryField();
         QTest::newRow("rating and comment in one update") << -1;
     }
 
