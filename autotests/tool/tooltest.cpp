@@ -174,6 +174,7 @@ private Q_SLOTS:
     void coverGetTakesTheRole();
     void writeRefusesWhatItWouldChange_data();
     void writeRefusesWhatItWouldChange();
+    void writeFailureIsToldOnce();
     void failedStandardOutputIsAnError_data();
     void failedStandardOutputIsAnError();
     void readOnlyFilesAreRefused_data();
@@ -947,6 +948,19 @@ void ToolTest::writeRefusesWhatItWouldChange()
     QVERIFY2(run.err.startsWith(QStringLiteral("velmora: ") + message) && run.err.count(QLatin1Char('\n')) == 1,
              qPrintable(run.err));
     QCOMPARE(fileBytes(path), before);
+}
+
+// The writer's status is the message: what it logs about the same failure is not repeated.
+void ToolTest::writeFailureIsToldOnce()
+{
+    const QString path = m_dir.filePath(QStringLiteral("damaged-once.jpg"));
+    QFile::remove(path);
+    QVERIFY(QFile::copy(fixture("image/damaged.jpg"), path));
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    const Run run = velmora({QStringLiteral("write"), path, QStringLiteral("title=Never")});
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.err, QStringLiteral("velmora: %1: The file is damaged or not of the type it appears to be\n").arg(path));
+    QCOMPARE(fileBytes(path), fixtureBytes("image/damaged.jpg"));
 }
 
 void ToolTest::failedStandardOutputIsAnError_data()
