@@ -981,7 +981,7 @@ void ToolTest::failedStandardOutputIsAnError()
         QSKIP("no /dev/full");
     const Run run = velmora(arguments, {}, Streams{{}, QStringLiteral("/dev/full")});
     QCOMPARE(run.exitCode, 1);
-    QVERIFY2(run.err.contains(QStringLiteral("No space left on device")), qPrintable(run.err));
+    QVERIFY2(run.err.contains(QStringLiteral("No space left on device")) && run.err.count(QLatin1Char('\n')) == 1, qPrintable(run.err));
 }
 
 void ToolTest::readOnlyFilesAreRefused_data()

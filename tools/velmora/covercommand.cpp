@@ -46,6 +46,8 @@ bool writeToStandardOutput(const QByteArray &bytes)
     QFile file;
     if (!file.open(stdout, QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()) {
         reportFileError(QStringLiteral("-"), fileErrorText(file));
+        // Told: the check of standard output at the end need not tell it again.
+        std::clearerr(stdout);
         return false;
     }
     return true;
