@@ -3,6 +3,7 @@
 #include "taglibstream_p.h"
 #include "taglibtags_p.h"
 
+#include "logging_p.h"
 #include "regularfile_p.h"
 
 #include <velmora/extraction.h>
@@ -15,7 +16,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QLoggingCategory>
 
 #include <utility>
 
@@ -26,7 +26,7 @@ namespace Velmora
 class AudioExtractor : public ExtractorPlugin
 {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID "org.ox.velmora.ExtractorPlugin" FILE "audioextractor.json")
+    Q_PLUGIN_METADATA(IID VELMORA_EXTRACTOR_PLUGIN_IID FILE "audioextractor.json")
     Q_INTERFACES(Velmora::ExtractorPlugin)
 
 public:
@@ -41,9 +41,6 @@ private:
 
 namespace
 {
-// The library's category: a file that cannot be parsed is a warning there.
-Q_LOGGING_CATEGORY(AUDIO_LOG, "ox.velmora", QtInfoMsg)
-
 void reportTags(TagLib::File *file, ExtractionResult *result)
 {
     const TagLib::PropertyMap map = AudioTags::readTagMap(file);
@@ -94,7 +91,7 @@ void AudioExtractor::extract(ExtractionResult *result)
     try {
         extractFile(result);
     } catch (...) {
-        qCWarning(AUDIO_LOG) << "Cannot read the audio file" << result->inputUrl() << result->inputMimetype();
+        qCWarning(VELMORA_LOG) << "Cannot read the audio file" << result->inputUrl() << result->inputMimetype();
         result->addWarning(QStringLiteral("Cannot read the audio file"));
     }
 }
@@ -133,14 +130,14 @@ void AudioExtractor::extractFile(ExtractionResult *result) const
     TagLib::FileStream stream(fd, true);
     const std::unique_ptr<TagLib::File> file = AudioTags::openAudioFile(format, &stream, wantMetaData);
     if (!file) {
-        qCWarning(AUDIO_LOG) << "Cannot read the audio file" << path << result->inputMimetype();
+        qCWarning(VELMORA_LOG) << "Cannot read the audio file" << path << result->inputMimetype();
         result->addWarning(QStringLiteral("Cannot read the audio file"));
         return;
     }
     // TagLib takes almost any bytes for some of its formats (MPEG, WAV, AIFF...): without
     // an audio stream the file is not what its type says, whatever tags it holds.
     if (wantMetaData && !hasAudioStream(file->audioProperties())) {
-        qCWarning(AUDIO_LOG) << "Cannot read the audio file" << path << result->inputMimetype();
+        qCWarning(VELMORA_LOG) << "Cannot read the audio file" << path << result->inputMimetype();
         result->addWarning(QStringLiteral("Cannot read the audio file"));
     }
     if (wantMetaData) {

@@ -3,13 +3,13 @@
 
 #include "plaintextextractor_mimetypes.h"
 
+#include "logging_p.h"
 #include "regularfile_p.h"
 
 #include <velmora/extraction.h>
 
 #include <QFile>
 #include <QFileInfo>
-#include <QLoggingCategory>
 #include <QTextCodec>
 #include <QTextDecoder>
 
@@ -44,8 +44,6 @@ QTextCodec *detectCodec(const QByteArray &head)
     return state.invalidChars == 0 ? utf8 : latin1;
 }
 
-// Counts lines (a last line without its newline counts too) and words (runs of
-// non-blank characters) over text handed in piece by piece.
 // Text in any 8-bit encoding holds no NUL byte and few control characters besides
 // the blanks (and the escape of coloured output): a file of other bytes is not what
 // its name says.
@@ -64,6 +62,8 @@ bool looksBinary(const QByteArray &block)
     return controls * 32 > block.size();
 }
 
+// Counts lines (a last line without its newline counts too) and words (runs of
+// non-blank characters) over text handed in piece by piece.
 class TextCounter
 {
 public:
@@ -110,15 +110,12 @@ private:
 // Streams the file once through one decoder: the first MiB of bytes becomes
 // the text, all of it feeds the counts. Stops at the size the file had when
 // opened, so a file that keeps growing cannot keep the reader busy.
-// The library's category: a file of a served type that cannot be parsed is a warning there.
-Q_LOGGING_CATEGORY(TEXT_LOG, "ox.velmora", QtInfoMsg)
-
 void readText(QFile &file, bool wantCounts, bool wantText, ExtractionResult *result)
 {
     const qint64 size = file.size();
     QByteArray block = file.read(qMin(size, BlockSize));
     if (!QTextCodec::codecForUtfText(block, nullptr) && looksBinary(block)) {
-        qCWarning(TEXT_LOG) << "Not a text file" << result->inputUrl() << result->inputMimetype();
+        qCWarning(VELMORA_LOG) << "Not a text file" << result->inputUrl() << result->inputMimetype();
         result->addWarning(QStringLiteral("Not a text file"));
     }
     std::unique_ptr<QTextDecoder> decoder(detectCodec(block)->makeDecoder());
@@ -156,7 +153,7 @@ void readText(QFile &file, bool wantCounts, bool wantText, ExtractionResult *res
 class PlainTextExtractor : public ExtractorPlugin
 {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID "org.ox.velmora.ExtractorPlugin" FILE "plaintextextractor.json")
+    Q_PLUGIN_METADATA(IID VELMORA_EXTRACTOR_PLUGIN_IID FILE "plaintextextractor.json")
     Q_INTERFACES(Velmora::ExtractorPlugin)
 
 public:
@@ -186,14 +183,14 @@ public:
         }
         const int fd = RegularFile::open(path);
         if (fd < 0) {
-            qCWarning(TEXT_LOG) << "Cannot open the file" << path << qt_error_string(errno);
+            qCWarning(VELMORA_LOG) << "Cannot open the file" << path << qt_error_string(errno);
             result->addWarning(QStringLiteral("Cannot open the file: ") + qt_error_string(errno));
             return;
         }
         QFile file;
         if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
             ::close(fd);
-            qCWarning(TEXT_LOG) << "Cannot open the file" << path << file.errorString();
+            qCWarning(VELMORA_LOG) << "Cannot open the file" << path << file.errorString();
             result->addWarning(QStringLiteral("Cannot open the file: ") + file.errorString());
             return;
         }
