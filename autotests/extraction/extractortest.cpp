@@ -106,25 +106,38 @@ private Q_SLOTS:
     }
 
     // What no plug-in should open is kept from all of them here: a FIFO would block
-    // a reader for ever, a device or directory never end or never parse.
+    // a reader for ever, a device or directory never end or never parse. Only a
+    // type that names such a kind of file (a folder's "inode/directory") brings
+    // one of that kind to its plug-in.
     void onlyRegularFilesReachThePlugin_data()
     {
         QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("mimetype");
         QTest::addColumn<bool>("handedOver");
         QTest::addColumn<QStringList>("warnings"); // what the result tells the caller
-        QTest::newRow("a regular file") << QStringLiteral("file") << true << QStringList();
-        QTest::newRow("a symbolic link to a regular file") << QStringLiteral("link") << true << QStringList();
+        const QString text = QStringLiteral("text/plain");
+        const QString folder = QStringLiteral("inode/directory");
+        const QStringList none;
+        const QStringList notRegular{QStringLiteral("Not a regular file")};
+        QTest::newRow("a regular file") << QStringLiteral("file") << text << true << none;
+        QTest::newRow("a symbolic link to a regular file") << QStringLiteral("link") << text << true << none;
         QTest::newRow("a path that names nothing, left to the plug-in")
-            << QStringLiteral("missing") << true << QStringList{"No such file"};
-        QTest::newRow("a named pipe nobody writes to")
-            << QStringLiteral("fifo") << false << QStringList{"Not a regular file"};
-        QTest::newRow("a directory") << QStringLiteral("directory") << false << QStringList{"Not a regular file"};
-        QTest::newRow("a device") << QStringLiteral("device") << false << QStringList{"Not a regular file"};
+            << QStringLiteral("missing") << text << true << QStringList{QStringLiteral("No such file")};
+        QTest::newRow("a named pipe nobody writes to") << QStringLiteral("fifo") << text << false << notRegular;
+        QTest::newRow("a directory") << QStringLiteral("directory") << text << false << notRegular;
+        QTest::newRow("a directory without a type") << QStringLiteral("directory") << QString() << false << notRegular;
+        QTest::newRow("a device") << QStringLiteral("device") << text << false << notRegular;
+        QTest::newRow("a directory to a folder plug-in") << QStringLiteral("directory") << folder << true << none;
+        QTest::newRow("a named pipe posing as a folder") << QStringLiteral("fifo") << folder << false << notRegular;
+        QTest::newRow("a device posing as a folder") << QStringLiteral("device") << folder << false << notRegular;
+        QTest::newRow("a device to a plug-in of its kind")
+            << QStringLiteral("device") << QStringLiteral("inode/chardevice") << true << none;
     }
 
     void onlyRegularFilesReachThePlugin()
     {
         QFETCH(QString, kind);
+        QFETCH(QString, mimetype);
         QFETCH(bool, handedOver);
         QFETCH(QStringList, warnings);
         QTemporaryDir dir;
@@ -150,7 +163,7 @@ private Q_SLOTS:
         Extractor extractor;
         extractor.setAutoDeletePlugin(Extractor::NotOwnedByExtractor);
         extractor.setExtractorPlugin(&plugin);
-        SimpleExtractionResult result(path);
+        SimpleExtractionResult result(path, mimetype);
         extractor.extract(&result);
         QCOMPARE(result.properties().contains(Property::Title), handedOver);
         QCOMPARE(result.warnings(), warnings);
