@@ -145,14 +145,20 @@ void EmbeddedImageDataTest::imageDataComesFromTheLastExtractorWithPictures_data(
     QTest::addColumn<EmbeddedImageData::ImageTypes>("wanted");
     QTest::addColumn<QStringList>("extractors");
 
+    const QStringList three{QStringLiteral("frontandback"), QStringLiteral("leadartist"), QStringLiteral("nopictures")};
     const EmbeddedImageData::ImageTypes all(0x1fffff);
     QTest::newRow("three extractors of a C source, every role wanted")
-        << QStringLiteral("all.c") << QStringLiteral("text/x-csrc") << all
-        << QStringList{QStringLiteral("frontandback"), QStringLiteral("leadartist"), QStringLiteral("nopictures")};
-    // The wanted roles narrow nothing: the extractors' whole map comes back.
+        << QStringLiteral("all.c") << QStringLiteral("text/x-csrc") << all << three;
     QTest::newRow("three extractors of a C source, only a role nobody reports wanted")
-        << QStringLiteral("fish.c") << QStringLiteral("text/x-csrc") << EmbeddedImageData::ImageTypes(EmbeddedImageData::ColouredFish)
-        << QStringList{QStringLiteral("frontandback"), QStringLiteral("leadartist"), QStringLiteral("nopictures")};
+        << QStringLiteral("fish.c") << QStringLiteral("text/x-csrc")
+        << EmbeddedImageData::ImageTypes(EmbeddedImageData::ColouredFish) << three;
+    // The last extractor with pictures has none of the wanted role: an earlier one's count.
+    QTest::newRow("three extractors of a C source, the back cover wanted")
+        << QStringLiteral("back.c") << QStringLiteral("text/x-csrc")
+        << EmbeddedImageData::ImageTypes(EmbeddedImageData::BackCover) << three;
+    QTest::newRow("three extractors of a C source, back cover and lead artist wanted")
+        << QStringLiteral("back-and-artist.c") << QStringLiteral("text/x-csrc")
+        << (EmbeddedImageData::ImageTypes(EmbeddedImageData::BackCover) | EmbeddedImageData::LeadArtist) << three;
     QTest::newRow("one extractor of a C header, no role wanted")
         << QStringLiteral("header.h") << QStringLiteral("text/x-chdr") << EmbeddedImageData::ImageTypes()
         << QStringList{QStringLiteral("frontandback")};
@@ -170,16 +176,25 @@ void EmbeddedImageDataTest::imageDataComesFromTheLastExtractorWithPictures()
     const ImageMap images = EmbeddedImageData().imageData(path, wanted);
 
     // Every extractor of the type ran once; the map is that of the last one with
-    // pictures, whole and not merged with earlier ones.
+    // pictures of the wanted roles, only those, and not merged with earlier ones.
     QStringList ran = loggedNames(path);
-    QString last;
+    ImageMap expected;
     for (const QString &extractor : qAsConst(ran)) {
-        if (!extractorRoles.value(extractor).isEmpty())
-            last = extractor;
+        ImageMap narrowed;
+        const ImageMap all = picturesOf(extractor, mimeType);
+        for (auto it = all.cbegin(); it != all.cend(); ++it) {
+            if (wanted.testFlag(it.key()))
+                narrowed.insert(it.key(), it.value());
+        }
+        if (!narrowed.isEmpty())
+            expected = narrowed;
     }
     std::sort(ran.begin(), ran.end());
     QCOMPARE(ran, extractors);
-    QCOMPARE(images, picturesOf(last, mimeType));
+    QCOMPARE(images, expected);
+    for (auto it = images.cbegin(); it != images.cend(); ++it) {
+        QVERIFY2(wanted.testFlag(it.key()), "a role that was not asked for");
+    }
 }
 
 void EmbeddedImageDataTest::imageDataIsEmptyWithoutPictures_data()

@@ -1,6 +1,11 @@
 #ifndef VELMORA_WRITING_H
 #define VELMORA_WRITING_H
 
+/**
+ * @file writing.h
+ * Writing: write data, writer plug-ins, writers and their collection.
+ */
+
 #include <velmora/embeddedimagedata.h>
 #include <velmora/extraction.h>
 #include <velmora/velmora_export.h>
@@ -197,6 +202,14 @@ public:
      * implements WritableImagesInterface; otherwise none.
      */
     EmbeddedImageData::ImageTypes writableImageTypes(const QString &mimetype) const;
+    /**
+     * The properties of the latest write()'s data that the plug-in does not store
+     * into files of the data's MIME type (by writableProperties()), in the order
+     * of the data, each once: a status of Ok says only that the rest was written.
+     * Empty when every property can be stored, when the plug-in does not tell
+     * what it stores, and before any write.
+     */
+    QList<Property::Property> unwrittenProperties() const;
 
 private:
     std::unique_ptr<WriterPrivate> d;

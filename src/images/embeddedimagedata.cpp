@@ -70,18 +70,23 @@ QStringList EmbeddedImageData::mimeTypes() const
 
 QMap<EmbeddedImageData::ImageType, QByteArray> EmbeddedImageData::imageData(const QString &filePath, ImageTypes types) const
 {
-    // The wanted roles reach no extractor (the request carries no roles) and
-    // do not narrow the answer: callers get every picture that was found.
-    Q_UNUSED(types)
     const QString mimeType = d->mimeTypeOf(filePath);
     const ExtractorCollection collection;
-    SimpleExtractionResult result(filePath, mimeType, ExtractionResult::RequestImages);
     const QList<Extractor *> extractors = collection.fetchExtractors(mimeType);
+    QMap<ImageType, QByteArray> found;
     for (Extractor *extractor : extractors) {
-        // Each report of images replaces the earlier ones: the last extractor with pictures wins.
+        // Each extractor on a result of its own: the last one with pictures of the wanted roles wins.
+        SimpleExtractionResult result(filePath, mimeType, ExtractionResult::RequestImages);
         extractor->extract(&result);
+        QMap<ImageType, QByteArray> wanted = result.imageData();
+        for (auto it = wanted.begin(); it != wanted.end();) {
+            it = types.testFlag(it.key()) ? std::next(it) : wanted.erase(it);
+        }
+        if (!wanted.isEmpty()) {
+            found = std::move(wanted);
+        }
     }
-    return result.imageData();
+    return found;
 }
 
 void EmbeddedImageData::writeImageData(const QString &filePath, QMap<ImageType, QByteArray> &images)

@@ -750,7 +750,7 @@ void TagLibWriterTest::embeddedImageDataRoundTrip()
     ImageMap given = written;
     images.writeImageData(path, given);
     QCOMPARE(given, written);
-    const ImageMap found = images.imageData(path, EmbeddedImageData::FrontCover | EmbeddedImageData::BackCover);
+    const ImageMap found = images.imageData(path, EmbeddedImageData::ImageTypes(0x1FFFFF));
     for (auto it = written.cbegin(); it != written.cend(); ++it)
         QVERIFY2(found.value(it.key()) == it.value(), qPrintable(QString::number(it.key())));
     QCOMPARE(found, expected);
