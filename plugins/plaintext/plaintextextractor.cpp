@@ -13,6 +13,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -26,6 +27,24 @@ namespace
 constexpr qint64 MaxTextBytes = 1024 * 1024;
 // Read in blocks so that a file of any size costs the same memory.
 constexpr qint64 BlockSize = 64 * 1024;
+
+// Text in any 8-bit encoding holds no NUL byte and few control characters besides
+// the blanks (and the escape of coloured output): a file of other bytes is not what
+// its name says.
+bool looksBinary(const QByteArray &block)
+{
+    int controls = 0;
+    for (const char c : block) {
+        const uchar byte = uchar(c);
+        if (byte == 0) {
+            return true;
+        }
+        if (byte < 0x20 && !strchr("\t\n\v\f\r\x1b", c)) {
+            ++controls;
+        }
+    }
+    return controls * 32 > block.size();
+}
 
 // Counts lines (a last line without its newline counts too) and words (runs of
 // non-blank characters) over text handed in piece by piece.
@@ -81,6 +100,10 @@ void readText(QFile &file, bool wantCounts, bool wantText, ExtractionResult *res
     QByteArray block = file.read(qMin(size, BlockSize));
     // A byte-order mark decides; without one the file is UTF-8 when its first
     // block is valid UTF-8 (a sequence cut at the block's end is fine), else Latin-1.
+    if (!TextDecoder::hasByteOrderMark(block) && looksBinary(block)) {
+        qCWarning(VELMORA_LOG) << "Not a text file" << result->inputUrl() << result->inputMimetype();
+        result->addWarning(QStringLiteral("Not a text file"));
+    }
     TextDecoder decoder = TextDecoder::forText(block);
     TextCounter counter;
     QString text;
@@ -147,12 +170,14 @@ public:
         const int fd = RegularFile::open(path);
         if (fd < 0) {
             qCWarning(VELMORA_LOG) << "Cannot open the file" << path << qt_error_string(errno);
+            result->addWarning(QStringLiteral("Cannot open the file: ") + qt_error_string(errno));
             return;
         }
         QFile file;
         if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
             ::close(fd);
             qCWarning(VELMORA_LOG) << "Cannot open the file" << path << file.errorString();
+            result->addWarning(QStringLiteral("Cannot open the file: ") + file.errorString());
             return;
         }
         if (wantCounts) {

@@ -33,6 +33,11 @@ std::unique_ptr<TextDecoder::Private> makePrivate(QStringConverter::Encoding enc
 }
 }
 
+bool TextDecoder::hasByteOrderMark(const QByteArray &head)
+{
+    return QStringConverter::encodingForData(head).has_value();
+}
+
 TextDecoder TextDecoder::forText(const QByteArray &head)
 {
     if (const auto byMark = QStringConverter::encodingForData(head)) {
@@ -92,6 +97,11 @@ std::unique_ptr<TextDecoder::Private> makePrivate(QTextCodec *codec)
     return std::unique_ptr<TextDecoder::Private>(
         new TextDecoder::Private{std::unique_ptr<QTextDecoder>(codec ? codec->makeDecoder() : nullptr)});
 }
+}
+
+bool TextDecoder::hasByteOrderMark(const QByteArray &head)
+{
+    return QTextCodec::codecForUtfText(head, nullptr) != nullptr;
 }
 
 TextDecoder TextDecoder::forText(const QByteArray &head)

@@ -23,6 +23,8 @@ public:
      * is valid UTF-8 (a sequence cut at its end is fine), else Latin-1.
      */
     static TextDecoder forText(const QByteArray &head);
+    /// Whether @p head begins with a byte-order mark of UTF-8, UTF-16 or UTF-32.
+    static bool hasByteOrderMark(const QByteArray &head);
     /// The decoder of a charset named as MIME names it ("ISO-8859-2"); invalid when unknown.
     static TextDecoder forCharset(const QByteArray &name);
 
