@@ -681,6 +681,13 @@ void ToolTest::mimeTypesAsFileManagersShowThem_data()
                                                      << "application/vnd.oasis.opendocument.text";
     QTest::newRow("Python 3 script named as Python") << "pdf/craft-slow.py" << "craft.py" << "text/x-python3";
     QTest::newRow("audio under a name matching no pattern") << "mime/tone.flac" << "tone.zzqx" << "audio/flac";
+    // Generic content does not replace the name's type of that kind: Office 97-2003 files are OLE2 storage.
+    QTest::newRow("Excel workbook") << "mime/storage.ole"
+                                    << "sheet.xls"
+                                    << "application/vnd.ms-excel";
+    QTest::newRow("PowerPoint slides") << "mime/storage.ole"
+                                       << "slides.ppt"
+                                       << "application/vnd.ms-powerpoint";
 }
 
 void ToolTest::mimeTypesAsFileManagersShowThem()

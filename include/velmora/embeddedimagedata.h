@@ -70,9 +70,11 @@ public:
     virtual ~EmbeddedImageData();
 
     /**
-     * The MIME types for which embedded images are offered, the same list for
-     * every object. Informative only: imageData() and writeImageData() hand a
-     * file of any type to whatever serves it.
+     * The MIME types into which a writer found now embeds pictures (one that
+     * implements WritableImagesInterface and names a role for the type), sorted,
+     * each once; the same list for every object. Like the other calls it finds
+     * the writers anew, loading every writer plug-in. Informative only:
+     * imageData() and writeImageData() hand a file of any type to whatever serves it.
      */
     QStringList mimeTypes() const;
 

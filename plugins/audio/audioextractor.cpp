@@ -26,7 +26,7 @@ namespace Velmora
 class AudioExtractor : public ExtractorPlugin
 {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID VELMORA_EXTRACTOR_PLUGIN_IID FILE "audioextractor.json")
+    Q_PLUGIN_METADATA(IID VELMORA_EXTRACTOR_PLUGIN_IID FILE "audio.json")
     Q_INTERFACES(Velmora::ExtractorPlugin)
 
 public:

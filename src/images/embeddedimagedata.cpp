@@ -3,35 +3,12 @@
 #include <velmora/writing.h>
 
 #include "pluginsupport/translation_p.h"
+#include "writing/writercollection_p.h"
 
 #include <QMimeDatabase>
 
 namespace Velmora
 {
-namespace
-{
-// Built when the library is loaded, so the list needs no guard when first asked for.
-const QStringList supportedMimeTypes = {
-    QStringLiteral("audio/flac"),
-    QStringLiteral("audio/mp4"),
-    QStringLiteral("audio/mpeg"),
-    QStringLiteral("audio/mpeg3"),
-    QStringLiteral("audio/ogg"),
-    QStringLiteral("audio/opus"),
-    QStringLiteral("audio/wav"),
-    QStringLiteral("audio/x-aiff"),
-    QStringLiteral("audio/x-ape"),
-    QStringLiteral("audio/x-mpeg"),
-    QStringLiteral("audio/x-ms-wma"),
-    QStringLiteral("audio/x-musepack"),
-    QStringLiteral("audio/x-opus+ogg"),
-    QStringLiteral("audio/x-speex+ogg"),
-    QStringLiteral("audio/x-vorbis+ogg"),
-    QStringLiteral("audio/x-wav"),
-    QStringLiteral("audio/x-wavpack"),
-};
-}
-
 struct EmbeddedImageDataPrivate {
     QMimeDatabase mimeDatabase;
     WriteStatus writeStatus;
@@ -73,7 +50,22 @@ EmbeddedImageData::~EmbeddedImageData() = default;
 
 QStringList EmbeddedImageData::mimeTypes() const
 {
-    return supportedMimeTypes;
+    // Asked of the writers found now, as the other calls find theirs: no list of our
+    // own to drift from what the installed writers store.
+    WriterCollectionPrivate found;
+    found.loadPlugins();
+    found.addExternalWriters();
+    QStringList types;
+    for (const Writer &writer : found.writers) {
+        const QStringList served = writer.mimetypes();
+        for (const QString &type : served) {
+            if (writer.writableImageTypes(type) && !types.contains(type)) {
+                types.append(type);
+            }
+        }
+    }
+    types.sort();
+    return types;
 }
 
 QMap<EmbeddedImageData::ImageType, QByteArray> EmbeddedImageData::imageData(const QString &filePath, ImageTypes types) const

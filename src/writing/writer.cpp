@@ -73,4 +73,12 @@ QList<Property::Property> Writer::writableProperties(const QString &mimetype, bo
 }
 
 WritablePropertiesInterface::~WritablePropertiesInterface() = default;
+
+EmbeddedImageData::ImageTypes Writer::writableImageTypes(const QString &mimetype) const
+{
+    const auto *capabilities = qobject_cast<WritableImagesInterface *>(d->plugin);
+    return capabilities ? capabilities->writableImageTypes(mimetype) : EmbeddedImageData::ImageTypes();
+}
+
+WritableImagesInterface::~WritableImagesInterface() = default;
 }
