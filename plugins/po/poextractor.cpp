@@ -146,16 +146,19 @@ void readCatalogueInto(const QString &path, ExtractionResult *result)
     const QByteArray data = RegularFile::read(path, PoLimits().inputSize);
     if (data.isNull()) {
         qCWarning(VELMORA_LOG) << "Cannot read the catalogue" << path;
+        result->addWarning(QStringLiteral("Cannot read the catalogue"));
         return;
     }
     const PoCatalogue catalogue = readPoCatalogue(data);
     if (const char *reason = refusal(catalogue.status)) {
         qCWarning(VELMORA_LOG) << reason << path;
+        result->addWarning(QLatin1String(reason));
         return;
     }
     // Text in which the reader found errors and nothing else is no catalogue.
     if (catalogue.errors > 0 && catalogue.total == 0 && !catalogue.hasHeader) {
         qCWarning(VELMORA_LOG) << "Not a readable catalogue" << path;
+        result->addWarning(QStringLiteral("Not a readable catalogue"));
         return;
     }
     result->addType(Type::Text);
@@ -195,6 +198,7 @@ public:
         }
         if (info.size() > PoLimits().inputSize) {
             qCWarning(VELMORA_LOG) << "The catalogue is too large to read" << result->inputUrl() << info.size();
+            result->addWarning(QStringLiteral("The catalogue is too large to read"));
             return;
         }
         readCatalogueInto(result->inputUrl(), result);
