@@ -1,63 +1,120 @@
 #include "common/helperrun_p.h"
 
+#include "common/helperprocess_p.h"
 #include "common/installpaths_p.h"
 
 #include <QJsonDocument>
 
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <poll.h>
+#include <sys/wait.h>
+
 namespace Velmora
 {
-HelperRun::HelperRun(const QString &program)
-    : m_process(new QProcess)
+namespace
 {
-    m_process->setProgram(program);
-    m_process->setProcessChannelMode(QProcess::SeparateChannels);
+// Without a descriptor telling when the helper ends, it is looked at this often.
+constexpr int ExitCheckMilliseconds = 10;
+// A one-shot helper's output is kept whole, as much of it as a QByteArray holds.
+constexpr int OutputLimit = INT_MAX / 2;
 }
 
-HelperRun::~HelperRun()
+struct HelperRunPrivate {
+    QString program;
+    HelperProcess process;
+    QString error;
+    QByteArray output;
+    QByteArray errors;
+
+    void feedAndCollect(const QByteArray &request, const QDeadlineTimer &deadline);
+    void collect(int &fd, QByteArray *into);
+};
+
+// Reads what @p fd has now; closes it at its end.
+void HelperRunPrivate::collect(int &fd, QByteArray *into)
 {
-    if (m_process->state() != QProcess::NotRunning) {
-        m_process->kill();
-        // Reaps the killed child; QProcess would otherwise warn about it on destruction.
-        m_process->waitForFinished(-1);
+    if (fd >= 0 && !HelperIo::drain(fd, into, OutputLimit)) {
+        HelperIo::closeDescriptor(fd);
     }
 }
 
-bool HelperRun::start(bool waitForStart)
+// Writes the request, closing the input once it is written, and reads both outputs
+// meanwhile, until the helper ends or the deadline passes.
+void HelperRunPrivate::feedAndCollect(const QByteArray &request, const QDeadlineTimer &deadline)
 {
-    m_process->start(QIODevice::ReadWrite);
-    return !waitForStart || m_process->waitForStarted(InstallPaths::helperWaitMilliseconds());
+    int written = 0;
+    while (!process.reap(WNOHANG) && !deadline.hasExpired()) {
+        pollfd entries[4] = {{process.exitWatch(), POLLIN, 0},
+                             {process.input, POLLOUT, 0},
+                             {process.output, POLLIN, 0},
+                             {process.errors, POLLIN, 0}};
+        qint64 wait = std::min<qint64>(deadline.remainingTime(), INT_MAX);
+        if (process.exitWatch() < 0) {
+            wait = std::min<qint64>(wait, ExitCheckMilliseconds);
+        }
+        const int rc = ::poll(entries, 4, int(wait)); // negative descriptors are skipped
+        if (rc < 0 && errno != EINTR) {
+            return;
+        }
+        if (rc > 0 && entries[1].revents
+            && (!HelperIo::writeSome(process.input, request, &written) || written == request.size())) {
+            HelperIo::closeDescriptor(process.input);
+        }
+        if (rc > 0 && entries[2].revents) {
+            collect(process.output, &output);
+        }
+        if (rc > 0 && entries[3].revents) {
+            collect(process.errors, &errors);
+        }
+    }
+}
+
+HelperRun::HelperRun(const QString &program)
+    : d(new HelperRunPrivate)
+{
+    d->program = program;
+}
+
+// The process is killed and reaped with d, if it still runs.
+HelperRun::~HelperRun() = default;
+
+bool HelperRun::start()
+{
+    return d->process.start(d->program, HelperChannels(), &d->error);
 }
 
 QString HelperRun::errorString() const
 {
-    return m_process->errorString();
+    return d->error;
 }
 
 void HelperRun::exchange(const QJsonObject &request)
 {
-    if (!m_process->isOpen()) {
-        return; // refused before it was started (no program)
+    if (!d->process.running()) {
+        return; // it could not be started
     }
-    m_process->write(QJsonDocument(request).toJson(QJsonDocument::Indented));
-    m_process->closeWriteChannel();
-    m_process->waitForFinished(InstallPaths::helperWaitMilliseconds());
-    m_output = m_process->readAllStandardOutput();
-    m_error = m_process->readAllStandardError();
-    m_crashed = m_process->state() == QProcess::NotRunning && m_process->exitStatus() == QProcess::CrashExit;
+    const QDeadlineTimer deadline(InstallPaths::helperWaitMilliseconds());
+    d->feedAndCollect(QJsonDocument(request).toJson(QJsonDocument::Indented), deadline);
+    // What the helper wrote before it ended or before the wait ran out, without
+    // waiting for anyone it left holding its output.
+    d->collect(d->process.output, &d->output);
+    d->collect(d->process.errors, &d->errors);
 }
 
 QByteArray HelperRun::standardOutput() const
 {
-    return m_output;
+    return d->output;
 }
 
 QByteArray HelperRun::standardError() const
 {
-    return m_error;
+    return d->errors;
 }
 
 bool HelperRun::crashed() const
 {
-    return m_crashed;
+    return d->process.crashed;
 }
 }
