@@ -1,36 +1,23 @@
-// Metadata and text of OpenDocument (packaged and flat XML) and Office Open XML files.
-// Everything is read through a ZipPackage or straight from the file with fixed limits,
-// so that a zip bomb or a hostile XML part costs bounded time and memory.
-
-#include "officeextractor_mimetypes.h"
-#include "boundedxmlreader.h"
-#include "documentreport.h"
-#include "zippackage.h"
+// Metadata and text of Office Open XML files.
+#include "officeformats.h"
+#include "officetext.h"
 
 #include <velmora/extraction.h>
 
 #include <QHash>
-#include <QLoggingCategory>
 #include <QSet>
 
 namespace Velmora
 {
+namespace Office
+{
 namespace
 {
-using Report = DocumentReport;
-constexpr qint64 MetaDataLimit = DocumentReport::MetaDataLimit;
-constexpr qint64 BodyInputLimit = DocumentReport::BodyInputLimit;
-constexpr int TextLimit = DocumentReport::TextLimit;
 // A cell holds at most 32767 characters in the applications that write these files.
 constexpr int CellLimit = 32767;
 // Shared strings kept for one workbook; cells referring past them give nothing.
 constexpr int MaxSharedStrings = 1 << 20;
 
-const QString OfficeNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:office:1.0");
-const QString MetaNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:meta:1.0");
-const QString TextNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:text:1.0");
-const QString DrawNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:drawing:1.0");
-const QString DcNs = QStringLiteral("http://purl.org/dc/elements/1.1/");
 const QString DcTermsNs = QStringLiteral("http://purl.org/dc/terms/");
 const QString CorePropsNs = QStringLiteral("http://schemas.openxmlformats.org/package/2006/metadata/core-properties");
 const QString AppPropsNs = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/extended-properties");
@@ -41,51 +28,6 @@ const QString SheetNs = QStringLiteral("http://schemas.openxmlformats.org/spread
 const QString PresentationNs = QStringLiteral("http://schemas.openxmlformats.org/presentationml/2006/main");
 const QString DrawingNs = QStringLiteral("http://schemas.openxmlformats.org/drawingml/2006/main");
 const QString CompatibilityNs = QStringLiteral("http://schemas.openxmlformats.org/markup-compatibility/2006");
-
-QString key(const QString &ns, const QString &name)
-{
-    return ns + QLatin1Char('|') + name;
-}
-
-QString key(const QXmlStreamReader &xml)
-{
-    return key(xml.namespaceUri().toString(), xml.name().toString());
-}
-
-Type::Type typeForMimeType(const QString &mimeType)
-{
-    if (mimeType.contains(QLatin1String("spreadsheet")) || mimeType.contains(QLatin1String("ms-excel"))) {
-        return Type::Spreadsheet;
-    }
-    if (mimeType.contains(QLatin1String("presentation")) || mimeType.contains(QLatin1String("ms-powerpoint"))) {
-        return Type::Presentation;
-    }
-    return Type::Document;
-}
-
-// How paragraphs and their text are marked up in one XML vocabulary.
-struct ParagraphSyntax {
-    QSet<QString> paragraphs;
-    // Elements whose character data is text; empty means all character data in a paragraph.
-    QSet<QString> texts;
-    QSet<QString> lineBreaks;
-    QSet<QString> tabs;
-    // Subtrees that hold no body text (deleted changes, comments, duplicates).
-    QSet<QString> skipped;
-};
-
-const ParagraphSyntax &odfSyntax()
-{
-    static const ParagraphSyntax syntax{
-        {key(TextNs, QStringLiteral("p")), key(TextNs, QStringLiteral("h"))},
-        {},
-        {key(TextNs, QStringLiteral("line-break"))},
-        {key(TextNs, QStringLiteral("tab"))},
-        {key(TextNs, QStringLiteral("tracked-changes")), key(OfficeNs, QStringLiteral("annotation")),
-         key(TextNs, QStringLiteral("note-citation"))},
-    };
-    return syntax;
-}
 
 const ParagraphSyntax &wordSyntax()
 {
@@ -110,290 +52,6 @@ const ParagraphSyntax &drawingSyntax()
     };
     return syntax;
 }
-
-// The paragraphs being read, innermost last: a paragraph nested in another one
-// (a note, a text box) is reported on its own, before the rest of the outer one.
-// Together they hold no more characters than the report may still deliver, so
-// that nesting cannot multiply the text limit, and no repeat count or run of
-// markup makes one grow past it.
-class OpenParagraphs
-{
-public:
-    explicit OpenParagraphs(const Report &report)
-        : m_report(report)
-    {
-    }
-
-    bool isEmpty() const
-    {
-        return m_open.isEmpty();
-    }
-
-    void open()
-    {
-        m_open.append(QString());
-    }
-
-    QString close()
-    {
-        const QString text = m_open.takeLast();
-        m_held -= text.size();
-        return text;
-    }
-
-    void append(QChar c, int count = 1)
-    {
-        const int room = qMin(count, this->room());
-        if (room > 0) {
-            m_open.last() += QString(room, c);
-            m_held += room;
-        }
-    }
-
-    void append(const QStringRef &text)
-    {
-        const QStringRef kept = text.left(qMax(0, room()));
-        m_open.last() += kept;
-        m_held += kept.size();
-    }
-
-    // Character data of OpenDocument paragraphs collapses white space runs to one space.
-    void appendCollapsed(const QStringRef &text)
-    {
-        QString &target = m_open.last();
-        for (const QChar c : text) {
-            if (room() <= 0) {
-                return;
-            }
-            const bool space = c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r');
-            if (!space) {
-                target += c;
-                ++m_held;
-            } else if (!target.endsWith(QLatin1Char(' '))) {
-                target += QLatin1Char(' ');
-                ++m_held;
-            }
-        }
-    }
-
-private:
-    int room() const
-    {
-        return m_report.textLeft() - m_held;
-    }
-
-    const Report &m_report;
-    QList<QString> m_open;
-    int m_held = 0;
-};
-
-// text:s stands for c spaces; the count is the file's to choose, the room is not.
-void appendSpaces(OpenParagraphs &open, const QXmlStreamReader &xml)
-{
-    const QStringRef count = xml.attributes().value(TextNs, QStringLiteral("c"));
-    open.append(QLatin1Char(' '), count.isEmpty() ? 1 : qBound(1, count.toInt(), 1000));
-}
-
-// Reports every paragraph of the element the reader is in (or of the whole
-// document), in document order.
-// Counts the pages (@p pages, when given) of the rest of the element the reader is in,
-// without reading what they hold.
-void countPages(BoundedXmlReader &reader, int depth, int *pages)
-{
-    while (pages && depth >= 0 && reader.readNext()) {
-        if (reader.isStart(DrawNs, QStringLiteral("page")))
-            ++*pages;
-        depth += reader.xml().isStartElement() ? 1 : reader.xml().isEndElement() ? -1 : 0;
-    }
-}
-
-// Reads the paragraphs of the element the reader is in; counts its draw:page elements
-// into @p pages when given, also past the text limit, since an entry is read only once.
-void readParagraphs(BoundedXmlReader &reader, const ParagraphSyntax &syntax, Report &report, int *pages = nullptr)
-{
-    const QXmlStreamReader &xml = reader.xml();
-    OpenParagraphs open(report);
-    int textDepth = 0;
-    int depth = 0;
-    while (report.wantsText() && reader.readNext()) {
-        if (xml.isStartElement()) {
-            ++depth;
-            const QString name = key(xml);
-            if (pages && name == key(DrawNs, QStringLiteral("page")))
-                ++*pages;
-            if (syntax.skipped.contains(name)) {
-                reader.skipCurrentElement();
-                --depth;
-            } else if (syntax.paragraphs.contains(name)) {
-                open.open();
-            } else if (!open.isEmpty() && syntax.texts.contains(name)) {
-                ++textDepth;
-            } else if (!open.isEmpty() && syntax.lineBreaks.contains(name)) {
-                open.append(QLatin1Char('\n'));
-            } else if (!open.isEmpty() && syntax.tabs.contains(name)) {
-                open.append(QLatin1Char('\t'));
-            } else if (!open.isEmpty() && name == key(TextNs, QStringLiteral("s"))) {
-                appendSpaces(open, xml);
-            }
-        } else if (xml.isEndElement()) {
-            if (--depth < 0) {
-                return;
-            }
-            const QString name = key(xml);
-            if (syntax.paragraphs.contains(name) && !open.isEmpty()) {
-                report.paragraph(open.close());
-            } else if (syntax.texts.contains(name) && textDepth > 0) {
-                --textDepth;
-            }
-        } else if (xml.isCharacters() && !open.isEmpty()) {
-            if (syntax.texts.isEmpty()) {
-                open.appendCollapsed(xml.text());
-            } else if (textDepth > 0) {
-                open.append(xml.text());
-            }
-        }
-    }
-    countPages(reader, depth, pages);
-}
-
-// --- OpenDocument ---------------------------------------------------------------
-
-// True when the statistics state a page count.
-bool readOdfStatistics(const QXmlStreamReader &xml, Report &report)
-{
-    const QXmlStreamAttributes attributes = xml.attributes();
-    const bool pages = attributes.hasAttribute(MetaNs, QStringLiteral("page-count"));
-    if (pages) {
-        report.addCount(Property::PageCount, attributes.value(MetaNs, QStringLiteral("page-count")).toString());
-    }
-    if (attributes.hasAttribute(MetaNs, QStringLiteral("word-count"))) {
-        report.addCount(Property::WordCount, attributes.value(MetaNs, QStringLiteral("word-count")).toString());
-    }
-    return pages;
-}
-
-// Reads the children of office:meta, the reader being on its start. True when
-// they state a page count.
-bool readOdfMeta(BoundedXmlReader &reader, Report &report)
-{
-    bool pages = false;
-    static const QHash<QString, Property::Property> simple = {
-        {key(DcNs, QStringLiteral("title")), Property::Title},
-        {key(DcNs, QStringLiteral("subject")), Property::Subject},
-        {key(DcNs, QStringLiteral("description")), Property::Description},
-        {key(DcNs, QStringLiteral("language")), Property::Language},
-        {key(MetaNs, QStringLiteral("generator")), Property::Generator},
-    };
-    QString initialCreator;
-    QString creator;
-    const QXmlStreamReader &xml = reader.xml();
-    while (reader.readNext() && !reader.isEnd(OfficeNs, QStringLiteral("meta"))) {
-        if (!xml.isStartElement()) {
-            continue;
-        }
-        const QString name = key(xml);
-        if (simple.contains(name)) {
-            report.addString(simple.value(name), reader.readElementText());
-        } else if (name == key(MetaNs, QStringLiteral("keyword"))) {
-            report.addKeywords(reader.readElementText());
-        } else if (name == key(MetaNs, QStringLiteral("initial-creator"))) {
-            initialCreator = reader.readElementText();
-        } else if (name == key(DcNs, QStringLiteral("creator"))) {
-            creator = reader.readElementText();
-        } else if (name == key(MetaNs, QStringLiteral("creation-date"))) {
-            report.addDate(Property::CreationDate, reader.readElementText());
-        } else if (name == key(MetaNs, QStringLiteral("document-statistic"))) {
-            pages = readOdfStatistics(xml, report) || pages;
-        }
-    }
-    // dc:creator names whoever saved last; the author is the initial creator when known.
-    report.addString(Property::Author, initialCreator.trimmed().isEmpty() ? creator : initialCreator);
-    return pages;
-}
-
-// Reads a part or flat document for office:meta and office:body, whichever the flags
-// want, counting the body's pages into @p bodyPages when given. True when the
-// metadata state a page count.
-bool readOdfXml(BoundedXmlReader &reader, Report &report, int *bodyPages = nullptr)
-{
-    bool pages = false;
-    while (reader.readNext()) {
-        if (report.wantsMetaData() && reader.isStart(OfficeNs, QStringLiteral("meta"))) {
-            pages = readOdfMeta(reader, report) || pages;
-        } else if (report.wantsText() && reader.isStart(OfficeNs, QStringLiteral("body"))) {
-            readParagraphs(reader, odfSyntax(), report, bodyPages);
-        } else if (reader.xml().isStartElement() && !reader.isStart(OfficeNs, QStringLiteral("document"))
-                   && !reader.isStart(OfficeNs, QStringLiteral("document-meta"))
-                   && !reader.isStart(OfficeNs, QStringLiteral("document-content"))) {
-            reader.skipCurrentElement();
-        }
-    }
-    return pages;
-}
-
-// Impress states no page count in meta.xml: a presentation's pages are the
-// draw:page elements of its body, counted without reading what they hold.
-int countPresentationPages(const ZipPackage &package)
-{
-    static const QStringList containers = {QStringLiteral("document-content"), QStringLiteral("body"),
-                                           QStringLiteral("presentation")};
-    BoundedXmlReader reader(package.chunks(QStringLiteral("content.xml")), BodyInputLimit);
-    int pages = 0;
-    while (reader.readNext()) {
-        const QXmlStreamReader &xml = reader.xml();
-        if (!xml.isStartElement()) {
-            continue;
-        }
-        if (reader.isStart(DrawNs, QStringLiteral("page"))) {
-            ++pages;
-        }
-        if (xml.namespaceUri() != OfficeNs || !containers.contains(xml.name().toString())) {
-            reader.skipCurrentElement();
-        }
-    }
-    return pages;
-}
-
-void extractOdfPackage(const ZipPackage &package, const QString &mimeType, Report &report)
-{
-    const QString declared = QString::fromLatin1(package.read(QStringLiteral("mimetype"), 256)).trimmed();
-    const Type::Type type = typeForMimeType(declared.isEmpty() ? mimeType : declared);
-    report.addType(type);
-    bool pagesStated = true;
-    if (report.wantsMetaData()) {
-        BoundedXmlReader meta(package.chunks(QStringLiteral("meta.xml")), MetaDataLimit);
-        pagesStated = readOdfXml(meta, report);
-    }
-    // The package gives each entry once: the text pass counts the pages when there is one.
-    const bool countPresentation = !pagesStated && type == Type::Presentation;
-    if (report.wantsText()) {
-        int pages = 0;
-        BoundedXmlReader content(package.chunks(QStringLiteral("content.xml")), report.inputLeft());
-        readOdfXml(content, report, countPresentation ? &pages : nullptr);
-        report.consumed(content.bytesRead());
-        if (countPresentation)
-            report.addCount(Property::PageCount, QString::number(pages));
-    } else if (countPresentation) {
-        report.addCount(Property::PageCount, QString::number(countPresentationPages(package)));
-    }
-}
-
-// A flat document declares its kind on the root element; nothing is reported for other XML.
-// False when the file is no flat OpenDocument.
-bool extractFlatOdf(const QString &path, Report &report)
-{
-    BoundedXmlReader reader(BoundedXmlReader::fileSource(path), BodyInputLimit);
-    while (reader.readNext() && !reader.xml().isStartElement()) {
-    }
-    if (!reader.isStart(OfficeNs, QStringLiteral("document"))) {
-        return false;
-    }
-    report.addType(typeForMimeType(reader.xml().attributes().value(OfficeNs, QStringLiteral("mimetype")).toString()));
-    readOdfXml(reader, report);
-    return true;
-}
-
-// --- Office Open XML ---------------------------------------------------------------
 
 struct Relationship {
     QString id;
@@ -596,6 +254,7 @@ void readOoxmlText(const ZipPackage &package, const QString &mainPart, Type::Typ
         }
     }
 }
+}
 
 // False when the package holds none of the three kinds of document served here.
 bool extractOoxmlPackage(const ZipPackage &package, Report &report)
@@ -618,50 +277,5 @@ bool extractOoxmlPackage(const ZipPackage &package, Report &report)
     readOoxmlText(package, mainPart, type, report);
     return true;
 }
-
-// The library's category: a file of a served type that cannot be parsed is a warning there.
-Q_LOGGING_CATEGORY(OFFICE_LOG, "ox.velmora", QtInfoMsg)
 }
-
-class OfficeExtractor : public ExtractorPlugin
-{
-    Q_OBJECT
-    Q_PLUGIN_METADATA(IID "org.ox.velmora.ExtractorPlugin" FILE "officeextractor.json")
-    Q_INTERFACES(Velmora::ExtractorPlugin)
-
-public:
-    explicit OfficeExtractor(QObject *parent = nullptr)
-        : ExtractorPlugin(parent)
-    {
-    }
-
-    QStringList mimetypes() const override
-    {
-        return {VELMORA_PLUGIN_MIMETYPES};
-    }
-
-    // The kind of file is told by its content, not by the name it was given: a
-    // package with "[Content_Types].xml" is Office Open XML, any other package is
-    // taken for OpenDocument, and a file that is no zip for flat OpenDocument XML.
-    void extract(ExtractionResult *result) override
-    {
-        Report report(result);
-        const ZipPackage package(result->inputUrl());
-        bool recognised = true;
-        if (!package.isValid()) {
-            recognised = extractFlatOdf(result->inputUrl(), report);
-        } else if (package.contains(QStringLiteral("[Content_Types].xml"))) {
-            recognised = extractOoxmlPackage(package, report);
-        } else if (package.contains(QStringLiteral("content.xml")) || package.contains(QStringLiteral("meta.xml"))) {
-            extractOdfPackage(package, result->inputMimetype(), report);
-        } else {
-            recognised = false;
-        }
-        if (!recognised) {
-            qCWarning(OFFICE_LOG) << "Not a readable office document" << result->inputUrl() << result->inputMimetype();
-        }
-    }
-};
 }
-
-#include "officeextractor.moc"
