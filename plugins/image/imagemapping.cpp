@@ -1,19 +1,12 @@
-// Reading photo metadata through exiv2 and reporting it, for both image plug-ins.
+// Reporting a photo's metadata as properties: which EXIF, XMP and IPTC values
+// each property comes from, and how they are decoded.
 
 #include "imagemetadata_p.h"
 
-#include "containertext_p.h"
-
-#include "common/regularfile_p.h"
-
-#include <QFile>
-#include <QFileInfo>
-#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QTextCodec>
 
 #include <climits>
-#include <mutex>
 #include <cmath>
 #include <optional>
 
@@ -21,18 +14,6 @@ namespace Velmora
 {
 namespace ImageMetadataReading
 {
-namespace
-{
-Q_LOGGING_CATEGORY(IMAGE_LOG, "ox.velmora", QtInfoMsg)
-
-// exiv2 writes every oddity of a damaged file to standard error; here those
-// notes are debug messages, shown only when the logging rules ask for them.
-void exiv2Message(int level, const char *message)
-{
-    Q_UNUSED(level)
-    qCDebug(IMAGE_LOG) << "exiv2:" << QString::fromLocal8Bit(message).trimmed();
-}
-
 // Cameras and tools write UTF-8 into fields declared ASCII; anything that is
 // not valid UTF-8 is taken as Latin-1, the old default of EXIF and IPTC.
 QString decodeText(const std::string &bytes)
@@ -48,6 +29,8 @@ QString decodeText(const std::string &bytes)
     return text.trimmed();
 }
 
+namespace
+{
 bool isRationalType(Exiv2::TypeId type)
 {
     return type == Exiv2::unsignedRational || type == Exiv2::signedRational;
@@ -497,45 +480,6 @@ void addXmpCounterparts(Exiv2::ExifData &exif, const Exiv2::XmpData &xmp)
 }
 }
 
-namespace
-{
-// The XMP toolkit keeps the namespaces it has met in one process-wide table;
-// given a lock it guards that table, so that files are parsed on several
-// threads at once.
-std::mutex xmpMutex;
-
-void lockXmp(void *data, bool lock)
-{
-    auto *mutex = static_cast<std::mutex *>(data);
-    if (lock) {
-        mutex->lock();
-    } else {
-        mutex->unlock();
-    }
-}
-}
-
-void initializeExiv2()
-{
-    // Once per copy of this code (each image plug-in links its own). The library
-    // never runs two plug-in constructors at once, and a later call from the other
-    // plug-in finds exiv2 set up and changes nothing that a parsing thread reads.
-    static std::once_flag once;
-    std::call_once(once, [] {
-        try {
-            Exiv2::XmpParser::initialize(lockXmp, &xmpMutex);
-            // A host application that set up exiv2's logging itself keeps its own.
-            if (Exiv2::LogMsg::handler() == Exiv2::LogMsg::defaultHandler) {
-                Exiv2::LogMsg::setHandler(exiv2Message);
-            }
-#ifdef EXV_ENABLE_BMFF
-            Exiv2::enableBMFF(true);
-#endif
-        } catch (...) {
-        }
-    });
-}
-
 void report(ExtractionResult *result, const ImageMetadata &md)
 {
     result->addType(Type::Image);
@@ -550,117 +494,6 @@ void report(ExtractionResult *result, const ImageMetadata &md)
     addGps(result, merged.exif);
     addDates(result, md);
     addDescriptive(result, md);
-}
-
-// exiv2 maps TIFF-based files into memory, where another process truncating the
-// file would raise SIGBUS in ours: it reads a copy instead, of the whole file or,
-// for a larger one, of its first MaxCopy bytes (where the metadata of such files is).
-bool readWithExiv2(const QString &path, ImageMetadata &md)
-{
-    const QByteArray data = RegularFile::readHead(path, MaxCopy);
-    if (data.isEmpty() || !xmpWithinLimits(data.constData(), size_t(data.size()))) {
-        return false;
-    }
-    // The image reads the copy in place: it lives until the image is gone.
-    auto image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte *>(data.constData()), long(data.size()));
-    if (!image.get()) {
-        return false;
-    }
-    const int type = image->imageType();
-    if (type == Exiv2::ImageType::png) {
-        const QHash<QString, QString> texts = readPngText(path);
-        md.author = texts.value(QStringLiteral("Author"));
-        md.software = texts.value(QStringLiteral("Software"));
-        md.comment = texts.value(QStringLiteral("Comment"));
-    }
-    try {
-        image->readMetadata();
-    } catch (const std::exception &) {
-        // A damaged JPEG whose metadata exiv2 refuses may still have an intact frame header.
-        if (type == Exiv2::ImageType::jpeg && readJpegFrameSize(path, &md.width, &md.height)) {
-            return true;
-        }
-        throw;
-    }
-    md.exif = image->exifData();
-    md.xmp = image->xmpData();
-    md.iptc = image->iptcData();
-    md.width = image->pixelWidth();
-    md.height = image->pixelHeight();
-    if (type == Exiv2::ImageType::jpeg) {
-        md.comment = decodeText(image->comment());
-        if (md.width <= 0 || md.height <= 0) {
-            readJpegFrameSize(path, &md.width, &md.height);
-        }
-    }
-    return true;
-}
-
-bool xmpWithinLimits(const char *data, size_t size)
-{
-    static const QByteArrayList starts = {QByteArrayLiteral("<x:xmpmeta"), QByteArrayLiteral("<rdf:RDF"), QByteArrayLiteral("<x:xapmeta")};
-    const QByteArray bytes = QByteArray::fromRawData(data, int(qMin<size_t>(size, INT_MAX)));
-    for (const QByteArray &start : starts) {
-        int packets = 0;
-        for (int at = bytes.indexOf(start); at >= 0; at = bytes.indexOf(start, at + 1)) {
-            if (++packets > MaxXmpPackets || !xmlWithinLimits(bytes, at)) {
-                return false;
-            }
-        }
-    }
-    return true;
-}
-
-bool xmlWithinLimits(const QByteArray &bytes, int from)
-{
-    int depth = 0;
-    const int end = int(qMin<qint64>(bytes.size(), qint64(from) + MaxXmpScan));
-    for (int at = bytes.indexOf('<', from); at >= 0 && at + 1 < end; at = bytes.indexOf('<', at + 1)) {
-        const char next = bytes.at(at + 1);
-        if (next == '!' && (bytes.mid(at, 9) == "<!DOCTYPE" || bytes.mid(at, 8) == "<!ENTITY")) {
-            return false; // no metadata packet needs a document type
-        }
-        if (next == '/') {
-            if (--depth <= 0) {
-                return true;
-            }
-        } else if (next != '?' && next != '!') {
-            const int close = bytes.indexOf('>', at);
-            if (close < 0) {
-                return true;
-            }
-            if (bytes.at(close - 1) != '/' && ++depth > MaxXmlDepth) {
-                return false;
-            }
-            at = close;
-        }
-    }
-    return true;
-}
-
-// exiv2 reports every failure by throwing; none of it may leave the plug-in.
-void extract(ExtractionResult *result, Reader reader)
-{
-    if (!(result->inputFlags() & ExtractionResult::ExtractMetaData)) {
-        return;
-    }
-    // Only regular files: opening a pipe waits for a writer that may never come.
-    if (!QFileInfo(result->inputUrl()).isFile()) {
-        return;
-    }
-    // A file of a served type that cannot be read is damaged or not what its type says.
-    try {
-        ImageMetadata md;
-        if (reader(result->inputUrl(), md)) {
-            report(result, md);
-        } else {
-            qCWarning(IMAGE_LOG) << "Cannot read the image" << result->inputUrl();
-        }
-    } catch (const std::exception &error) {
-        qCWarning(IMAGE_LOG) << "Cannot read the image" << result->inputUrl() << QString::fromLocal8Bit(error.what()).trimmed();
-    } catch (...) {
-        qCWarning(IMAGE_LOG) << "Cannot read the image" << result->inputUrl();
-    }
 }
 }
 }
