@@ -2,10 +2,12 @@
 // each property comes from, and how they are decoded.
 
 #include "imagemetadata_p.h"
+#include "photokeys_p.h"
 
 #include <QRegularExpression>
 #include <QTextCodec>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <optional>
@@ -170,10 +172,9 @@ QDateTime exifDateTime(const Exiv2::ExifData &exif, const char *dateKey, const c
 
 // Degrees, minutes and seconds as three rationals, negated for the southern
 // or western reference.
-std::optional<double> gpsCoordinate(const Exiv2::ExifData &exif, const char *key, const char *refKey, char negativeRef,
-                                    double limit)
+std::optional<double> gpsCoordinate(const Exiv2::ExifData &exif, const PhotoKeys::Key &key)
 {
-    const Exiv2::Exifdatum *datum = findExif(exif, key);
+    const Exiv2::Exifdatum *datum = findExif(exif, key.name);
     if (!datum || datum->count() != 3) {
         return std::nullopt;
     }
@@ -186,21 +187,22 @@ std::optional<double> gpsCoordinate(const Exiv2::ExifData &exif, const char *key
         }
         degrees += *part / scale;
     }
-    if (degrees > limit) {
+    const PhotoKeys::Hemispheres hemispheres = PhotoKeys::hemispheresOf(key.property);
+    if (degrees > hemispheres.limit) {
         return std::nullopt;
     }
-    const QString ref = exifText(exif, refKey).toUpper();
-    return ref.startsWith(QLatin1Char(negativeRef)) ? -degrees : degrees;
+    const QString ref = exifText(exif, key.companion).toUpper();
+    return ref.startsWith(QLatin1Char(hemispheres.references[1])) ? -degrees : degrees;
 }
 
-std::optional<double> gpsAltitude(const Exiv2::ExifData &exif)
+std::optional<double> gpsAltitude(const Exiv2::ExifData &exif, const PhotoKeys::Key &key)
 {
-    const std::optional<double> altitude = exifNumber(exif, "Exif.GPSInfo.GPSAltitude");
+    const std::optional<double> altitude = exifNumber(exif, key.name);
     if (!altitude) {
         return std::nullopt;
     }
     // Reference 1 means below sea level.
-    return exifInt(exif, "Exif.GPSInfo.GPSAltitudeRef").value_or(0) == 1 ? -*altitude : *altitude;
+    return exifInt(exif, key.companion).value_or(0) == 1 ? -*altitude : *altitude;
 }
 
 void addInt(ExtractionResult *result, Property::Property property, std::optional<int> value)
@@ -233,9 +235,9 @@ void addDate(ExtractionResult *result, Property::Property property, const QDateT
 
 // Many cameras leave ISO out of EXIF and keep it in their maker note; exiv2's own
 // look-up knows where each maker puts it and how it is coded.
-std::optional<int> isoSpeedOf(const Exiv2::ExifData &exif)
+std::optional<int> isoSpeedOf(const Exiv2::ExifData &exif, const char *key)
 {
-    if (const std::optional<int> iso = exifInt(exif, "Exif.Photo.ISOSpeedRatings")) {
+    if (const std::optional<int> iso = exifInt(exif, key)) {
         return iso;
     }
     const auto it = Exiv2::isoSpeed(exif);
@@ -249,9 +251,9 @@ std::optional<int> isoSpeedOf(const Exiv2::ExifData &exif)
 
 // EXIF knows only automatic (0) and manual (1) white balance; a maker note names the
 // setting ("AUTO", "Daylight", "Preset"), and anything but automatic was set by hand.
-std::optional<int> whiteBalanceOf(const Exiv2::ExifData &exif)
+std::optional<int> whiteBalanceOf(const Exiv2::ExifData &exif, const char *key)
 {
-    if (const std::optional<int> balance = exifInt(exif, "Exif.Photo.WhiteBalance")) {
+    if (const std::optional<int> balance = exifInt(exif, key)) {
         return balance;
     }
     const auto it = Exiv2::whiteBalance(exif);
@@ -265,19 +267,16 @@ std::optional<int> whiteBalanceOf(const Exiv2::ExifData &exif)
     return setting.startsWith(QLatin1String("auto"), Qt::CaseInsensitive) ? 0 : 1;
 }
 
-void addCamera(ExtractionResult *result, const Exiv2::ExifData &exif)
+// A camera setting of one integer; ISO speed and white balance fall back on the maker note.
+std::optional<int> integerSetting(const Exiv2::ExifData &exif, const PhotoKeys::Key &key)
 {
-    addText(result, Property::Manufacturer, exifText(exif, "Exif.Image.Make"));
-    addText(result, Property::Model, exifText(exif, "Exif.Image.Model"));
-    addInt(result, Property::ImageOrientation, exifInt(exif, "Exif.Image.Orientation"));
-    addInt(result, Property::PhotoFlash, exifInt(exif, "Exif.Photo.Flash"));
-    addInt(result, Property::PhotoPixelXDimension, exifInt(exif, "Exif.Photo.PixelXDimension"));
-    addInt(result, Property::PhotoPixelYDimension, exifInt(exif, "Exif.Photo.PixelYDimension"));
-    addInt(result, Property::PhotoWhiteBalance, whiteBalanceOf(exif));
-    addInt(result, Property::PhotoMeteringMode, exifInt(exif, "Exif.Photo.MeteringMode"));
-    addInt(result, Property::PhotoISOSpeedRatings, isoSpeedOf(exif));
-    addInt(result, Property::PhotoSaturation, exifInt(exif, "Exif.Photo.Saturation"));
-    addInt(result, Property::PhotoSharpness, exifInt(exif, "Exif.Photo.Sharpness"));
+    if (key.property == Property::PhotoISOSpeedRatings) {
+        return isoSpeedOf(exif, key.name);
+    }
+    if (key.property == Property::PhotoWhiteBalance) {
+        return whiteBalanceOf(exif, key.name);
+    }
+    return exifInt(exif, key.name);
 }
 
 // A zero or negative f-number, focal length or exposure is a placeholder, not a setting.
@@ -286,29 +285,11 @@ std::optional<double> positive(std::optional<double> value)
     return value && *value > 0 ? value : std::nullopt;
 }
 
-void addExposure(ExtractionResult *result, const Exiv2::ExifData &exif)
+// EXIF stores the aperture as an APEX value; it is shown as an f-number,
+// so it is reported as one: N = 2^(AV/2).
+std::optional<double> fNumberOfApex(std::optional<double> apex)
 {
-    addDouble(result, Property::PhotoFocalLength, positive(exifNumber(exif, "Exif.Photo.FocalLength")));
-    addDouble(result, Property::PhotoFocalLengthIn35mmFilm,
-              positive(exifNumber(exif, "Exif.Photo.FocalLengthIn35mmFilm")));
-    addDouble(result, Property::PhotoExposureTime, positive(exifNumber(exif, "Exif.Photo.ExposureTime")));
-    addDouble(result, Property::PhotoFNumber, positive(exifNumber(exif, "Exif.Photo.FNumber")));
-    addDouble(result, Property::PhotoExposureBiasValue, exifNumber(exif, "Exif.Photo.ExposureBiasValue"));
-    // EXIF stores the aperture as an APEX value; it is shown as an f-number,
-    // so it is reported as one: N = 2^(AV/2).
-    const std::optional<double> apex = exifNumber(exif, "Exif.Photo.ApertureValue");
-    if (apex && *apex >= 0 && *apex < 64) {
-        result->add(Property::PhotoApertureValue, std::pow(2.0, *apex / 2));
-    }
-}
-
-void addGps(ExtractionResult *result, const Exiv2::ExifData &exif)
-{
-    addDouble(result, Property::PhotoGpsLatitude,
-              gpsCoordinate(exif, "Exif.GPSInfo.GPSLatitude", "Exif.GPSInfo.GPSLatitudeRef", 'S', 90));
-    addDouble(result, Property::PhotoGpsLongitude,
-              gpsCoordinate(exif, "Exif.GPSInfo.GPSLongitude", "Exif.GPSInfo.GPSLongitudeRef", 'W', 180));
-    addDouble(result, Property::PhotoGpsAltitude, gpsAltitude(exif));
+    return apex && *apex >= 0 && *apex < 64 ? std::optional<double>(std::pow(2.0, *apex / 2)) : std::nullopt;
 }
 
 // XMP texts are UTF-8; a language alternative yields its default entry, or the first.
@@ -342,17 +323,58 @@ QString iptcText(const Exiv2::IptcData &iptc, const char *key)
     return it == iptc.end() ? QString() : decodeText(it->toString());
 }
 
-QString firstNonEmpty(std::initializer_list<QString> candidates)
+using PhotoKeys::Block;
+using PhotoKeys::Form;
+using PhotoKeys::Key;
+
+QString keyText(const ImageMetadata &md, const Key &key)
 {
-    for (const QString &candidate : candidates) {
-        if (!candidate.isEmpty()) {
-            return candidate;
-        }
+    switch (PhotoKeys::blockOf(key)) {
+    case Block::Xmp:
+        return xmpText(md.xmp, key.name);
+    case Block::Iptc:
+        return iptcText(md.iptc, key.name);
+    case Block::Exif:
+        return exifText(md.exif, key.name);
     }
     return QString();
 }
 
-QStringList keywords(const ImageMetadata &md)
+// What the container itself says (PNG text chunks), trusted after every key.
+QString containerText(const ImageMetadata &md, Property::Property property)
+{
+    if (property == Property::Author) {
+        return md.author;
+    }
+    return property == Property::Generator ? md.software : QString();
+}
+
+// The first text that the keys of one property hold, in the table's order, else the container's.
+QString firstText(const ImageMetadata &md, const QList<Key> &keys)
+{
+    for (const Key &key : keys) {
+        const QString text = key.form == Form::Seq ? QString() : keyText(md, key);
+        if (!text.isEmpty()) {
+            return text;
+        }
+    }
+    return containerText(md, keys.first().property);
+}
+
+QDateTime firstDate(const ImageMetadata &md, const QList<Key> &keys)
+{
+    for (const Key &key : keys) {
+        const QDateTime date = PhotoKeys::blockOf(key) == Block::Xmp ? xmpDateTime(md.xmp, key.name)
+                                                                     : exifDateTime(md.exif, key.name, key.companion);
+        if (date.isValid()) {
+            return date;
+        }
+    }
+    return QDateTime();
+}
+
+// Every item of every key, each once, in the table's order.
+QStringList keywords(const ImageMetadata &md, const QList<Key> &keys)
 {
     QStringList words;
     const auto append = [&words](const QString &word) {
@@ -360,35 +382,40 @@ QStringList keywords(const ImageMetadata &md)
             words.append(word);
         }
     };
-    if (const Exiv2::Xmpdatum *subject = findXmp(md.xmp, "Xmp.dc.subject")) {
-        for (long n = 0; n < subject->count(); ++n) {
-            append(QString::fromStdString(subject->toString(n)).trimmed());
+    for (const Key &key : keys) {
+        if (PhotoKeys::blockOf(key) == Block::Xmp) {
+            if (const Exiv2::Xmpdatum *subject = findXmp(md.xmp, key.name)) {
+                for (long n = 0; n < subject->count(); ++n) {
+                    append(QString::fromStdString(subject->toString(n)).trimmed());
+                }
+            }
+            continue;
         }
-    }
-    const Exiv2::IptcKey iptcKey("Iptc.Application2.Keywords");
-    for (const Exiv2::Iptcdatum &datum : md.iptc) {
-        if (datum.tag() == iptcKey.tag() && datum.record() == iptcKey.record()) {
-            append(decodeText(datum.toString()));
+        const Exiv2::IptcKey iptcKey(key.name);
+        for (const Exiv2::Iptcdatum &datum : md.iptc) {
+            if (datum.tag() == iptcKey.tag() && datum.record() == iptcKey.record()) {
+                append(decodeText(datum.toString()));
+            }
         }
     }
     return words;
 }
 
 // XMP lists every creator; IPTC, EXIF and PNG have one text, which may name several.
-QStringList creators(const ImageMetadata &md)
+QStringList creators(const ImageMetadata &md, const QList<Key> &keys)
 {
     QStringList names;
-    if (const Exiv2::Xmpdatum *creator = findXmp(md.xmp, "Xmp.dc.creator")) {
-        for (long n = 0; n < creator->count(); ++n) {
+    for (const Key &key : keys) {
+        const Exiv2::Xmpdatum *creator = key.form == Form::Seq ? findXmp(md.xmp, key.name) : nullptr;
+        for (long n = 0; creator && n < creator->count(); ++n) {
             const QString name = QString::fromStdString(creator->toString(n)).trimmed();
             if (!name.isEmpty()) {
                 names.append(name);
             }
         }
     }
-    const QString text = firstNonEmpty({iptcText(md.iptc, "Iptc.Application2.Byline"),
-                                        exifText(md.exif, "Exif.Image.Artist"), md.author});
-    if (names.isEmpty() && !text.isEmpty()) {
+    const QString text = names.isEmpty() ? firstText(md, keys) : QString();
+    if (!text.isEmpty()) {
         const QStringList contacts = ExtractorPlugin::contactsFromString(text);
         for (const QString &name : contacts) {
             if (!name.trimmed().isEmpty()) {
@@ -399,57 +426,63 @@ QStringList creators(const ImageMetadata &md)
     return names;
 }
 
-void addDescriptive(ExtractionResult *result, const ImageMetadata &md)
+void addAll(ExtractionResult *result, Property::Property property, const QStringList &values)
 {
-    addText(result, Property::Title,
-            firstNonEmpty({xmpText(md.xmp, "Xmp.dc.title"), iptcText(md.iptc, "Iptc.Application2.ObjectName")}));
-    addText(result, Property::Description,
-            firstNonEmpty({xmpText(md.xmp, "Xmp.dc.description"), iptcText(md.iptc, "Iptc.Application2.Caption"),
-                           exifText(md.exif, "Exif.Image.ImageDescription")}));
-    addText(result, Property::Copyright,
-            firstNonEmpty({xmpText(md.xmp, "Xmp.dc.rights"), iptcText(md.iptc, "Iptc.Application2.Copyright"),
-                           exifText(md.exif, "Exif.Image.Copyright")}));
-    addText(result, Property::Generator,
-            firstNonEmpty({exifText(md.exif, "Exif.Image.Software"), xmpText(md.xmp, "Xmp.xmp.CreatorTool"),
-                           md.software}));
-    addText(result, Property::Comment, md.comment);
-    const QStringList authors = creators(md);
-    for (const QString &author : authors) {
-        result->add(Property::Author, author);
-    }
-    const QStringList words = keywords(md);
-    for (const QString &word : words) {
-        result->add(Property::Keywords, word);
-    }
-    // XMP rates 0 to 5 stars (-1 for rejected); the embedded rating counts
-    // half stars from 0 to 10, as the user rating does.
-    bool ok = false;
-    const double stars = xmpText(md.xmp, "Xmp.xmp.Rating").toDouble(&ok);
-    if (ok && stars >= 0 && stars <= 5) {
-        result->add(Property::EmbeddedRating, int(std::lround(stars * 2)));
+    for (const QString &value : values) {
+        result->add(property, value);
     }
 }
 
-void addDates(ExtractionResult *result, const ImageMetadata &md)
+// XMP rates 0 to 5 stars (-1 for rejected); the embedded rating counts
+// half stars from 0 to 10, as the user rating does.
+void addRating(ExtractionResult *result, const ImageMetadata &md, const Key &key)
 {
-    QDateTime modified = exifDateTime(md.exif, "Exif.Image.DateTime", "Exif.Photo.OffsetTime");
-    if (!modified.isValid()) {
-        modified = xmpDateTime(md.xmp, "Xmp.xmp.ModifyDate");
+    bool ok = false;
+    const double stars = xmpText(md.xmp, key.name).toDouble(&ok);
+    if (ok && stars >= 0 && stars <= 5) {
+        result->add(key.property, int(std::lround(stars * 2)));
     }
-    addDate(result, Property::ImageDateTime, modified);
-    // When the shot was taken; failing that, when it was digitized or the file made.
-    const QDateTime candidates[] = {
-        exifDateTime(md.exif, "Exif.Photo.DateTimeOriginal", "Exif.Photo.OffsetTimeOriginal"),
-        xmpDateTime(md.xmp, "Xmp.exif.DateTimeOriginal"),
-        xmpDateTime(md.xmp, "Xmp.photoshop.DateCreated"),
-        exifDateTime(md.exif, "Exif.Photo.DateTimeDigitized", "Exif.Photo.OffsetTimeDigitized"),
-        xmpDateTime(md.xmp, "Xmp.xmp.CreateDate"),
-    };
-    for (const QDateTime &original : candidates) {
-        if (original.isValid()) {
-            result->add(Property::PhotoDateTimeOriginal, original);
-            break;
-        }
+}
+
+// One property, read from its keys as their form says.
+void addProperty(ExtractionResult *result, const ImageMetadata &md, const QList<Key> &keys)
+{
+    const Key &key = keys.first();
+    switch (key.form) {
+    case Form::Text:
+    case Form::LangAlt:
+        addText(result, key.property, firstText(md, keys));
+        break;
+    case Form::Seq:
+        addAll(result, key.property, creators(md, keys));
+        break;
+    case Form::Bag:
+        addAll(result, key.property, keywords(md, keys));
+        break;
+    case Form::Stars:
+        addRating(result, md, key);
+        break;
+    case Form::Date:
+        addDate(result, key.property, firstDate(md, keys));
+        break;
+    case Form::Coordinate:
+        addDouble(result, key.property, gpsCoordinate(md.exif, key));
+        break;
+    case Form::Altitude:
+        addDouble(result, key.property, gpsAltitude(md.exif, key));
+        break;
+    case Form::Integer:
+        addInt(result, key.property, integerSetting(md.exif, key));
+        break;
+    case Form::Number:
+        addDouble(result, key.property, exifNumber(md.exif, key.name));
+        break;
+    case Form::PositiveNumber:
+        addDouble(result, key.property, positive(exifNumber(md.exif, key.name)));
+        break;
+    case Form::Apex:
+        addDouble(result, key.property, fNumberOfApex(exifNumber(md.exif, key.name)));
+        break;
     }
 }
 
@@ -489,11 +522,14 @@ void report(ExtractionResult *result, const ImageMetadata &md)
     }
     ImageMetadata merged = md;
     addXmpCounterparts(merged.exif, md.xmp);
-    addCamera(result, merged.exif);
-    addExposure(result, merged.exif);
-    addGps(result, merged.exif);
-    addDates(result, md);
-    addDescriptive(result, md);
+    // A property with XMP keys of its own reads them; one with EXIF keys only
+    // takes the XMP counterparts too.
+    for (const QList<Key> &keys : PhotoKeys::keysByProperty()) {
+        const bool exifOnly = std::all_of(keys.begin(), keys.end(),
+                                          [](const Key &key) { return PhotoKeys::blockOf(key) == Block::Exif; });
+        addProperty(result, exifOnly ? merged : md, keys);
+    }
+    addText(result, Property::Comment, md.comment);
 }
 }
 }
