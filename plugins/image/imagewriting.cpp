@@ -6,7 +6,7 @@
 
 #include "photokeys_p.h"
 
-#include "writing/writtenvalues_p.h"
+#include "writtenvalues_p.h"
 
 #include <QDateTime>
 #include <QStringList>
