@@ -1,0 +1,636 @@
+#include "pluginsupport/filereplacement_p.h"
+
+#include "pluginsupport/logging_p.h"
+#include "pluginsupport/translation_p.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace Velmora
+{
+namespace
+{
+WriteStatus::Code codeForError(int error)
+{
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        return WriteStatus::FileNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ETXTBSY:
+        return WriteStatus::PermissionDenied;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return WriteStatus::NoSpace;
+    default:
+        return WriteStatus::Failed;
+    }
+}
+
+QString systemMessage(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Closes @p fd, retrying when a signal interrupts; the descriptor is gone either way.
+int closeDescriptor(int fd)
+{
+    const int result = ::close(fd);
+    return result == 0 || errno == EINTR ? 0 : -1;
+}
+
+ssize_t writeAll(int fd, const char *data, size_t size)
+{
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t written = ::write(fd, data + done, size - done);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return -1;
+        }
+        done += size_t(written);
+    }
+    return ssize_t(done);
+}
+
+// Copies all of @p from into @p to; -1 with errno set on failure.
+int copyContent(int from, int to)
+{
+    // copy_file_range shares extents where the file system can; plain reads otherwise.
+    for (;;) {
+        const ssize_t copied = ::copy_file_range(from, nullptr, to, nullptr, size_t(1) << 30, 0);
+        if (copied == 0) {
+            return 0;
+        }
+        if (copied > 0) {
+            continue;
+        }
+        if (errno == EINTR) {
+            continue;
+        }
+        if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) {
+            return -1;
+        }
+        break;
+    }
+    // Nothing was copied when the call is refused outright: start over with reads.
+    if (::lseek(from, 0, SEEK_SET) < 0 || ::lseek(to, 0, SEEK_SET) < 0 || ::ftruncate(to, 0) < 0) {
+        return -1;
+    }
+    QByteArray buffer(1 << 16, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t got = ::read(from, buffer.data(), size_t(buffer.size()));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return -1;
+        }
+        if (got == 0) {
+            return 0;
+        }
+        if (writeAll(to, buffer.constData(), size_t(got)) < 0) {
+            return -1;
+        }
+    }
+}
+
+// Attributes the system keeps for itself (SELinux labels, trusted.*) are set by the
+// system on the new file or need privileges the caller may lack; losing those is no
+// loss of the user's data. Everything else, ACLs and user metadata included, must come along.
+bool mayBeLeftBehind(const QByteArray &name, int error)
+{
+    const bool systemOwned = name.startsWith("security.") || name.startsWith("trusted.");
+    return systemOwned && (error == EPERM || error == EACCES || error == ENOTSUP);
+}
+
+QList<QByteArray> attributeNames(const QByteArray &path, int *error)
+{
+    QByteArray names;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const ssize_t size = ::llistxattr(path.constData(), nullptr, 0);
+        if (size < 0) {
+            *error = errno;
+            return {};
+        }
+        names.resize(int(size));
+        const ssize_t got = size == 0 ? 0 : ::llistxattr(path.constData(), names.data(), size_t(names.size()));
+        if (got >= 0) {
+            names.truncate(int(got));
+            QList<QByteArray> list = names.split('\0');
+            list.removeAll(QByteArray());
+            return list;
+        }
+        if (errno != ERANGE) {
+            *error = errno;
+            return {};
+        }
+    }
+    *error = ERANGE;
+    return {};
+}
+
+bool readAttribute(const QByteArray &path, const QByteArray &name, QByteArray *value, int *error)
+{
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const ssize_t size = ::lgetxattr(path.constData(), name.constData(), nullptr, 0);
+        if (size < 0) {
+            *error = errno;
+            return false;
+        }
+        value->resize(int(size));
+        const ssize_t got = size == 0 ? 0 : ::lgetxattr(path.constData(), name.constData(), value->data(), size_t(size));
+        if (got >= 0) {
+            value->truncate(int(got));
+            return true;
+        }
+        if (errno != ERANGE) {
+            *error = errno;
+            return false;
+        }
+    }
+    *error = ERANGE;
+    return false;
+}
+
+QByteArray directoryOf(const QByteArray &path)
+{
+    const int slash = path.lastIndexOf('/');
+    return slash <= 0 ? QByteArray("/") : path.left(slash);
+}
+
+const QByteArray replacementPrefix(".velmora-");
+constexpr int uniqueLength = 6; // the XXXXXX of mkostemps
+
+// What follows ".velmora-XXXXXX": "-<name>", so that the copy ends like the original for
+// libraries that look at the suffix; only the extension when the name is long.
+QByteArray replacementSuffix(const QByteArray &original)
+{
+    const QByteArray name = original.mid(original.lastIndexOf('/') + 1);
+    const QByteArray suffix = QByteArray("-") + name;
+    if (suffix.size() <= 200) {
+        return suffix;
+    }
+    const int dot = name.lastIndexOf('.');
+    return dot > 0 && name.size() - dot < 32 ? name.mid(dot) : QByteArray();
+}
+
+bool isReplacementName(const char *entry, const QByteArray &suffix)
+{
+    const QByteArray name(entry);
+    return name.size() == replacementPrefix.size() + uniqueLength + suffix.size() && name.startsWith(replacementPrefix)
+        && name.endsWith(suffix);
+}
+
+// A writer killed midway cannot remove its copy. Every copy is locked while its writer
+// lives, so one that can be locked has no writer left and goes; unless it is only
+// seconds old, since a writer locks its copy just after creating it.
+void removeAbandonedCopies(const QByteArray &directory, const QByteArray &suffix, const QByteArray &own)
+{
+    constexpr time_t youngSeconds = 5;
+    const time_t now = ::time(nullptr);
+    DIR *dir = ::opendir(directory.constData());
+    if (!dir) {
+        return;
+    }
+    while (const dirent *entry = ::readdir(dir)) {
+        if (!isReplacementName(entry->d_name, suffix)) {
+            continue;
+        }
+        const QByteArray candidate = directory + '/' + entry->d_name;
+        if (candidate == own) {
+            continue;
+        }
+        const int fd = ::open(candidate.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+        if (fd < 0) {
+            continue;
+        }
+        struct stat held = {};
+        struct stat named = {};
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode)
+            && held.st_ctime + youngSeconds < now && ::lstat(candidate.constData(), &named) == 0
+            && named.st_ino == held.st_ino && named.st_dev == held.st_dev) {
+            ::unlink(candidate.constData());
+        }
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+}
+
+struct FileReplacementPrivate {
+    QByteArray original; // resolved
+    QByteArray path;
+    int fd = -1;
+    struct stat originalInfo = {};
+    bool committed = false;
+    WriteStatus status;
+
+    // Callers capture errno first: building the message may change it.
+    bool fail(int error, const QString &reason)
+    {
+        status = WriteStatus(codeForError(error), reason);
+        qCDebug(VELMORA_LOG) << "Replacing failed" << QFile::decodeName(original) << reason;
+        return false;
+    }
+    bool failWith(WriteStatus::Code code, const QString &reason)
+    {
+        status = WriteStatus(code, reason);
+        qCDebug(VELMORA_LOG) << "Replacing failed" << QFile::decodeName(original) << reason;
+        return false;
+    }
+
+    bool checkOriginal(const QString &given);
+    bool readOriginal(QByteArray *bytes, qint64 maxBytes);
+    bool write(const QByteArray &bytes);
+    bool create(FileReplacement::Content content);
+    bool followNewFile();
+    bool carryOverOwnerAndMode();
+    bool carryOverAttributes();
+    bool flush();
+    bool putInPlace();
+    void removeNewFile();
+};
+
+bool FileReplacementPrivate::checkOriginal(const QString &given)
+{
+    original = QFile::encodeName(given);
+    char *resolved = ::realpath(original.constData(), nullptr);
+    if (!resolved) {
+        const int error = errno;
+        return fail(error, systemMessage(error));
+    }
+    original = QByteArray(resolved);
+    std::free(resolved);
+    if (::lstat(original.constData(), &originalInfo) < 0) {
+        const int error = errno;
+        return fail(error, systemMessage(error));
+    }
+    if (!S_ISREG(originalInfo.st_mode)) {
+        return failWith(WriteStatus::NotSupported, i18n("Not a regular file").toString());
+    }
+    if (originalInfo.st_nlink > 1) {
+        return failWith(WriteStatus::NotSupported,
+                        i18n("The file has %1 hard links; it is left unchanged, since replacing it would separate them")
+                            .subs(qlonglong(originalInfo.st_nlink))
+                            .toString());
+    }
+    // Renaming needs only the directory's permission: a read-only file must stay read-only.
+    if (::faccessat(AT_FDCWD, original.constData(), W_OK, AT_EACCESS) < 0) {
+        const int error = errno;
+        return fail(error, systemMessage(error));
+    }
+    return true;
+}
+
+bool FileReplacementPrivate::create(FileReplacement::Content content)
+{
+    const QByteArray suffix = replacementSuffix(original);
+    QByteArray name = directoryOf(original) + '/' + replacementPrefix + QByteArray(uniqueLength, 'X') + suffix;
+    fd = ::mkostemps(name.data(), suffix.size(), O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        return fail(error, i18n("Cannot create the new version beside the file: %1").subs(systemMessage(error)).toString());
+    }
+    path = name;
+    // Held until the descriptor closes: the copy is in use, whoever else looks at it.
+    ::flock(fd, LOCK_EX | LOCK_NB);
+    removeAbandonedCopies(directoryOf(original), suffix, path);
+    if (content == FileReplacement::Empty) {
+        return true;
+    }
+    const int from = ::open(original.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (from < 0) {
+        const int error = errno;
+        return fail(error, systemMessage(error));
+    }
+    const int copied = copyContent(from, fd);
+    const int error = errno;
+    ::close(from);
+    if (copied < 0 || ::lseek(fd, 0, SEEK_SET) < 0) {
+        return fail(error, i18n("Cannot copy the file: %1").subs(systemMessage(error)).toString());
+    }
+    return true;
+}
+
+// Libraries that edit by path may save through a file of their own renamed over
+// path(): what is committed is whatever path() names now, not the file first made.
+bool FileReplacementPrivate::followNewFile()
+{
+    struct stat named = {};
+    struct stat held = {};
+    if (::lstat(path.constData(), &named) < 0) {
+        const int error = errno;
+        return fail(error, i18n("Cannot put the new version in place: %1").subs(systemMessage(error)).toString());
+    }
+    if (::fstat(fd, &held) == 0 && held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+        return true;
+    }
+    if (!S_ISREG(named.st_mode)) {
+        return failWith(WriteStatus::Failed, i18n("Not a regular file").toString());
+    }
+    const int renamed = ::open(path.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (renamed < 0) {
+        const int error = errno;
+        return fail(error, i18n("Cannot put the new version in place: %1").subs(systemMessage(error)).toString());
+    }
+    closeDescriptor(fd);
+    fd = renamed;
+    ::flock(fd, LOCK_EX | LOCK_NB);
+    return true;
+}
+
+bool FileReplacementPrivate::carryOverOwnerAndMode()
+{
+    // Only the owner's own or a privileged process may give a file away; keep the group
+    // at least when that is allowed, and otherwise the new file is simply the caller's.
+    if (::fchown(fd, originalInfo.st_uid, originalInfo.st_gid) < 0) {
+        (void)::fchown(fd, uid_t(-1), originalInfo.st_gid);
+    }
+    // After chown, which clears the set-user-ID bits.
+    if (::fchmod(fd, originalInfo.st_mode & 07777) < 0) {
+        const int error = errno;
+        return fail(error, i18n("Cannot keep the file's permissions: %1").subs(systemMessage(error)).toString());
+    }
+    return true;
+}
+
+bool FileReplacementPrivate::carryOverAttributes()
+{
+    int error = 0;
+    const QList<QByteArray> names = attributeNames(original, &error);
+    if (error != 0 && error != ENOTSUP) {
+        return fail(error, i18n("Cannot read the file's extended attributes: %1").subs(systemMessage(error)).toString());
+    }
+    for (const QByteArray &name : names) {
+        QByteArray value;
+        if (!readAttribute(original, name, &value, &error)) {
+            // Removed meanwhile, or the system's own and not ours to copy.
+            if (error == ENODATA || mayBeLeftBehind(name, error)) {
+                continue;
+            }
+            return fail(error, i18n("Cannot read the extended attribute %1: %2").subs(QString::fromUtf8(name)).subs(systemMessage(error)).toString());
+        }
+        // Set last, so that an access ACL decides the group bits as it did on the original.
+        if (::fsetxattr(fd, name.constData(), value.constData(), size_t(value.size()), 0) < 0) {
+            error = errno;
+            if (!mayBeLeftBehind(name, error)) {
+                return fail(error, i18n("Cannot keep the extended attribute %1: %2").subs(QString::fromUtf8(name)).subs(systemMessage(error)).toString());
+            }
+        }
+    }
+    return true;
+}
+
+bool FileReplacementPrivate::flush()
+{
+    // Delayed allocation reports a full disk only here.
+    if (::fsync(fd) < 0) {
+        const int error = errno;
+        return fail(error, i18n("Cannot write the new version to disk: %1").subs(systemMessage(error)).toString());
+    }
+    return true;
+}
+
+bool FileReplacementPrivate::putInPlace()
+{
+    // Another program may have replaced the file since it was read: its version would be lost.
+    struct stat now = {};
+    if (::lstat(original.constData(), &now) < 0 || now.st_dev != originalInfo.st_dev || now.st_ino != originalInfo.st_ino) {
+        return failWith(WriteStatus::Failed, i18n("The file was replaced by another program meanwhile").toString());
+    }
+    if (::rename(path.constData(), original.constData()) < 0) {
+        const int error = errno;
+        return fail(error, i18n("Cannot put the new version in place: %1").subs(systemMessage(error)).toString());
+    }
+    committed = true;
+    // Open until now, so that the copy's lock kept other writers from taking it for abandoned.
+    closeDescriptor(fd);
+    fd = -1;
+    // The rename is done; a failed flush of the directory only means that a power cut
+    // may bring back the old version, which is whole as well.
+    const int dir = ::open(directoryOf(original).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        if (::fsync(dir) < 0) {
+            qCDebug(VELMORA_LOG) << "Flushing the directory failed" << QFile::decodeName(directoryOf(original));
+        }
+        ::close(dir);
+    }
+    return true;
+}
+
+bool FileReplacementPrivate::readOriginal(QByteArray *bytes, qint64 maxBytes)
+{
+    const int from = ::open(original.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    struct stat info = {};
+    if (from < 0 || ::fstat(from, &info) < 0) {
+        const int error = errno;
+        if (from >= 0)
+            ::close(from);
+        return fail(error, systemMessage(error));
+    }
+    if (info.st_size > maxBytes) {
+        ::close(from);
+        return failWith(WriteStatus::NotSupported, i18n("The file is too large to be rewritten").toString());
+    }
+    bytes->resize(int(info.st_size));
+    qint64 done = 0;
+    while (done < info.st_size) {
+        const ssize_t got = ::read(from, bytes->data() + done, size_t(info.st_size - done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            // A file cut short meanwhile reads as an input/output error, never as a shorter file.
+            const int error = got < 0 ? errno : EIO;
+            ::close(from);
+            return fail(error, i18n("Cannot read the file: %1").subs(systemMessage(error)).toString());
+        }
+        done += got;
+    }
+    ::close(from);
+    return true;
+}
+
+bool FileReplacementPrivate::write(const QByteArray &bytes)
+{
+    if (writeAll(fd, bytes.constData(), size_t(bytes.size())) < 0) {
+        const int error = errno;
+        return fail(error, i18n("Cannot write the new version: %1").subs(systemMessage(error)).toString());
+    }
+    return true;
+}
+
+void FileReplacementPrivate::removeNewFile()
+{
+    if (fd >= 0) {
+        closeDescriptor(fd);
+        fd = -1;
+    }
+    if (!path.isEmpty() && !committed) {
+        ::unlink(path.constData());
+    }
+    path.clear();
+}
+
+FileReplacement::FileReplacement(const QString &originalPath, Content content)
+    : d(new FileReplacementPrivate)
+{
+    if (!d->checkOriginal(originalPath) || !d->create(content)) {
+        d->removeNewFile();
+    }
+}
+
+FileReplacement::~FileReplacement()
+{
+    d->removeNewFile();
+}
+
+bool FileReplacement::isOpen() const
+{
+    return d->fd >= 0;
+}
+
+QString FileReplacement::originalPath() const
+{
+    return QFile::decodeName(d->original);
+}
+
+QString FileReplacement::path() const
+{
+    return QFile::decodeName(d->path);
+}
+
+int FileReplacement::handle() const
+{
+    return d->fd;
+}
+
+WriteStatus FileReplacement::rewrite(const QString &path, qint64 maxBytes, const Edit &edit)
+{
+    FileReplacement replacement(path);
+    QByteArray original;
+    if (!replacement.isOpen() || !replacement.d->readOriginal(&original, maxBytes))
+        return replacement.status();
+    QByteArray edited;
+    const WriteStatus status = edit(original, &edited);
+    if (!status.isOk())
+        return status;
+    if (!replacement.d->write(edited) || !replacement.commit())
+        return replacement.status();
+    return WriteStatus();
+}
+
+bool FileReplacement::commit()
+{
+    if (d->committed) {
+        return true;
+    }
+    if (d->fd < 0) {
+        if (d->status.isOk()) {
+            d->failWith(WriteStatus::Failed, i18n("The new version was discarded").toString());
+        }
+        return false;
+    }
+    // Holds back "velmora user" and other replacements while the attributes travel over.
+    const FileLock lock(QFile::decodeName(d->original), 2000);
+    const bool done =
+        d->followNewFile() && d->carryOverOwnerAndMode() && d->carryOverAttributes() && d->flush() && d->putInPlace();
+    if (!done) {
+        d->removeNewFile();
+    }
+    return done;
+}
+
+void FileReplacement::discard()
+{
+    d->removeNewFile();
+}
+
+WriteStatus FileReplacement::status() const
+{
+    return d->status;
+}
+
+QString FileReplacement::errorString() const
+{
+    return d->status.errorString();
+}
+
+struct FileLockPrivate {
+    int fd = -1;
+    int error = 0;
+};
+
+FileLock::FileLock(const QString &path, int timeoutMs)
+    : d(new FileLockPrivate)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        d->fd = ::open(encoded.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        if (d->fd < 0) {
+            d->error = errno;
+            return;
+        }
+        if (::flock(d->fd, LOCK_EX | LOCK_NB) == 0) {
+            // Locked: but if the path was replaced while we waited, our file is no longer the file.
+            struct stat held = {};
+            struct stat named = {};
+            if (::fstat(d->fd, &held) == 0 && ::stat(encoded.constData(), &named) == 0 && held.st_dev == named.st_dev
+                && held.st_ino == named.st_ino) {
+                d->error = 0;
+                return;
+            }
+        } else if (errno != EWOULDBLOCK && errno != EINTR) {
+            d->error = errno;
+            ::close(d->fd);
+            d->fd = -1;
+            return;
+        }
+        ::close(d->fd);
+        d->fd = -1;
+        if (timer.elapsed() >= timeoutMs) {
+            d->error = EWOULDBLOCK;
+            return;
+        }
+        QThread::msleep(5);
+    }
+}
+
+FileLock::~FileLock()
+{
+    if (d->fd >= 0) {
+        ::close(d->fd);
+    }
+}
+
+bool FileLock::isLocked() const
+{
+    return d->fd >= 0;
+}
+
+int FileLock::systemError() const
+{
+    return d->error;
+}
+}
