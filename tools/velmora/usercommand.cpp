@@ -3,7 +3,7 @@
 #include "filewalk.h"
 #include "parsing.h"
 
-#include "filereplacement_p.h"
+#include "filelock_p.h"
 #include "translation_p.h"
 
 #include <velmora/usermetadata.h>
