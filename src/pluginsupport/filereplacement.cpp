@@ -4,6 +4,7 @@
 
 #include "pluginsupport/logging_p.h"
 #include "pluginsupport/translation_p.h"
+#include "usermetadata/xattr_p.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -17,7 +18,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace Velmora
@@ -112,64 +112,6 @@ int copyContent(int from, int to)
             return -1;
         }
     }
-}
-
-// Attributes the system keeps for itself (SELinux labels, trusted.*) are set by the
-// system on the new file or need privileges the caller may lack; losing those is no
-// loss of the user's data. Everything else, ACLs and user metadata included, must come along.
-bool mayBeLeftBehind(const QByteArray &name, int error)
-{
-    const bool systemOwned = name.startsWith("security.") || name.startsWith("trusted.");
-    return systemOwned && (error == EPERM || error == EACCES || error == ENOTSUP);
-}
-
-QList<QByteArray> attributeNames(const QByteArray &path, int *error)
-{
-    QByteArray names;
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        const ssize_t size = ::llistxattr(path.constData(), nullptr, 0);
-        if (size < 0) {
-            *error = errno;
-            return {};
-        }
-        names.resize(int(size));
-        const ssize_t got = size == 0 ? 0 : ::llistxattr(path.constData(), names.data(), size_t(names.size()));
-        if (got >= 0) {
-            names.truncate(int(got));
-            QList<QByteArray> list = names.split('\0');
-            list.removeAll(QByteArray());
-            return list;
-        }
-        if (errno != ERANGE) {
-            *error = errno;
-            return {};
-        }
-    }
-    *error = ERANGE;
-    return {};
-}
-
-bool readAttribute(const QByteArray &path, const QByteArray &name, QByteArray *value, int *error)
-{
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        const ssize_t size = ::lgetxattr(path.constData(), name.constData(), nullptr, 0);
-        if (size < 0) {
-            *error = errno;
-            return false;
-        }
-        value->resize(int(size));
-        const ssize_t got = size == 0 ? 0 : ::lgetxattr(path.constData(), name.constData(), value->data(), size_t(size));
-        if (got >= 0) {
-            value->truncate(int(got));
-            return true;
-        }
-        if (errno != ERANGE) {
-            *error = errno;
-            return false;
-        }
-    }
-    *error = ERANGE;
-    return false;
 }
 
 QByteArray directoryOf(const QByteArray &path)
@@ -376,29 +318,23 @@ bool FileReplacementPrivate::carryOverOwnerAndMode()
 
 bool FileReplacementPrivate::carryOverAttributes()
 {
-    int error = 0;
-    const QList<QByteArray> names = attributeNames(original, &error);
-    if (error != 0 && error != ENOTSUP) {
-        return fail(error, i18n("Cannot read the file's extended attributes: %1").subs(systemMessage(error)).toString());
+    // Set last, so that an access ACL decides the group bits as it did on the original.
+    Xattr::CopyFailure failure;
+    if (Xattr::copyXattrs(original, fd, &failure)) {
+        return true;
     }
-    for (const QByteArray &name : names) {
-        QByteArray value;
-        if (!readAttribute(original, name, &value, &error)) {
-            // Removed meanwhile, or the system's own and not ours to copy.
-            if (error == ENODATA || mayBeLeftBehind(name, error)) {
-                continue;
-            }
-            return fail(error, i18n("Cannot read the extended attribute %1: %2").subs(QString::fromUtf8(name)).subs(systemMessage(error)).toString());
-        }
-        // Set last, so that an access ACL decides the group bits as it did on the original.
-        if (::fsetxattr(fd, name.constData(), value.constData(), size_t(value.size()), 0) < 0) {
-            error = errno;
-            if (!mayBeLeftBehind(name, error)) {
-                return fail(error, i18n("Cannot keep the extended attribute %1: %2").subs(QString::fromUtf8(name)).subs(systemMessage(error)).toString());
-            }
-        }
+    const QString name = QString::fromUtf8(failure.name);
+    const QString reason = systemMessage(failure.error);
+    switch (failure.step) {
+    case Xattr::CopyFailure::Listing:
+        return fail(failure.error, i18n("Cannot read the file's extended attributes: %1").subs(reason).toString());
+    case Xattr::CopyFailure::Reading:
+        return fail(failure.error,
+                    i18n("Cannot read the extended attribute %1: %2").subs(name).subs(reason).toString());
+    case Xattr::CopyFailure::Writing:
+        break;
     }
-    return true;
+    return fail(failure.error, i18n("Cannot keep the extended attribute %1: %2").subs(name).subs(reason).toString());
 }
 
 bool FileReplacementPrivate::flush()
