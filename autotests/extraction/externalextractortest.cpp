@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -16,6 +17,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <condition_variable>
+#include <future>
+#include <mutex>
 #include <thread>
 #include <unistd.h>
 
@@ -644,6 +648,100 @@ private Q_SLOTS:
         QCOMPARE(sent.toArray(), names);
     }
 
+    // One pool per program in a process: extractors of several collections share its helpers.
+    void collectionsShareTheHelpersOfAProgram()
+    {
+        const QString dir = helperDirWith(m_base, QStringLiteral("serving"), servingHelper(), LongLived);
+        auto first = std::make_unique<ExternalExtractor>(dir);
+        ExternalExtractor second(dir);
+        SimpleExtractionResult one(m_input, QStringLiteral("text/x-velmora-test"));
+        first->extract(&one);
+        SimpleExtractionResult two(m_input, QStringLiteral("text/x-velmora-test"));
+        second.extract(&two);
+        const qint64 pid = helperPid(one);
+        QVERIFY(pid > 0);
+        QCOMPARE(helperPid(two), pid);
+        QCOMPARE(two.properties().value(Property::TrackNumber), QVariant(2.0));
+        // The helpers go with the last extractor of the program, not with the first.
+        first.reset();
+        QVERIFY(processRuns(pid));
+        SimpleExtractionResult three(m_input, QStringLiteral("text/x-velmora-test"));
+        second.extract(&three);
+        QCOMPARE(helperPid(three), pid);
+    }
+
+    // Threads that ask one after another need one helper, not one each.
+    void threadsTakingTurnsShareOneHelper()
+    {
+        ExternalExtractor extractor(helperDirWith(m_base, QStringLiteral("serving"), servingHelper(), LongLived));
+        constexpr int Threads = 4;
+        std::mutex mutex;
+        std::condition_variable turnTaken;
+        int turn = 0;
+        bool allDone = false;
+        qint64 pids[Threads] = {};
+        std::vector<std::thread> threads;
+        for (int thread = 0; thread < Threads; ++thread) {
+            threads.emplace_back([&, thread] {
+                std::unique_lock<std::mutex> lock(mutex);
+                turnTaken.wait(lock, [&] { return turn == thread; });
+                SimpleExtractionResult result(m_input, QStringLiteral("text/x-velmora-test"));
+                extractor.extract(&result);
+                pids[thread] = helperPid(result);
+                ++turn;
+                turnTaken.notify_all();
+                // Alive until every turn is over: a helper dies with the thread that started it.
+                turnTaken.wait(lock, [&] { return allDone; });
+            });
+        }
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            turnTaken.wait(lock, [&] { return turn == Threads; });
+            allDone = true;
+        }
+        turnTaken.notify_all();
+        for (std::thread &thread : threads) {
+            thread.join();
+        }
+        QVERIFY(pids[0] > 0);
+        for (qint64 pid : pids) {
+            QCOMPARE(pid, pids[0]);
+        }
+        // Its thread is gone, and with it the helper: stopped and reaped, not left to the signal.
+        QVERIFY(!processExists(pids[0]));
+    }
+
+    // A helper dies with the thread that started it. One that another thread is using
+    // when its thread ends finishes that request first, then goes.
+    void helperOutlivesItsThreadForARequestInProgress()
+    {
+        ExternalExtractor extractor(helperDirWith(m_base, QStringLiteral("serving"), servingHelper(), LongLived));
+        std::promise<qint64> started;
+        std::promise<void> mayEnd;
+        std::thread owner([&] {
+            SimpleExtractionResult result(m_input, QStringLiteral("text/x-velmora-test"));
+            extractor.extract(&result);
+            started.set_value(helperPid(result));
+            mayEnd.get_future().wait();
+        });
+        const qint64 pid = started.get_future().get();
+        const QString input = m_base.filePath(QStringLiteral("borrowed-slow"));
+        SimpleExtractionResult borrowed(input, QStringLiteral("text/x-velmora-test"));
+        std::thread borrower([&] { extractor.extract(&borrowed); });
+        const bool asked = QTest::qWaitFor([&] { return QFile::exists(input + QStringLiteral(".started")); }, 10000);
+        mayEnd.set_value();
+        owner.join();
+        borrower.join();
+        QVERIFY(asked);
+        QCOMPARE(borrowed.properties().value(Property::Title), QVariant(input));
+        QCOMPARE(helperPid(borrowed), pid);
+        QVERIFY(!processExists(pid));
+        SimpleExtractionResult next(m_input, QStringLiteral("text/x-velmora-test"));
+        extractor.extract(&next);
+        QCOMPARE(next.properties().value(Property::Title), QVariant(m_input));
+        QVERIFY(helperPid(next) != pid);
+    }
+
     // Several threads share one extractor, as a pool of indexing threads does.
     void requestsFromSeveralThreads()
     {
@@ -651,6 +749,8 @@ private Q_SLOTS:
         constexpr int Threads = 4;
         constexpr int Requests = 6;
         QStringList wrong[Threads];
+        std::mutex mutex;
+        QSet<qint64> helpers;
         std::vector<std::thread> threads;
         for (int thread = 0; thread < Threads; ++thread) {
             threads.emplace_back([&, thread] {
@@ -661,6 +761,8 @@ private Q_SLOTS:
                     if (result.properties().value(Property::Title) != QVariant(input)) {
                         wrong[thread].append(input);
                     }
+                    const std::lock_guard<std::mutex> lock(mutex);
+                    helpers.insert(helperPid(result));
                 }
             });
         }
@@ -670,6 +772,8 @@ private Q_SLOTS:
         for (const QStringList &files : wrong) {
             QVERIFY2(files.isEmpty(), qPrintable(files.join(QLatin1String(", "))));
         }
+        // Never more helpers than requests at once.
+        QVERIFY2(helpers.size() <= Threads, qPrintable(QString::number(helpers.size())));
     }
 
 private:
