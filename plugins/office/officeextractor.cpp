@@ -5,22 +5,16 @@
 #include "officeextractor_mimetypes.h"
 #include "officeformats.h"
 
-#include <velmora/extraction.h>
+#include "logging_p.h"
 
-#include <QLoggingCategory>
+#include <velmora/extraction.h>
 
 namespace Velmora
 {
-namespace
-{
-// The library's category: a file of a served type that cannot be parsed is a warning there.
-Q_LOGGING_CATEGORY(OFFICE_LOG, "ox.velmora", QtInfoMsg)
-}
-
 class OfficeExtractor : public ExtractorPlugin
 {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID "org.ox.velmora.ExtractorPlugin" FILE "officeextractor.json")
+    Q_PLUGIN_METADATA(IID VELMORA_EXTRACTOR_PLUGIN_IID FILE "officeextractor.json")
     Q_INTERFACES(Velmora::ExtractorPlugin)
 
 public:
@@ -52,7 +46,7 @@ public:
             recognised = false;
         }
         if (!recognised) {
-            qCWarning(OFFICE_LOG) << "Not a readable office document" << result->inputUrl() << result->inputMimetype();
+            qCWarning(VELMORA_LOG) << "Not a readable office document" << result->inputUrl() << result->inputMimetype();
         }
     }
 };

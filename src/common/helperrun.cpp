@@ -17,8 +17,8 @@ namespace
 {
 // Without a descriptor telling when the helper ends, it is looked at this often.
 constexpr int ExitCheckMilliseconds = 10;
-// A one-shot helper's output is kept whole, as much of it as a QByteArray holds.
-constexpr int OutputLimit = INT_MAX / 2;
+// Standard error is kept for the warning only; its first 64 KiB tell enough.
+constexpr int MaxErrorSize = 64 * 1024;
 }
 
 struct HelperRunPrivate {
@@ -27,25 +27,34 @@ struct HelperRunPrivate {
     QString error;
     QByteArray output;
     QByteArray errors;
+    bool tooLong = false;
 
     void feedAndCollect(const QByteArray &request, const QDeadlineTimer &deadline);
-    void collect(int &fd, QByteArray *into);
+    void collect(int &fd, QByteArray *into, int limit);
+    void collectOutput();
 };
 
-// Reads what @p fd has now; closes it at its end.
-void HelperRunPrivate::collect(int &fd, QByteArray *into)
+// Reads what @p fd has now, keeping at most @p limit bytes; closes it at its end.
+void HelperRunPrivate::collect(int &fd, QByteArray *into, int limit)
 {
-    if (fd >= 0 && !HelperIo::drain(fd, into, OutputLimit)) {
+    if (fd >= 0 && !HelperIo::drain(fd, into, limit)) {
         HelperIo::closeDescriptor(fd);
     }
 }
 
+// One byte past the limit tells an answer that is too long.
+void HelperRunPrivate::collectOutput()
+{
+    collect(process.output, &output, HelperRun::MaxAnswerSize + 1);
+    tooLong = output.size() > HelperRun::MaxAnswerSize;
+}
+
 // Writes the request, closing the input once it is written, and reads both outputs
-// meanwhile, until the helper ends or the deadline passes.
+// meanwhile, until the helper ends, the deadline passes or the answer is too long.
 void HelperRunPrivate::feedAndCollect(const QByteArray &request, const QDeadlineTimer &deadline)
 {
     int written = 0;
-    while (!process.reap(WNOHANG) && !deadline.hasExpired()) {
+    while (!tooLong && !process.reap(WNOHANG) && !deadline.hasExpired()) {
         pollfd entries[4] = {{process.exitWatch(), POLLIN, 0},
                              {process.input, POLLOUT, 0},
                              {process.output, POLLIN, 0},
@@ -63,10 +72,10 @@ void HelperRunPrivate::feedAndCollect(const QByteArray &request, const QDeadline
             HelperIo::closeDescriptor(process.input);
         }
         if (rc > 0 && entries[2].revents) {
-            collect(process.output, &output);
+            collectOutput();
         }
         if (rc > 0 && entries[3].revents) {
-            collect(process.errors, &errors);
+            collect(process.errors, &errors, MaxErrorSize);
         }
     }
 }
@@ -99,8 +108,14 @@ void HelperRun::exchange(const QJsonObject &request)
     d->feedAndCollect(QJsonDocument(request).toJson(QJsonDocument::Indented), deadline);
     // What the helper wrote before it ended or before the wait ran out, without
     // waiting for anyone it left holding its output.
-    d->collect(d->process.output, &d->output);
-    d->collect(d->process.errors, &d->errors);
+    if (!d->tooLong) {
+        d->collectOutput();
+    }
+    d->collect(d->process.errors, &d->errors, MaxErrorSize);
+    if (d->tooLong) {
+        // No answer is that long: the helper is killed at destruction, and counts as crashed.
+        d->output.clear();
+    }
 }
 
 QByteArray HelperRun::standardOutput() const
@@ -115,6 +130,6 @@ QByteArray HelperRun::standardError() const
 
 bool HelperRun::crashed() const
 {
-    return d->process.crashed;
+    return d->process.crashed || d->tooLong;
 }
 }
