@@ -337,15 +337,6 @@ const QList<Property::Property> &writableProperties()
     return PhotoKeys::writtenProperties();
 }
 
-bool hasWritableProperties(const PropertyValueMap &properties)
-{
-    for (Property::Property property : writableProperties()) {
-        if (properties.contains(property))
-            return true;
-    }
-    return false;
-}
-
 QString invalidValue(const PropertyValueMap &p)
 {
     QString reason = checkTexts(p);
