@@ -95,6 +95,28 @@ bool processExists(qint64 pid)
 {
     return QFile::exists(QStringLiteral("/proc/%1").arg(pid));
 }
+
+// A host process, to be killed with SIGKILL: it extracts @p input with the helper
+// of @p dir, writes the helper's pid from the answer to @p report (when not -1)
+// and waits.
+pid_t forkHost(const QString &dir, const QString &input, int report)
+{
+    std::fflush(nullptr);
+    const pid_t host = ::fork();
+    if (host == 0) {
+        ExternalExtractor extractor(dir);
+        SimpleExtractionResult result(input, QStringLiteral("text/x-velmora-test"));
+        extractor.extract(&result);
+        const qint64 pid = helperPid(result);
+        if (report >= 0 && ::write(report, &pid, sizeof pid) != ssize_t(sizeof pid)) {
+            ::_exit(1);
+        }
+        for (;;) {
+            ::pause();
+        }
+    }
+    return host;
+}
 }
 
 class ExternalExtractorTest : public QObject
@@ -503,18 +525,7 @@ private Q_SLOTS:
         const QString dir = helperDirWith(m_base, QStringLiteral("serving"), servingHelper(), LongLived);
         int report[2];
         QCOMPARE(::pipe(report), 0);
-        std::fflush(nullptr);
-        const pid_t host = ::fork();
-        if (host == 0) {
-            ExternalExtractor extractor(dir);
-            SimpleExtractionResult result(m_input, QStringLiteral("text/x-velmora-test"));
-            extractor.extract(&result);
-            const qint64 pid = helperPid(result);
-            ::write(report[1], &pid, sizeof pid);
-            for (;;) {
-                ::pause();
-            }
-        }
+        const pid_t host = forkHost(dir, m_input, report[1]);
         ::close(report[1]);
         qint64 pid = 0;
         const bool reported = ::read(report[0], &pid, sizeof pid) == ssize_t(sizeof pid);
@@ -554,19 +565,12 @@ private Q_SLOTS:
         const int leaky = ::fcntl(opened, F_DUPFD, 200);
         ::close(opened);
         QVERIFY(leaky >= 0);
-        std::fflush(nullptr);
-        const pid_t host = ::fork();
-        if (host == 0) {
-            ExternalExtractor extractor(dir);
-            SimpleExtractionResult result(input, QStringLiteral("text/x-velmora-test"));
-            extractor.extract(&result);
-            ::_exit(0);
-        }
+        const pid_t host = forkHost(dir, input, -1); // the helper never answers: it leaves a report
         ::close(leaky);
-        QTRY_VERIFY_WITH_TIMEOUT(reportFile.exists(), 10000);
+        const bool reported = QTest::qWaitFor([&reportFile] { return reportFile.exists(); }, 10000);
         ::kill(host, SIGKILL);
         ::waitpid(host, nullptr, 0);
-        QVERIFY(reportFile.open(QIODevice::ReadOnly));
+        QVERIFY(reported && reportFile.open(QIODevice::ReadOnly));
         const QJsonObject report = QJsonDocument::fromJson(reportFile.readAll()).object();
         const qint64 pid = qint64(report.value(QLatin1String("pid")).toDouble());
         QVERIFY(pid > 0);
