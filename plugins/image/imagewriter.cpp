@@ -6,6 +6,7 @@
 #include "imagewriting_p.h"
 
 #include "filereplacement_p.h"
+#include "readback_p.h"
 
 #include "writtenvalues_p.h"
 
@@ -71,13 +72,13 @@ private:
         const QString invalid = ImageMetadataWriting::invalidValue(properties);
         if (!invalid.isEmpty())
             return WrittenValues::refusal(WriteStatus::NotSupported, invalid);
-        return FileReplacement::rewrite(data.inputUrl(), MaxImageSize,
-                                        [&properties](const QByteArray &original, QByteArray *edited) {
-                                            const QString reason =
-                                                ImageMetadataWriting::writeMetadata(original, properties, edited);
-                                            return reason.isEmpty() ? WriteStatus()
-                                                                    : WrittenValues::refusal(WriteStatus::InvalidFile, reason);
-                                        });
+        return FileReplacement::rewrite(
+            data.inputUrl(), MaxImageSize,
+            [&properties](const QByteArray &original, QByteArray *edited) {
+                const QString reason = ImageMetadataWriting::writeMetadata(original, properties, edited);
+                return reason.isEmpty() ? WriteStatus() : WrittenValues::refusal(WriteStatus::InvalidFile, reason);
+            },
+            ReadBack::checkFor(data));
     }
 };
 }

@@ -4,6 +4,7 @@
 #include "pdfediting_p.h"
 
 #include "filereplacement_p.h"
+#include "readback_p.h"
 
 #include "writtenvalues_p.h"
 
@@ -69,10 +70,12 @@ private:
         const PropertyValueMap properties = data.properties();
         if (!PdfEditing::hasWritableProperties(properties))
             return WrittenValues::refusal(WriteStatus::NotSupported, QStringLiteral("nothing given can be stored in a PDF document"));
-        return FileReplacement::rewrite(data.inputUrl(), MaxDocumentSize,
-                                        [&properties](const QByteArray &original, QByteArray *edited) {
-                                            return PdfEditing::edit(original, properties, edited);
-                                        });
+        return FileReplacement::rewrite(
+            data.inputUrl(), MaxDocumentSize,
+            [&properties](const QByteArray &original, QByteArray *edited) {
+                return PdfEditing::edit(original, properties, edited);
+            },
+            ReadBack::checkFor(data));
     }
 };
 }

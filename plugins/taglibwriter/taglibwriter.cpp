@@ -5,6 +5,7 @@
 #include "tagwriting_p.h"
 
 #include "filereplacement_p.h"
+#include "readback_p.h"
 
 #include <velmora/writing.h>
 
@@ -260,6 +261,7 @@ WriteStatus TagLibWriter::writeFile(const WriteData &data) const
         return WriteStatus(WriteStatus::InvalidFile);
     }
     FileReplacement replacement(path, FileReplacement::CopyOfOriginal);
+    replacement.setCheck(ReadBack::checkFor(data));
     if (!replacement.isOpen()) {
         qCDebug(TAGLIBWRITER_LOG) << "File cannot be replaced" << path << replacement.errorString();
         return replacement.status();

@@ -244,6 +244,7 @@ struct FileReplacementPrivate {
     struct stat originalInfo = {};
     bool committed = false;
     WriteStatus status;
+    FileReplacement::Check check;
 
     // Callers capture errno first: building the message may change it.
     bool fail(int error, const QString &reason)
@@ -267,6 +268,7 @@ struct FileReplacementPrivate {
     bool carryOverOwnerAndMode();
     bool carryOverAttributes();
     bool flush();
+    bool checkNewVersion();
     bool putInPlace();
     void removeNewFile();
 };
@@ -411,6 +413,20 @@ bool FileReplacementPrivate::flush()
     return true;
 }
 
+bool FileReplacementPrivate::checkNewVersion()
+{
+    if (!check) {
+        return true;
+    }
+    const WriteStatus checked = check(QFile::decodeName(path));
+    if (!checked.isOk()) {
+        status = checked;
+        qCDebug(VELMORA_LOG) << "Replacing refused" << QFile::decodeName(original) << checked.errorString();
+        return false;
+    }
+    return true;
+}
+
 bool FileReplacementPrivate::putInPlace()
 {
     // Another program may have replaced the file since it was read: its version would be lost.
@@ -524,9 +540,10 @@ int FileReplacement::handle() const
     return d->fd;
 }
 
-WriteStatus FileReplacement::rewrite(const QString &path, qint64 maxBytes, const Edit &edit)
+WriteStatus FileReplacement::rewrite(const QString &path, qint64 maxBytes, const Edit &edit, const Check &check)
 {
     FileReplacement replacement(path);
+    replacement.setCheck(check);
     QByteArray original;
     if (!replacement.isOpen() || !replacement.d->readOriginal(&original, maxBytes))
         return replacement.status();
@@ -552,12 +569,17 @@ bool FileReplacement::commit()
     }
     // Holds back "velmora user" and other replacements while the attributes travel over.
     const FileLock lock(QFile::decodeName(d->original), 2000);
-    const bool done =
-        d->followNewFile() && d->carryOverOwnerAndMode() && d->carryOverAttributes() && d->flush() && d->putInPlace();
+    const bool done = d->followNewFile() && d->carryOverOwnerAndMode() && d->carryOverAttributes() && d->flush()
+        && d->checkNewVersion() && d->putInPlace();
     if (!done) {
         d->removeNewFile();
     }
     return done;
+}
+
+void FileReplacement::setCheck(const Check &check)
+{
+    d->check = check;
 }
 
 void FileReplacement::discard()

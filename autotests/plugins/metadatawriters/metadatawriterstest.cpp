@@ -402,19 +402,23 @@ private Q_SLOTS:
     // What a writer cannot write without damage it refuses, the file left as it was:
     // a signature covers the bytes a rebuilt PDF moves, and a package document in
     // another encoding than UTF-8 or UTF-16 would be damaged where it is not edited.
+    // Whatever else a rewrite would lose, reading the new version back shows.
     void refusesWhatItCannotKeep_data()
     {
         QTest::addColumn<QString>("fixture");
+        QTest::addColumn<WriteStatus::Code>("code");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("a signed PDF") << "pdf/signed.pdf"
-                                      << "signed";
-        QTest::newRow("an EPUB package document in ISO-8859-1") << "epub/latin1.epub"
-                                                                << "iso-8859-1";
+        QTest::newRow("a signed PDF") << "pdf/signed.pdf" << WriteStatus::NotSupported << "signed";
+        QTest::newRow("an EPUB package document in ISO-8859-1")
+            << "epub/latin1.epub" << WriteStatus::NotSupported << "iso-8859-1";
+        QTest::newRow("a PDF whose information qpdf cannot parse, read back without its author")
+            << "pdf/deep-info.pdf" << WriteStatus::Failed << "author";
     }
 
     void refusesWhatItCannotKeep()
     {
         QFETCH(QString, fixture);
+        QFETCH(WriteStatus::Code, code);
         QFETCH(QString, reason);
         const QString path = copyOf(fixture);
         const QByteArray before = fileBytes(path);
@@ -422,7 +426,7 @@ private Q_SLOTS:
         properties.insert(Property::Title, QStringLiteral("Retitled"));
         MessageCapture capture;
         const WriteStatus status = write(path, properties);
-        QCOMPARE(status.code(), WriteStatus::NotSupported);
+        QCOMPARE(status.code(), code);
         const QString debug = capture.velmora(QtDebugMsg).join(QLatin1Char('\n'));
         QVERIFY2(debug.contains(reason), qPrintable(debug));
         QCOMPARE(fileBytes(path), before);

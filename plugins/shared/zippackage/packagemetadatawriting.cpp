@@ -9,6 +9,7 @@
 #include "zippackage.h"
 
 #include "filereplacement_p.h"
+#include "readback_p.h"
 
 #include <QRegularExpression>
 #include <QTextCodec>
@@ -113,9 +114,10 @@ WriteStatus rebuild(const QByteArray &original, const Planner &plan, QByteArray 
 
 WriteStatus write(const WriteData &data, const Planner &plan)
 {
-    return FileReplacement::rewrite(data.inputUrl(), MaxPackageSize, [&plan](const QByteArray &original, QByteArray *edited) {
-        return rebuild(original, plan, edited);
-    });
+    return FileReplacement::rewrite(
+        data.inputUrl(), MaxPackageSize,
+        [&plan](const QByteArray &original, QByteArray *edited) { return rebuild(original, plan, edited); },
+        ReadBack::checkFor(data));
 }
 }
 }
