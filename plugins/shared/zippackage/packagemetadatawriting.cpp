@@ -10,6 +10,7 @@
 
 #include "filereplacement_p.h"
 #include "readback_p.h"
+#include "writerpluginbase_p.h"
 
 #include <QRegularExpression>
 #include <QTextCodec>
@@ -20,8 +21,6 @@ namespace PackageMetadataWriting
 {
 namespace
 {
-// A package is rebuilt in memory; beyond this it is refused rather than swapped out.
-constexpr qint64 MaxPackageSize = 512 * 1024 * 1024;
 // As much of a metadata part as the extractors read.
 constexpr qint64 MaxPartSize = 4 * 1024 * 1024;
 
@@ -115,7 +114,7 @@ WriteStatus rebuild(const QByteArray &original, const Planner &plan, QByteArray 
 WriteStatus write(const WriteData &data, const Planner &plan)
 {
     return FileReplacement::rewrite(
-        data.inputUrl(), MaxPackageSize,
+        data.inputUrl(), MaxRewrittenSize,
         [&plan](const QByteArray &original, QByteArray *edited) { return rebuild(original, plan, edited); },
         ReadBack::checkFor(data));
 }
