@@ -5,6 +5,7 @@
 // another appends to the original, or sets its attributes, while the write is
 // under way. Every try must leave nothing lost and nobody's file changed; which
 // party wins each race does not matter.
+#include "filelock_p.h"
 #include "filereplacement_p.h"
 
 #include "withoutfilesystemprivileges.h"

@@ -32,6 +32,7 @@ struct Run {
 struct Streams {
     QByteArray input; // written to standard input
     QString outputFile; // standard output goes there instead of a pipe
+    QString workingDirectory;
 };
 
 // Runs the installed tool with no plug-in path or other help from the environment.
@@ -40,6 +41,9 @@ Run velmora(const QStringList &arguments, const QStringList &prefix = {}, const 
     QProcess process;
     if (!streams.outputFile.isEmpty()) {
         process.setStandardOutputFile(streams.outputFile);
+    }
+    if (!streams.workingDirectory.isEmpty()) {
+        process.setWorkingDirectory(streams.workingDirectory);
     }
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("QT_PLUGIN_PATH"));
@@ -1022,7 +1026,7 @@ void ToolTest::failedStandardOutputIsAnError()
     QFETCH(QStringList, arguments);
     if (!QFileInfo::exists(QStringLiteral("/dev/full")))
         QSKIP("no /dev/full");
-    const Run run = velmora(arguments, {}, Streams{{}, QStringLiteral("/dev/full")});
+    const Run run = velmora(arguments, {}, Streams{{}, QStringLiteral("/dev/full"), {}});
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.contains(QStringLiteral("No space left on device")) && run.err.count(QLatin1Char('\n')) == 1, qPrintable(run.err));
 }
@@ -1077,7 +1081,7 @@ void ToolTest::valuesForScripts()
 void ToolTest::standardInputIsAFile()
 {
     const Run piped = velmora({QStringLiteral("extract"), QStringLiteral("--json"), QStringLiteral("-")}, {},
-                              Streams{fixtureBytes("audio/tagged.flac"), {}});
+                              Streams{fixtureBytes("audio/tagged.flac"), {}, {}});
     QCOMPARE(piped.exitCode, 0);
     const QJsonObject fromInput = jsonLines(piped.out).value(0);
     QCOMPARE(fromInput.value(QStringLiteral("path")).toString(), QStringLiteral("-"));
@@ -1118,12 +1122,18 @@ void ToolTest::userMetaDataShowsOnlyWhatIsThere()
 
 // Several options are set under one hold of the lock that writers take: nothing of
 // them lands while another holds it, all of them once it is released.
+// Several options are set under one hold of the lock that writers take: nothing of
+// them lands while another holds it. The holder here acts as a writer does, putting
+// a new version in place before it lets go: everything lands on the new version.
 void ToolTest::userChangesWaitForTheFileLock()
 {
     const QString path = m_dir.filePath(QStringLiteral("locked.txt"));
     QVERIFY(writeFile(path, "locked\n"));
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    QVERIFY(fd >= 0);
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    const int oldVersion = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(fd >= 0 && oldVersion >= 0);
+    const auto closeOld = qScopeGuard([oldVersion] { ::close(oldVersion); });
     QCOMPARE(::flock(fd, LOCK_EX), 0);
     QProcess run;
     run.start(QStringLiteral(VELMORA_TOOL),
@@ -1132,16 +1142,20 @@ void ToolTest::userChangesWaitForTheFileLock()
     QVERIFY(run.waitForStarted());
     const bool finishedEarly = run.waitForFinished(1000);
     char value[16];
-    const bool ratingSetEarly =
-        getxattr(QFile::encodeName(path).constData(), "user.tirel.rating", value, sizeof value) >= 0;
+    const bool ratingSetEarly = getxattr(name.constData(), "user.tirel.rating", value, sizeof value) >= 0;
+    QVERIFY(writeFile(path + QStringLiteral(".new"), "replaced\n"));
+    QCOMPARE(::rename(QFile::encodeName(path + QStringLiteral(".new")).constData(), name.constData()), 0);
     ::close(fd);
     QVERIFY(run.waitForFinished(60000));
     if (run.exitCode() == 1 && run.readAllStandardError().contains("does not support extended attributes"))
         QSKIP("no user extended attributes on the temporary directory's file system");
     QVERIFY2(!finishedEarly && !ratingSetEarly, "changed while another held the file's lock");
     QCOMPARE(run.exitCode(), 0);
-    QCOMPARE(QString::fromUtf8(run.readAllStandardOutput()),
-             QStringLiteral("%1\n  Rating: 6\n  Comment: later\n").arg(path));
+    QCOMPARE(QString::fromUtf8(run.readAllStandardOutput()), QStringLiteral("%1\n  Rating: 6\n  Comment: later\n").arg(path));
+    QCOMPARE(fileBytes(path), QByteArray("replaced\n"));
+    const ssize_t size = getxattr(name.constData(), "user.xdg.comment", value, sizeof value);
+    QCOMPARE(QByteArray(value, int(qMax<ssize_t>(size, 0))), QByteArray("later"));
+    QVERIFY2(fgetxattr(oldVersion, "user.tirel.rating", value, sizeof value) < 0, "a change landed on the version replaced");
 }
 
 void ToolTest::linksAtOutputNamesAreReplaced_data()
@@ -1229,6 +1243,10 @@ void ToolTest::pathsFromAList()
     if (nul) {
         names.append(QFile::encodeName(dir.path()) + "/two\nlines-\xe9.txt");
         QVERIFY(writeRawNamedFile(names.last(), "text\n"));
+    } else {
+        // A file named "-", in the directory the tool runs in: in a list, not standard input.
+        names.append("-");
+        QVERIFY(writeFile(dir.filePath(QStringLiteral("-")), "dash\n"));
     }
     QByteArray list;
     for (const QByteArray &name : qAsConst(names)) {
@@ -1236,6 +1254,7 @@ void ToolTest::pathsFromAList()
     }
     QStringList arguments{QStringLiteral("extract"), QStringLiteral("--json"), QStringLiteral("--files-from")};
     Streams streams;
+    streams.workingDirectory = dir.path();
     if (source == QLatin1String("file")) {
         arguments.append(dir.filePath(QStringLiteral("list")));
         QVERIFY(writeFile(arguments.last(), list));
@@ -1256,8 +1275,10 @@ void ToolTest::pathsFromAList()
     if (nul) {
         QCOMPARE(lines.at(2).value(QStringLiteral("path")).toString(),
                  dir.path() + QStringLiteral("/two\nlines-\\xE9.txt"));
-        QCOMPARE(lines.at(2).value(QStringLiteral("mimetype")).toString(), QStringLiteral("text/plain"));
+    } else {
+        QCOMPARE(lines.at(2).value(QStringLiteral("path")).toString(), QStringLiteral("./-"));
     }
+    QCOMPARE(lines.at(2).value(QStringLiteral("mimetype")).toString(), QStringLiteral("text/plain"));
 }
 
 QTEST_GUILESS_MAIN(ToolTest)
