@@ -4,6 +4,8 @@
 // Builds zip files for the tests of zip-based extractors (office, epub), so
 // that hostile packages (bombs, cut entries) need no committed fixture.
 
+#include "plugintest.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QList>
@@ -13,7 +15,7 @@
 
 #include <zip.h>
 
-namespace DocumentTest
+namespace PluginTest
 {
 using ZipEntries = QList<QPair<QString, QByteArray>>;
 
@@ -37,18 +39,6 @@ inline bool writeZip(const QString &path, const ZipEntries &entries)
         zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 1);
     }
     return zip_close(archive) == 0;
-}
-
-inline quint32 crc32(const QByteArray &data)
-{
-    quint32 crc = 0xFFFFFFFFu;
-    for (const char byte : data) {
-        crc ^= quint8(byte);
-        for (int bit = 0; bit < 8; ++bit) {
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-        }
-    }
-    return ~crc;
 }
 
 /**
