@@ -83,7 +83,8 @@ inline QString fixture(const QString &name)
  */
 inline QStringList fixtureFiles(const QStringList &except = QStringList())
 {
-    const QStringList patterns = QStringList {QStringLiteral("*.sh"), QStringLiteral("*.cpp"), QStringLiteral("*.py")} + except;
+    const QStringList patterns =
+        QStringList{QStringLiteral("*.sh"), QStringLiteral("*.cpp"), QStringLiteral("*.py")} + except;
     QStringList names;
     for (const QString &name : QDir(QStringLiteral(VELMORA_TEST_FIXTURE_DIR)).entryList(QDir::Files, QDir::Name)) {
         const bool excluded = std::any_of(patterns.cbegin(), patterns.cend(), [&](const QString &pattern) {
@@ -100,8 +101,7 @@ inline QStringList fixtureFiles(const QStringList &except = QStringList())
 // Loading
 
 /// The root object of the plug-in at @p path as @p Interface, or null with @p error set. The library stays loaded.
-template<typename Interface>
-Interface *loadPlugin(const QString &path, QString *error)
+template <typename Interface> Interface *loadPlugin(const QString &path, QString *error)
 {
     QPluginLoader loader(path);
     QObject *root = loader.instance();
@@ -151,7 +151,7 @@ public:
 
 protected:
     /// What the plug-in reports for @p path handed in as @p mimetype, in a result of type @p Result.
-    template<typename Result = Velmora::SimpleExtractionResult>
+    template <typename Result = Velmora::SimpleExtractionResult>
     Result extract(const QString &path, const QString &mimetype,
                    Velmora::ExtractionResult::Flags flags = Velmora::ExtractionResult::ExtractMetaData) const
     {
@@ -243,7 +243,7 @@ inline QString checkValue(const Velmora::PropertyValueMap &properties, Velmora::
 {
     QVariantList actual = properties.values(property);
     std::reverse(actual.begin(), actual.end()); // the map yields the newest first
-    const QVariantList wanted = !expected.isValid()                               ? QVariantList()
+    const QVariantList wanted = !expected.isValid()      ? QVariantList()
         : expected.userType() == QMetaType::QVariantList ? expected.toList()
                                                          : QVariantList{expected};
     bool same = actual.size() == wanted.size();
@@ -418,7 +418,7 @@ inline QString runBounded(const std::function<QString()> &body)
         }
         close(channel[0]);
 #ifndef VELMORA_TEST_ASAN
-        const rlimit limit {AddressSpaceLimit, AddressSpaceLimit};
+        const rlimit limit{AddressSpaceLimit, AddressSpaceLimit};
         setrlimit(RLIMIT_AS, &limit);
 #endif
         const QByteArray answer = body().toUtf8();
@@ -434,8 +434,7 @@ inline QString runBounded(const std::function<QString()> &body)
     }
     close(channel[0]);
     int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) { }
     if (WIFSIGNALED(status)) {
         return QStringLiteral("the reader was killed by signal %1").arg(WTERMSIG(status));
     }
@@ -471,13 +470,14 @@ struct HelperRun {
 /// The manifest.json beside the helper program @p program, or an empty object.
 inline QJsonObject helperManifest(const QString &program)
 {
-    return QJsonDocument::fromJson(readFile(QFileInfo(program).dir().filePath(QStringLiteral("manifest.json")))).object();
+    return QJsonDocument::fromJson(readFile(QFileInfo(program).dir().filePath(QStringLiteral("manifest.json"))))
+        .object();
 }
 
 /// The request for one file, as the library writes it to a helper.
 inline QByteArray helperRequest(const QString &path, const QString &mimetype)
 {
-    return QJsonDocument(QJsonObject {{QStringLiteral("path"), path}, {QStringLiteral("mimetype"), mimetype}}).toJson();
+    return QJsonDocument(QJsonObject{{QStringLiteral("path"), path}, {QStringLiteral("mimetype"), mimetype}}).toJson();
 }
 
 /// Starts @p program in @p process with @p request on its standard input, as the library does, and waits for its end.

@@ -300,9 +300,11 @@ void AudioExtractorTest::images()
         found |= it.key();
     QCOMPARE(found, roles);
     if (roles.testFlag(EmbeddedImageData::FrontCover))
-        QCOMPARE(images.value(EmbeddedImageData::FrontCover), readFile(PluginTest::fixture(QStringLiteral("cover-front.png"))));
+        QCOMPARE(images.value(EmbeddedImageData::FrontCover),
+                 readFile(PluginTest::fixture(QStringLiteral("cover-front.png"))));
     if (roles.testFlag(EmbeddedImageData::BackCover))
-        QCOMPARE(images.value(EmbeddedImageData::BackCover), readFile(PluginTest::fixture(QStringLiteral("cover-back.jpg"))));
+        QCOMPARE(images.value(EmbeddedImageData::BackCover),
+                 readFile(PluginTest::fixture(QStringLiteral("cover-back.jpg"))));
 }
 
 void AudioExtractorTest::flags_data()

@@ -25,7 +25,6 @@ const QByteArray OpfTail = "</metadata><manifest><item id=\"c\" href=\"c.xhtml\"
 const QByteArray ChapterHead = "<?xml version=\"1.0\"?><html xmlns=\"http://www.w3.org/1999/xhtml\"><body>";
 const QByteArray ChapterTail = "</body></html>";
 
-
 // One entity of 4000 characters: every three-byte reference to it costs 4000.
 const QByteArray BigEntity = "<!DOCTYPE x [<!ENTITY a \"" + QByteArray(4000, 'a') + "\">]>";
 
@@ -64,20 +63,29 @@ private Q_SLOTS:
         addPropertyColumns();
 
         addPropertyRow("title", "book.epub", Property::Title, QVariant(QStringLiteral("The Clockwork Garden")));
-        addPropertyRow("authors, not the editor", "book.epub", Property::Author, list({QStringLiteral("Ada Lovelace"), QStringLiteral("Charles Babbage")}));
+        addPropertyRow("authors, not the editor", "book.epub", Property::Author,
+                       list({QStringLiteral("Ada Lovelace"), QStringLiteral("Charles Babbage")}));
         addPropertyRow("publisher", "book.epub", Property::Publisher, QVariant(QStringLiteral("Engine Press")));
-        addPropertyRow("description", "book.epub", Property::Description, QVariant(QStringLiteral("Two short chapters about gears.")));
-        addPropertyRow("subjects as keywords", "book.epub", Property::Keywords, list({QStringLiteral("Gears"), QStringLiteral("Gardens")}));
+        addPropertyRow("description", "book.epub", Property::Description,
+                       QVariant(QStringLiteral("Two short chapters about gears.")));
+        addPropertyRow("subjects as keywords", "book.epub", Property::Keywords,
+                       list({QStringLiteral("Gears"), QStringLiteral("Gardens")}));
         addPropertyRow("language", "book.epub", Property::Language, QVariant(QStringLiteral("en-GB")));
-        addPropertyRow("a date alone is local midnight", "book.epub", Property::CreationDate, QVariant(QDateTime(QDate(2019, 5, 4), QTime(0, 0), Qt::LocalTime)));
-        addPropertyRow("a day-first date alone is local midnight too", "dotted.epub", Property::CreationDate, QVariant(QDateTime(QDate(2015, 9, 22), QTime(0, 0), Qt::LocalTime)));
-        addPropertyRow("rights as copyright", "book.epub", Property::Copyright, QVariant(QStringLiteral("Copyright 2019 Engine Press")));
+        addPropertyRow("a date alone is local midnight", "book.epub", Property::CreationDate,
+                       QVariant(QDateTime(QDate(2019, 5, 4), QTime(0, 0), Qt::LocalTime)));
+        addPropertyRow("a day-first date alone is local midnight too", "dotted.epub", Property::CreationDate,
+                       QVariant(QDateTime(QDate(2015, 9, 22), QTime(0, 0), Qt::LocalTime)));
+        addPropertyRow("rights as copyright", "book.epub", Property::Copyright,
+                       QVariant(QStringLiteral("Copyright 2019 Engine Press")));
         addPropertyRow("no licence given", "book.epub", Property::License, QVariant());
         addPropertyRow("no subject property", "book.epub", Property::Subject, QVariant());
 
-        addPropertyRow("first title only", "handmade.epub", Property::Title, QVariant(QStringLiteral("Pride and Gears")));
-        addPropertyRow("author by attribute role, not the illustrator", "handmade.epub", Property::Author, QVariant(QStringLiteral("Jane Austen")));
-        addPropertyRow("creation event wins, with its offset", "handmade.epub", Property::CreationDate, QVariant(QDateTime(QDate(2010, 7, 1), QTime(12, 0), Qt::OffsetFromUTC, 19800)));
+        addPropertyRow("first title only", "handmade.epub", Property::Title,
+                       QVariant(QStringLiteral("Pride and Gears")));
+        addPropertyRow("author by attribute role, not the illustrator", "handmade.epub", Property::Author,
+                       QVariant(QStringLiteral("Jane Austen")));
+        addPropertyRow("creation event wins, with its offset", "handmade.epub", Property::CreationDate,
+                       QVariant(QDateTime(QDate(2010, 7, 1), QTime(12, 0), Qt::OffsetFromUTC, 19800)));
         addPropertyRow("licence", "handmade.epub", Property::License, QVariant(QStringLiteral("CC0-1.0")));
         addPropertyRow("one subject", "handmade.epub", Property::Keywords, QVariant(QStringLiteral("Romance")));
         addPropertyRow("no publisher", "handmade.epub", Property::Publisher, QVariant());

@@ -27,7 +27,8 @@ private Q_SLOTS:
         QString error;
         ExtractorPlugin *plugin = loadExtractor(pluginFile(), &error);
         QVERIFY2(plugin, qPrintable(error));
-        SimpleExtractionResult result(fixture(QStringLiteral("photo.jpg")), QStringLiteral("image/jpeg"), ExtractionResult::ExtractMetaData);
+        SimpleExtractionResult result(fixture(QStringLiteral("photo.jpg")), QStringLiteral("image/jpeg"),
+                                      ExtractionResult::ExtractMetaData);
         plugin->extract(&result);
         QVERIFY(result.types().contains(Type::Image));
         QFile maps(QStringLiteral("/proc/self/maps"));

@@ -64,7 +64,6 @@ QByteArray bigEntity(const QByteArray &root)
 {
     return "<!DOCTYPE " + root + " [<!ENTITY a \"" + QByteArray(4000, 'a') + "\">]>";
 }
-
 }
 
 class OfficeExtractorTest : public QObject, private LoadedExtractor
@@ -98,23 +97,32 @@ private Q_SLOTS:
         addPropertyColumns(); // each file handed in with the type its name says
 
         const QDateTime odtCreated(QDate(2023, 11, 15), QTime(10, 30, 0, 123), Qt::LocalTime);
-        addPropertyRow("odt title", "text.odt", Property::Title, QVariant(QStringLiteral("Notes on the Analytical Engine")));
+        addPropertyRow("odt title", "text.odt", Property::Title,
+                       QVariant(QStringLiteral("Notes on the Analytical Engine")));
         addPropertyRow("odt subject", "text.odt", Property::Subject, QVariant(QStringLiteral("Computing")));
-        addPropertyRow("odt description", "text.odt", Property::Description, QVariant(QStringLiteral("A short essay.")));
-        addPropertyRow("odt keywords, one value each", "text.odt", Property::Keywords, list({QStringLiteral("engine"), QStringLiteral("notes")}));
-        addPropertyRow("odt author is the initial creator, not the last editor", "text.odt", Property::Author, QVariant(QStringLiteral("Ada Lovelace")));
-        addPropertyRow("odt generator", "text.odt", Property::Generator, QVariant(QStringLiteral("LibreOffice/7.4.7.2$Linux_X86_64 LibreOffice_project/40$Build-2")));
-        addPropertyRow("odt date without zone stays local clock time", "text.odt", Property::CreationDate, QVariant(odtCreated));
+        addPropertyRow("odt description", "text.odt", Property::Description,
+                       QVariant(QStringLiteral("A short essay.")));
+        addPropertyRow("odt keywords, one value each", "text.odt", Property::Keywords,
+                       list({QStringLiteral("engine"), QStringLiteral("notes")}));
+        addPropertyRow("odt author is the initial creator, not the last editor", "text.odt", Property::Author,
+                       QVariant(QStringLiteral("Ada Lovelace")));
+        addPropertyRow("odt generator", "text.odt", Property::Generator,
+                       QVariant(QStringLiteral("LibreOffice/7.4.7.2$Linux_X86_64 LibreOffice_project/40$Build-2")));
+        addPropertyRow("odt date without zone stays local clock time", "text.odt", Property::CreationDate,
+                       QVariant(odtCreated));
         addPropertyRow("odt language", "text.odt", Property::Language, QVariant(QStringLiteral("en-GB")));
         addPropertyRow("odt page count is an int", "text.odt", Property::PageCount, QVariant(2));
         addPropertyRow("odt word count is an int", "text.odt", Property::WordCount, QVariant(17));
         addPropertyRow("odt has no publisher", "text.odt", Property::Publisher, QVariant());
 
-        addPropertyRow("ods author falls back to the creator", "sheet.ods", Property::Author, QVariant(QStringLiteral("Grace Hopper")));
-        addPropertyRow("ods date keeps its offset", "sheet.ods", Property::CreationDate, QVariant(QDateTime(QDate(2022, 3, 4), QTime(5, 6, 7), Qt::OffsetFromUTC, 2 * 3600)));
+        addPropertyRow("ods author falls back to the creator", "sheet.ods", Property::Author,
+                       QVariant(QStringLiteral("Grace Hopper")));
+        addPropertyRow("ods date keeps its offset", "sheet.ods", Property::CreationDate,
+                       QVariant(QDateTime(QDate(2022, 3, 4), QTime(5, 6, 7), Qt::OffsetFromUTC, 2 * 3600)));
         addPropertyRow("ods statistics without pages give no page count", "sheet.ods", Property::PageCount, QVariant());
         addPropertyRow("ods statistics without words give no word count", "sheet.ods", Property::WordCount, QVariant());
-        addPropertyRow("odp date in UTC", "slides.odp", Property::CreationDate, QVariant(QDateTime(QDate(2020, 2, 29), QTime(23, 59, 59), Qt::UTC)));
+        addPropertyRow("odp date in UTC", "slides.odp", Property::CreationDate,
+                       QVariant(QDateTime(QDate(2020, 2, 29), QTime(23, 59, 59), Qt::UTC)));
         addPropertyRow("odp without page statistics counts its pages", "slides.odp", Property::PageCount, QVariant(2));
         addPropertyRow("odg title", "drawing.odg", Property::Title, QVariant(QStringLiteral("Floor Plan")));
 
@@ -126,13 +134,17 @@ private Q_SLOTS:
         addPropertyRow("docx title", "report.docx", Property::Title, QVariant(QStringLiteral("Annual Report")));
         addPropertyRow("docx subject", "report.docx", Property::Subject, QVariant(QStringLiteral("Reports")));
         addPropertyRow("docx author", "report.docx", Property::Author, QVariant(QStringLiteral("Alice Example")));
-        addPropertyRow("docx keywords split, as photos and PDFs give them", "report.docx", Property::Keywords, list({QStringLiteral("alpha"), QStringLiteral("beta")}));
+        addPropertyRow("docx keywords split, as photos and PDFs give them", "report.docx", Property::Keywords,
+                       list({QStringLiteral("alpha"), QStringLiteral("beta")}));
         addPropertyRow("docx line count", "report.docx", Property::LineCount, QVariant(7));
         addPropertyRow("pptx slide count is its page count", "deck.pptx", Property::PageCount, QVariant(2));
-        addPropertyRow("docx description", "report.docx", Property::Description, QVariant(QStringLiteral("Written for the tests.")));
+        addPropertyRow("docx description", "report.docx", Property::Description,
+                       QVariant(QStringLiteral("Written for the tests.")));
         addPropertyRow("docx language", "report.docx", Property::Language, QVariant(QStringLiteral("de-DE")));
-        addPropertyRow("docx date in UTC", "report.docx", Property::CreationDate, QVariant(QDateTime(QDate(2021, 6, 7), QTime(8, 9, 10), Qt::UTC)));
-        addPropertyRow("docx generator", "report.docx", Property::Generator, QVariant(QStringLiteral("Microsoft Office Word")));
+        addPropertyRow("docx date in UTC", "report.docx", Property::CreationDate,
+                       QVariant(QDateTime(QDate(2021, 6, 7), QTime(8, 9, 10), Qt::UTC)));
+        addPropertyRow("docx generator", "report.docx", Property::Generator,
+                       QVariant(QStringLiteral("Microsoft Office Word")));
         addPropertyRow("docx page count", "report.docx", Property::PageCount, QVariant(3));
         addPropertyRow("docx word count", "report.docx", Property::WordCount, QVariant(42));
         addPropertyRow("xlsx generator", "book.xlsx", Property::Generator, QVariant(QStringLiteral("Microsoft Excel")));
@@ -140,14 +152,19 @@ private Q_SLOTS:
         addPropertyRow("pptx title", "deck.pptx", Property::Title, QVariant(QStringLiteral("Launch Deck")));
 
         const QVariant libreOffice(QStringLiteral("LibreOffice/7.4.7.2$Linux_X86_64 LibreOffice_project/40$Build-2"));
-        addPropertyRow("LibreOffice odt title", "libreoffice.odt", Property::Title, QVariant(QStringLiteral("Flat Letter")));
-        addPropertyRow("LibreOffice odt author", "libreoffice.odt", Property::Author, QVariant(QStringLiteral("Mary Shelley")));
+        addPropertyRow("LibreOffice odt title", "libreoffice.odt", Property::Title,
+                       QVariant(QStringLiteral("Flat Letter")));
+        addPropertyRow("LibreOffice odt author", "libreoffice.odt", Property::Author,
+                       QVariant(QStringLiteral("Mary Shelley")));
         addPropertyRow("LibreOffice odt generator", "libreoffice.odt", Property::Generator, libreOffice);
         addPropertyRow("LibreOffice odt word count", "libreoffice.odt", Property::WordCount, QVariant(5));
-        addPropertyRow("LibreOffice docx title", "libreoffice.docx", Property::Title, QVariant(QStringLiteral("Notes on the Analytical Engine")));
-        addPropertyRow("LibreOffice docx author", "libreoffice.docx", Property::Author, QVariant(QStringLiteral("Ada Lovelace")));
+        addPropertyRow("LibreOffice docx title", "libreoffice.docx", Property::Title,
+                       QVariant(QStringLiteral("Notes on the Analytical Engine")));
+        addPropertyRow("LibreOffice docx author", "libreoffice.docx", Property::Author,
+                       QVariant(QStringLiteral("Ada Lovelace")));
         addPropertyRow("LibreOffice docx generator", "libreoffice.docx", Property::Generator, libreOffice);
-        addPropertyRow("LibreOffice docx date", "libreoffice.docx", Property::CreationDate, QVariant(QDateTime(QDate(2023, 11, 15), QTime(10, 30), Qt::UTC)));
+        addPropertyRow("LibreOffice docx date", "libreoffice.docx", Property::CreationDate,
+                       QVariant(QDateTime(QDate(2023, 11, 15), QTime(10, 30), Qt::UTC)));
         addPropertyRow("LibreOffice docx pages", "libreoffice.docx", Property::PageCount, QVariant(2));
     }
 
@@ -285,7 +302,9 @@ private Q_SLOTS:
     void testMutatedFixtures()
     {
         QTemporaryDir dir;
-        const QStringList files = QDir(QStringLiteral(VELMORA_TEST_FIXTURE_DIR)).entryList({QStringLiteral("*.od?"), QStringLiteral("*.fodt"), QStringLiteral("*.???x")});
+        const QStringList files =
+            QDir(QStringLiteral(VELMORA_TEST_FIXTURE_DIR))
+                .entryList({QStringLiteral("*.od?"), QStringLiteral("*.fodt"), QStringLiteral("*.???x")});
         QVERIFY(files.size() >= 8);
         for (const QString &file : files) {
             const QByteArray original = readFile(fixture(file));

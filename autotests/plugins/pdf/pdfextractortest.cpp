@@ -57,7 +57,8 @@ bool answered(const HelperRun &run, QString *message)
  * strings for several values; a number for an integer; an ISO 8601 string in the
  * same zone for a date-time; else the same string.
  */
-bool checkJsonValue(const QJsonObject &properties, Property::Property property, const QVariant &expected, QString *message)
+bool checkJsonValue(const QJsonObject &properties, Property::Property property, const QVariant &expected,
+                    QString *message)
 {
     const QString name = PropertyInfo(property).name();
     const QJsonValue value = properties.value(name);
@@ -130,27 +131,39 @@ private Q_SLOTS:
 
         addPropertyRow("title", "doc.pdf", Property::Title, QVariant(QStringLiteral("A Study in Pages")));
         addPropertyRow("subject", "doc.pdf", Property::Subject, QVariant(QStringLiteral("Page order")));
-        addPropertyRow("comma-separated keywords one by one", "doc.pdf", Property::Keywords, QVariant(QVariantList{QStringLiteral("pdf"), QStringLiteral("poppler")}));
+        addPropertyRow("comma-separated keywords one by one", "doc.pdf", Property::Keywords,
+                       QVariant(QVariantList{QStringLiteral("pdf"), QStringLiteral("poppler")}));
         addPropertyRow("author", "doc.pdf", Property::Author, QVariant(QStringLiteral("Jane Doe")));
-        addPropertyRow("creator, then producer", "doc.pdf", Property::Generator, QVariant(QVariantList{QStringLiteral("Velmora fixture script"), QStringLiteral("GPL Ghostscript 10.00.0")}));
-        addPropertyRow("date keeps its offset", "doc.pdf", Property::CreationDate, QVariant(QDateTime(QDate(2023, 11, 15), QTime(10, 30), Qt::OffsetFromUTC, 3600)));
+        addPropertyRow("creator, then producer", "doc.pdf", Property::Generator,
+                       QVariant(QVariantList{QStringLiteral("Velmora fixture script"),
+                                             QStringLiteral("GPL Ghostscript 10.00.0")}));
+        addPropertyRow("date keeps its offset", "doc.pdf", Property::CreationDate,
+                       QVariant(QDateTime(QDate(2023, 11, 15), QTime(10, 30), Qt::OffsetFromUTC, 3600)));
         addPropertyRow("page count counts blank pages", "doc.pdf", Property::PageCount, QVariant(4));
         addPropertyRow("no description", "doc.pdf", Property::Description, QVariant());
 
-        addPropertyRow("date without zone is local clock time", "plain.pdf", Property::CreationDate, QVariant(QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59), Qt::LocalTime)));
+        addPropertyRow("date without zone is local clock time", "plain.pdf", Property::CreationDate,
+                       QVariant(QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59), Qt::LocalTime)));
         addPropertyRow("no author", "plain.pdf", Property::Author, QVariant());
-        addPropertyRow("producer alone", "plain.pdf", Property::Generator, QVariant(QStringLiteral("GPL Ghostscript 10.00.0")));
+        addPropertyRow("producer alone", "plain.pdf", Property::Generator,
+                       QVariant(QStringLiteral("GPL Ghostscript 10.00.0")));
         addPropertyRow("one page", "plain.pdf", Property::PageCount, QVariant(1));
-        addPropertyRow("Z with a zero offset is UTC", "utc.pdf", Property::CreationDate, QVariant(QDateTime(QDate(2020, 2, 29), QTime(23, 59, 59), Qt::UTC)));
+        addPropertyRow("Z with a zero offset is UTC", "utc.pdf", Property::CreationDate,
+                       QVariant(QDateTime(QDate(2020, 2, 29), QTime(23, 59, 59), Qt::UTC)));
 
-        addPropertyRow("UTF-16 title without its terminating NUL", "lang.pdf", Property::Title, QVariant(QStringLiteral("Lang")));
-        addPropertyRow("keywords split at semicolons and commas", "lang.pdf", Property::Keywords, QVariant(QVariantList{QStringLiteral("Sprache"), QStringLiteral("Katalog"), QStringLiteral("Test")}));
+        addPropertyRow("UTF-16 title without its terminating NUL", "lang.pdf", Property::Title,
+                       QVariant(QStringLiteral("Lang")));
+        addPropertyRow(
+            "keywords split at semicolons and commas", "lang.pdf", Property::Keywords,
+            QVariant(QVariantList{QStringLiteral("Sprache"), QStringLiteral("Katalog"), QStringLiteral("Test")}));
 #ifdef PDF_READS_CATALOG
-        addPropertyRow("language from the catalog in an object stream", "lang.pdf", Property::Language, QVariant(QStringLiteral("de-DE")));
+        addPropertyRow("language from the catalog in an object stream", "lang.pdf", Property::Language,
+                       QVariant(QStringLiteral("de-DE")));
 #endif
         addPropertyRow("no language in the catalog", "doc.pdf", Property::Language, QVariant());
 
-        addPropertyRow("owner password only: title", "restricted.pdf", Property::Title, QVariant(QStringLiteral("A Study in Pages")));
+        addPropertyRow("owner password only: title", "restricted.pdf", Property::Title,
+                       QVariant(QStringLiteral("A Study in Pages")));
         addPropertyRow("owner password only: page count", "restricted.pdf", Property::PageCount, QVariant(4));
         addPropertyRow("user password: no title", "locked.pdf", Property::Title, QVariant());
         addPropertyRow("user password: no page count", "locked.pdf", Property::PageCount, QVariant());
@@ -165,7 +178,8 @@ private Q_SLOTS:
         QString message;
         QVERIFY2(answered(run, &message), qPrintable(message));
         QCOMPARE(run.status(), QStringLiteral("OK"));
-        QVERIFY2(checkJsonValue(run.properties(), Property::Property(property), expected, &message), qPrintable(message));
+        QVERIFY2(checkJsonValue(run.properties(), Property::Property(property), expected, &message),
+                 qPrintable(message));
         QCOMPARE(run.properties().value(QStringLiteral("typeInfo")).toString(), QStringLiteral("Document"));
     }
 
@@ -384,7 +398,8 @@ private Q_SLOTS:
     {
         // Without its confinement the helper must not read the file at all.
         UnconfinableProcess process;
-        const HelperRun run = PluginTest::runHelper(process, pluginFile(), requestFor(fixture(QStringLiteral("doc.pdf"))));
+        const HelperRun run =
+            PluginTest::runHelper(process, pluginFile(), requestFor(fixture(QStringLiteral("doc.pdf"))));
         QCOMPARE(run.exitStatus, QProcess::NormalExit);
         QCOMPARE(run.status(), QStringLiteral("Error"));
         QVERIFY(run.answer().value(QStringLiteral("error")).toString().contains(QLatin1String("sandbox")));

@@ -532,7 +532,8 @@ void TagLibWriterTest::unwritableFilesStayUnchanged()
     const QByteArray before = readFile(path);
 
     const PropertyValueMap values{{Property::Title, QStringLiteral("Never Written")}, {Property::EmbeddedRating, 10}};
-    const ImageMap images{{EmbeddedImageData::FrontCover, readFile(PluginTest::fixture(QStringLiteral("cover-front.png")))}};
+    const ImageMap images{
+        {EmbeddedImageData::FrontCover, readFile(PluginTest::fixture(QStringLiteral("cover-front.png")))}};
     WriteStatus status;
     if (kind == QLatin1String("read-only")) {
         const WithoutFileSystemPrivileges unprivileged;

@@ -91,8 +91,6 @@ QJsonObject manifest()
 {
     return helperManifest(pluginFile());
 }
-
-
 }
 
 class VideoExtractorTest : public QObject
@@ -369,7 +367,8 @@ void VideoExtractorTest::testSandboxFailure()
 {
     // Without its confinement the helper must not read the file at all.
     UnconfinableProcess process;
-    const HelperRun run = PluginTest::runHelper(process, pluginFile(), requestFor(fixture(QStringLiteral("sample.mp4"))));
+    const HelperRun run =
+        PluginTest::runHelper(process, pluginFile(), requestFor(fixture(QStringLiteral("sample.mp4"))));
     QCOMPARE(run.exitStatus, QProcess::NormalExit);
     const QJsonObject answer = run.answer();
     QCOMPARE(answer.value(QStringLiteral("status")).toString(), QStringLiteral("Error"));

@@ -143,8 +143,8 @@ private Q_SLOTS:
         }
         QFETCH(QString, path);
         QFETCH(QString, mimetype);
-        for (const auto flags : {ExtractionResult::ExtractNothing, ExtractionResult::ExtractPlainText,
-                                 ExtractionResult::RequestImages}) {
+        for (const auto flags :
+             {ExtractionResult::ExtractNothing, ExtractionResult::ExtractPlainText, ExtractionResult::RequestImages}) {
             verifyNothing(extract(path, mimetype, flags));
             if (QTest::currentTestFailed()) {
                 qWarning("with the flags %d", int(flags));

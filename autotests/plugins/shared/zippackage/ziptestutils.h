@@ -29,8 +29,10 @@ inline bool writeZip(const QString &path, const ZipEntries &entries)
     }
     for (const auto &entry : entries) {
         // libzip reads the buffers only in zip_close, and they outlive it here.
-        zip_source_t *source = zip_source_buffer(archive, entry.second.constData(), zip_uint64_t(entry.second.size()), 0);
-        const zip_int64_t index = source ? zip_file_add(archive, entry.first.toUtf8().constData(), source, ZIP_FL_OVERWRITE) : -1;
+        zip_source_t *source =
+            zip_source_buffer(archive, entry.second.constData(), zip_uint64_t(entry.second.size()), 0);
+        const zip_int64_t index =
+            source ? zip_file_add(archive, entry.first.toUtf8().constData(), source, ZIP_FL_OVERWRITE) : -1;
         if (index < 0) {
             zip_source_free(source);
             zip_discard(archive);
@@ -60,16 +62,16 @@ inline QByteArray overlappingZip(const ZipEntries &entries, const QStringList &a
     int count = 0;
     const auto central = [&](const QByteArray &name, const QByteArray &data, int offset) {
         directory += "PK\x01\x02" + le(20, 2) + le(20, 2) + le(0, 2) + le(0, 2) + le(0, 4) + le(crc32(data), 4)
-            + le(quint32(data.size()), 4) + le(quint32(data.size()), 4) + le(quint32(name.size()), 2) + le(0, 2) + le(0, 2)
-            + le(0, 2) + le(0, 2) + le(0, 4) + le(quint32(offset), 4) + name;
+            + le(quint32(data.size()), 4) + le(quint32(data.size()), 4) + le(quint32(name.size()), 2) + le(0, 2)
+            + le(0, 2) + le(0, 2) + le(0, 2) + le(0, 4) + le(quint32(offset), 4) + name;
         ++count;
     };
     for (const auto &entry : entries) {
         const QByteArray name = entry.first.toUtf8();
         const int offset = file.size();
         file += "PK\x03\x04" + le(20, 2) + le(0, 2) + le(0, 2) + le(0, 4) + le(crc32(entry.second), 4)
-            + le(quint32(entry.second.size()), 4) + le(quint32(entry.second.size()), 4) + le(quint32(name.size()), 2) + le(0, 2)
-            + name + entry.second;
+            + le(quint32(entry.second.size()), 4) + le(quint32(entry.second.size()), 4) + le(quint32(name.size()), 2)
+            + le(0, 2) + name + entry.second;
         central(name, entry.second, offset);
     }
     for (const QString &alias : aliases) {
