@@ -1,4 +1,4 @@
-#include "common/filereplacement_p.h"
+#include "filereplacement_p.h"
 
 #include "withoutfilesystemprivileges.h"
 

@@ -1,6 +1,6 @@
 #include "messagecapture.h"
 
-#include "common/pluginlisting_p.h"
+#include "pluginsupport/pluginlisting_p.h"
 
 #include <velmora/extraction.h>
 

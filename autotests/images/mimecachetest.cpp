@@ -3,7 +3,7 @@
 // the database's lock. Run on the installed database, and (with
 // VELMORA_TEST_MIME_PATTERNS naming a package file) on a database of crafted
 // file-name patterns compiled for the run.
-#include "images/mimecache_p.h"
+#include "mime/mimecache_p.h"
 
 #include <QCoreApplication>
 #include <QDirIterator>

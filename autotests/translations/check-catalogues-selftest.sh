@@ -35,7 +35,7 @@ expect "unchanged sources and catalogues" pass "po/de.po:" "$copy"
 
 copy=$(fresh_copy new-message)
 cat >"$copy/src/common/drift.cpp" <<'CPP'
-#include "common/translation_p.h"
+#include "pluginsupport/translation_p.h"
 QString driftLabel() { return Velmora::i18nc("@label", "A label nobody extracted").toString(); }
 CPP
 expect "a message of the sources that the template lacks" fail "po/velmora5.pot lacks messages of the sources" "$copy"

@@ -3,7 +3,7 @@
 #include "taglibstream_p.h"
 #include "taglibtags_p.h"
 
-#include "common/regularfile_p.h"
+#include "regularfile_p.h"
 
 #include <velmora/extraction.h>
 

@@ -4,7 +4,7 @@
 
 #include "containertext_p.h"
 
-#include "common/regularfile_p.h"
+#include "regularfile_p.h"
 
 #include <QFile>
 #include <QFileInfo>

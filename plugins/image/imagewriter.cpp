@@ -5,9 +5,9 @@
 #include "imagemetadata_p.h"
 #include "imagewriting_p.h"
 
-#include "common/filereplacement_p.h"
+#include "filereplacement_p.h"
 
-#include "writing/writtenvalues_p.h"
+#include "writtenvalues_p.h"
 
 #include <velmora/writing.h>
 

@@ -4,7 +4,7 @@
 
 #include "imagewriting_p.h"
 
-#include "writing/writtenvalues_p.h"
+#include "writtenvalues_p.h"
 
 #include <QDateTime>
 #include <QStringList>

@@ -3,7 +3,7 @@
 
 #include "officewriting.h"
 
-#include "writing/writtenvalues_p.h"
+#include "writtenvalues_p.h"
 
 #include <velmora/writing.h>
 

@@ -5,7 +5,7 @@
 
 #include "pdfediting_p.h"
 
-#include "writing/writtenvalues_p.h"
+#include "writtenvalues_p.h"
 
 #include <exiv2/exiv2.hpp>
 #include <qpdf/Buffer.hh>

@@ -3,9 +3,9 @@
 
 #include "pdfediting_p.h"
 
-#include "common/filereplacement_p.h"
+#include "filereplacement_p.h"
 
-#include "writing/writtenvalues_p.h"
+#include "writtenvalues_p.h"
 
 #include <velmora/writing.h>
 

@@ -3,7 +3,7 @@
 
 #include "plaintextextractor_mimetypes.h"
 
-#include "common/regularfile_p.h"
+#include "regularfile_p.h"
 
 #include <velmora/extraction.h>
 

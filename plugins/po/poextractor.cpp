@@ -3,7 +3,7 @@
 
 #include "poextractor_mimetypes.h"
 
-#include "common/regularfile_p.h"
+#include "regularfile_p.h"
 
 #include <velmora/extraction.h>
 

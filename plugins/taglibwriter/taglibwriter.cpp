@@ -4,7 +4,7 @@
 #include "taglibtags_p.h"
 #include "tagwriting_p.h"
 
-#include "common/filereplacement_p.h"
+#include "filereplacement_p.h"
 
 #include <velmora/writing.h>
 

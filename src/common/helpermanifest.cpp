@@ -1,6 +1,6 @@
 #include "common/helpermanifest_p.h"
 
-#include "common/logging_p.h"
+#include "pluginsupport/logging_p.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 
 #include "common/helpermanifest_p.h"
 #include "common/helperrun_p.h"
-#include "common/logging_p.h"
+#include "pluginsupport/logging_p.h"
 #include "extraction/longlivedhelper_p.h"
 
 #include <QJsonArray>

@@ -1,8 +1,8 @@
 #include "extraction/extractor_p.h"
 
-#include "common/logging_p.h"
+#include "pluginsupport/logging_p.h"
 #include "common/pluginloading_p.h"
-#include "common/regularfile_p.h"
+#include "pluginsupport/regularfile_p.h"
 
 #include <QFileInfo>
 

@@ -2,8 +2,8 @@
 #include "extraction/externalextractor_p.h"
 
 #include "common/installpaths_p.h"
-#include "common/logging_p.h"
-#include "common/mimeancestors_p.h"
+#include "pluginsupport/logging_p.h"
+#include "mime/mimeancestors_p.h"
 #include "common/pluginmetadatafinder_p.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 #include <velmora/extraction.h>
 #include <velmora/writing.h>
 
-#include "common/translation_p.h"
+#include "pluginsupport/translation_p.h"
 
 #include <QMimeDatabase>
 

@@ -1,5 +1,5 @@
 #include "vocabulary/propertytable_p.h"
-#include "common/translation_p.h"
+#include "pluginsupport/translation_p.h"
 
 #include <QHash>
 #include <QLocale>

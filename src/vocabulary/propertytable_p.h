@@ -1,7 +1,7 @@
 #ifndef VELMORA_PROPERTYTABLE_P_H
 #define VELMORA_PROPERTYTABLE_P_H
 
-#include "common/translation_p.h"
+#include "pluginsupport/translation_p.h"
 
 #include <velmora/vocabulary.h>
 

@@ -2,8 +2,8 @@
 
 #include "common/helpermanifest_p.h"
 #include "common/helperrun_p.h"
-#include "common/logging_p.h"
-#include "common/translation_p.h"
+#include "pluginsupport/logging_p.h"
+#include "pluginsupport/translation_p.h"
 
 #include <QHash>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #include <velmora/writestatus.h>
 
-#include "common/translation_p.h"
+#include "pluginsupport/translation_p.h"
 
 namespace Velmora
 {

@@ -1,6 +1,6 @@
 #include "console.h"
 
-#include "common/translation_p.h"
+#include "translation_p.h"
 
 #include <cstdio>
 #include <unistd.h>

@@ -9,7 +9,7 @@
 #include "parsing.h"
 #include "qtcatalogues.h"
 
-#include "common/translation_p.h"
+#include "translation_p.h"
 
 #include <velmora/extraction.h>
 

@@ -2,7 +2,7 @@
 #include "console.h"
 #include "filenames.h"
 
-#include "common/translation_p.h"
+#include "translation_p.h"
 
 #include <QFile>
 

@@ -4,8 +4,8 @@
 #include "mimedetection.h"
 #include "parsing.h"
 
-#include "common/pluginlisting_p.h"
-#include "common/translation_p.h"
+#include "pluginlisting_p.h"
+#include "translation_p.h"
 
 #include <velmora/extraction.h>
 

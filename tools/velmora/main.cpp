@@ -4,7 +4,7 @@
 #include "filenames.h"
 #include "qtcatalogues.h"
 
-#include "common/translation_p.h"
+#include "translation_p.h"
 
 #include <QCoreApplication>
 

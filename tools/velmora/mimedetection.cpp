@@ -2,7 +2,7 @@
 
 #include <velmora/mimeutils.h>
 
-#include "images/mimelookup_p.h"
+#include "mimelookup_p.h"
 
 namespace
 {

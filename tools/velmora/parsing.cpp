@@ -1,7 +1,7 @@
 #include "parsing.h"
 #include "console.h"
 
-#include "common/translation_p.h"
+#include "translation_p.h"
 
 #include <QCoreApplication>
 

@@ -1,6 +1,6 @@
 #include "qtcatalogues.h"
 
-#include "common/translation_p.h"
+#include "translation_p.h"
 
 #include <QCoreApplication>
 #include <QFileDevice>

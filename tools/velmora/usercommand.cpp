@@ -3,8 +3,8 @@
 #include "filewalk.h"
 #include "parsing.h"
 
-#include "common/filereplacement_p.h"
-#include "common/translation_p.h"
+#include "filereplacement_p.h"
+#include "translation_p.h"
 
 #include <velmora/usermetadata.h>
 #include <velmora/vocabulary.h>

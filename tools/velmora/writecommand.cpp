@@ -4,7 +4,7 @@
 #include "mimedetection.h"
 #include "parsing.h"
 
-#include "common/translation_p.h"
+#include "translation_p.h"
 
 #include <velmora/writing.h>
 

@@ -1,6 +1,6 @@
 #include "boundedxmlreader.h"
 
-#include "common/regularfile_p.h"
+#include "regularfile_p.h"
 
 #include <QFile>
 

@@ -8,7 +8,7 @@
 #include "zipentryreplacement.h"
 #include "zippackage.h"
 
-#include "common/filereplacement_p.h"
+#include "filereplacement_p.h"
 
 namespace Velmora
 {

@@ -4,7 +4,7 @@
 #include "metadataxmleditor.h"
 #include "zippackage.h"
 
-#include "writing/writtenvalues_p.h"
+#include "writtenvalues_p.h"
 
 #include <velmora/writing.h>
 

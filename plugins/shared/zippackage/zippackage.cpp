@@ -1,6 +1,6 @@
 #include "zippackage.h"
 
-#include "common/regularfile_p.h"
+#include "regularfile_p.h"
 
 #include <QSet>
 #include <QUrl>

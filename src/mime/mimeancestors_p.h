@@ -1,7 +1,7 @@
 #ifndef VELMORA_MIMEANCESTORS_P_H
 #define VELMORA_MIMEANCESTORS_P_H
 
-#include "common/logging_p.h"
+#include "pluginsupport/logging_p.h"
 
 #include <QString>
 #include <QStringList>

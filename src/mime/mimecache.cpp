@@ -1,4 +1,4 @@
-#include "images/mimecache_p.h"
+#include "mime/mimecache_p.h"
 
 #include <QFile>
 #include <QStandardPaths>

@@ -1,3 +1,3 @@
-#include "common/logging_p.h"
+#include "pluginsupport/logging_p.h"
 
 Q_LOGGING_CATEGORY(VELMORA_LOG, "ox.velmora", QtInfoMsg)

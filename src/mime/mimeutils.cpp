@@ -1,7 +1,7 @@
 #include <velmora/mimeutils.h>
 
-#include "images/mimecache_p.h"
-#include "images/mimelookup_p.h"
+#include "mime/mimecache_p.h"
+#include "pluginsupport/mimelookup_p.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "common/regularfile_p.h"
+#include "pluginsupport/regularfile_p.h"
 
 #include <QFile>
 

@@ -1,4 +1,4 @@
-#include "common/mimeancestors_p.h"
+#include "mime/mimeancestors_p.h"
 
 #include <QHash>
 #include <QMimeDatabase>

@@ -1,4 +1,4 @@
-#include "common/translation_p.h"
+#include "pluginsupport/translation_p.h"
 #include "common/installpaths_p.h"
 
 #include <QFile>

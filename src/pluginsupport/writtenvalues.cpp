@@ -1,6 +1,6 @@
-#include "writing/writtenvalues_p.h"
+#include "pluginsupport/writtenvalues_p.h"
 
-#include "common/logging_p.h"
+#include "pluginsupport/logging_p.h"
 
 #include <QVariant>
 

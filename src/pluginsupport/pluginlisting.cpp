@@ -1,4 +1,4 @@
-#include "common/pluginlisting_p.h"
+#include "pluginsupport/pluginlisting_p.h"
 
 #include "common/helpermanifest_p.h"
 #include "common/installpaths_p.h"

@@ -1,7 +1,7 @@
-#include "common/filereplacement_p.h"
+#include "pluginsupport/filereplacement_p.h"
 
-#include "common/logging_p.h"
-#include "common/translation_p.h"
+#include "pluginsupport/logging_p.h"
+#include "pluginsupport/translation_p.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
