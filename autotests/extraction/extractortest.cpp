@@ -160,6 +160,14 @@ private Q_SLOTS:
         QVERIFY(result.properties().isEmpty());
     }
 
+    void interfaceIdentifierStaysTheSame()
+    {
+        // Plug-ins built against earlier headers carry this string; another one would orphan them all.
+        QCOMPARE(QByteArray(qobject_interface_iid<ExtractorPlugin *>()),
+                 QByteArrayLiteral("org.ox.velmora.ExtractorPlugin"));
+        QCOMPARE(QByteArray(VELMORA_EXTRACTOR_PLUGIN_IID), QByteArrayLiteral("org.ox.velmora.ExtractorPlugin"));
+    }
+
     void supportedMimeType_data()
     {
         QTest::addColumn<QStringList>("listed");

@@ -141,7 +141,7 @@ private:
 
 /**
  * Base class of extractor plug-ins. A plug-in library declares
- * Q_PLUGIN_METADATA(IID "org.ox.velmora.ExtractorPlugin" FILE "name.json")
+ * Q_PLUGIN_METADATA(IID VELMORA_EXTRACTOR_PLUGIN_IID FILE "name.json")
  * and Q_INTERFACES(Velmora::ExtractorPlugin); its JSON lists the served MIME
  * types as the members of a "MimeTypes" object, so it is loaded only when needed.
  *
@@ -268,6 +268,8 @@ private:
 }
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(Velmora::ExtractionResult::Flags)
-Q_DECLARE_INTERFACE(Velmora::ExtractorPlugin, "org.ox.velmora.ExtractorPlugin")
+/// The interface identifier of ExtractorPlugin, the IID its plug-ins declare; fixed for good.
+#define VELMORA_EXTRACTOR_PLUGIN_IID "org.ox.velmora.ExtractorPlugin"
+Q_DECLARE_INTERFACE(Velmora::ExtractorPlugin, VELMORA_EXTRACTOR_PLUGIN_IID)
 
 #endif

@@ -67,7 +67,7 @@ private:
 
 /**
  * Base class of writer plug-ins. A plug-in library declares
- * Q_PLUGIN_METADATA(IID "org.ox.velmora.WriterPlugin") and
+ * Q_PLUGIN_METADATA(IID VELMORA_WRITER_PLUGIN_IID) and
  * Q_INTERFACES(Velmora::WriterPlugin) and is installed below the plug-in
  * directory "ox5/velmora/writers". Its root object stays alive, with the library
  * loaded, until the process ends.
@@ -212,7 +212,9 @@ private:
 };
 }
 
-Q_DECLARE_INTERFACE(Velmora::WriterPlugin, "org.ox.velmora.WriterPlugin")
+/// The interface identifier of WriterPlugin, the IID its plug-ins declare; fixed for good.
+#define VELMORA_WRITER_PLUGIN_IID "org.ox.velmora.WriterPlugin"
+Q_DECLARE_INTERFACE(Velmora::WriterPlugin, VELMORA_WRITER_PLUGIN_IID)
 Q_DECLARE_INTERFACE(Velmora::WriterStatusInterface, "org.ox.velmora.WriterStatusInterface")
 Q_DECLARE_INTERFACE(Velmora::WritablePropertiesInterface, "org.ox.velmora.WritablePropertiesInterface")
 

@@ -3,6 +3,7 @@
 #include "taglibstream_p.h"
 #include "taglibtags_p.h"
 
+#include "logging_p.h"
 #include "regularfile_p.h"
 
 #include <velmora/extraction.h>
@@ -14,7 +15,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QLoggingCategory>
 
 #include <utility>
 
@@ -25,7 +25,7 @@ namespace Velmora
 class AudioExtractor : public ExtractorPlugin
 {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID "org.ox.velmora.ExtractorPlugin" FILE "audioextractor.json")
+    Q_PLUGIN_METADATA(IID VELMORA_EXTRACTOR_PLUGIN_IID FILE "audioextractor.json")
     Q_INTERFACES(Velmora::ExtractorPlugin)
 
 public:
@@ -40,9 +40,6 @@ private:
 
 namespace
 {
-// The library's category: a file that cannot be parsed is a warning there.
-Q_LOGGING_CATEGORY(AUDIO_LOG, "ox.velmora", QtInfoMsg)
-
 void reportTags(TagLib::File *file, ExtractionResult *result)
 {
     const TagLib::PropertyMap map = AudioTags::readTagMap(file);
@@ -93,7 +90,7 @@ void AudioExtractor::extract(ExtractionResult *result)
     try {
         extractFile(result);
     } catch (...) {
-        qCWarning(AUDIO_LOG) << "Cannot read the audio file" << result->inputUrl() << result->inputMimetype();
+        qCWarning(VELMORA_LOG) << "Cannot read the audio file" << result->inputUrl() << result->inputMimetype();
     }
 }
 
@@ -117,7 +114,7 @@ void AudioExtractor::extractFile(ExtractionResult *result) const
     TagLib::FileStream stream(fd, true);
     const std::unique_ptr<TagLib::File> file = AudioTags::openAudioFile(format, &stream, wantMetaData);
     if (!file) {
-        qCWarning(AUDIO_LOG) << "Cannot read the audio file" << path << result->inputMimetype();
+        qCWarning(VELMORA_LOG) << "Cannot read the audio file" << path << result->inputMimetype();
         return;
     }
     if (wantMetaData) {

@@ -8,10 +8,11 @@
 #include "documentreport.h"
 #include "zippackage.h"
 
+#include "logging_p.h"
+
 #include <velmora/extraction.h>
 
 #include <QHash>
-#include <QLoggingCategory>
 #include <QSet>
 
 namespace Velmora
@@ -250,16 +251,10 @@ void reportMetaData(const Book &book, DocumentReport &report)
 }
 }
 
-// The library's category: a file of a served type that cannot be parsed is a warning there.
-namespace
-{
-Q_LOGGING_CATEGORY(EPUB_LOG, "ox.velmora", QtInfoMsg)
-}
-
 class EpubExtractor : public ExtractorPlugin
 {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID "org.ox.velmora.ExtractorPlugin" FILE "epubextractor.json")
+    Q_PLUGIN_METADATA(IID VELMORA_EXTRACTOR_PLUGIN_IID FILE "epubextractor.json")
     Q_INTERFACES(Velmora::ExtractorPlugin)
 
 public:
@@ -279,7 +274,7 @@ public:
         const ZipPackage package(result->inputUrl());
         const QString opfPath = package.isValid() ? packagePath(package) : QString();
         if (opfPath.isEmpty() || !package.contains(opfPath)) {
-            qCWarning(EPUB_LOG) << "Not a readable EPUB package" << result->inputUrl();
+            qCWarning(VELMORA_LOG) << "Not a readable EPUB package" << result->inputUrl();
             return;
         }
         report.addType(Type::Document);

@@ -3,26 +3,20 @@
 
 #include "epubwriting.h"
 
+#include "logging_p.h"
 #include "writtenvalues_p.h"
 
 #include <velmora/writing.h>
 
 #include "epubwriter_mimetypes.h"
 
-#include <QLoggingCategory>
-
 namespace Velmora
 {
-namespace
-{
-Q_LOGGING_CATEGORY(EPUBWRITER_LOG, "ox.velmora", QtInfoMsg)
-}
-
 /// Writes the package metadata of EPUB books.
 class EpubWriter : public WriterPlugin, public WriterStatusInterface, public WritablePropertiesInterface
 {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID "org.ox.velmora.WriterPlugin" FILE "epubwriter.json")
+    Q_PLUGIN_METADATA(IID VELMORA_WRITER_PLUGIN_IID FILE "epubwriter.json")
     Q_INTERFACES(Velmora::WriterPlugin Velmora::WriterStatusInterface Velmora::WritablePropertiesInterface)
 
 public:
@@ -54,7 +48,7 @@ public:
         const WriteStatus status = PackageMetadataWriting::write(
             data, [&properties](const ZipPackage &package) { return EpubWriting::targetFor(package, properties); });
         if (!status.isOk())
-            qCWarning(EPUBWRITER_LOG) << "Writing failed" << data.inputUrl() << status.errorString();
+            qCWarning(VELMORA_LOG) << "Writing failed" << data.inputUrl() << status.errorString();
         return status;
     }
 };

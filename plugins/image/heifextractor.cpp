@@ -103,7 +103,7 @@ bool readHeif(const QString &path, ImageMetadata &md)
 class HeifExtractor : public ExtractorPlugin
 {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID "org.ox.velmora.ExtractorPlugin" FILE "heifextractor.json")
+    Q_PLUGIN_METADATA(IID VELMORA_EXTRACTOR_PLUGIN_IID FILE "heifextractor.json")
     Q_INTERFACES(Velmora::ExtractorPlugin)
 
 public:

@@ -17,7 +17,7 @@ class ImageExtractor : public ExtractorPlugin
 {
     Q_OBJECT
     // The JSON and VELMORA_PLUGIN_MIMETYPES come from one list in CMakeLists.txt.
-    Q_PLUGIN_METADATA(IID "org.ox.velmora.ExtractorPlugin" FILE "imageextractor.json")
+    Q_PLUGIN_METADATA(IID VELMORA_EXTRACTOR_PLUGIN_IID FILE "imageextractor.json")
     Q_INTERFACES(Velmora::ExtractorPlugin)
 
 public:

@@ -4,11 +4,11 @@
 
 #include "containertext_p.h"
 
+#include "logging_p.h"
 #include "regularfile_p.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QTextCodec>
 
@@ -23,14 +23,12 @@ namespace ImageMetadataReading
 {
 namespace
 {
-Q_LOGGING_CATEGORY(IMAGE_LOG, "ox.velmora", QtInfoMsg)
-
 // exiv2 writes every oddity of a damaged file to standard error; here those
 // notes are debug messages, shown only when the logging rules ask for them.
 void exiv2Message(int level, const char *message)
 {
     Q_UNUSED(level)
-    qCDebug(IMAGE_LOG) << "exiv2:" << QString::fromLocal8Bit(message).trimmed();
+    qCDebug(VELMORA_LOG) << "exiv2:" << QString::fromLocal8Bit(message).trimmed();
 }
 
 // Cameras and tools write UTF-8 into fields declared ASCII; anything that is
@@ -654,12 +652,13 @@ void extract(ExtractionResult *result, Reader reader)
         if (reader(result->inputUrl(), md)) {
             report(result, md);
         } else {
-            qCWarning(IMAGE_LOG) << "Cannot read the image" << result->inputUrl();
+            qCWarning(VELMORA_LOG) << "Cannot read the image" << result->inputUrl();
         }
     } catch (const std::exception &error) {
-        qCWarning(IMAGE_LOG) << "Cannot read the image" << result->inputUrl() << QString::fromLocal8Bit(error.what()).trimmed();
+        qCWarning(VELMORA_LOG) << "Cannot read the image" << result->inputUrl()
+                               << QString::fromLocal8Bit(error.what()).trimmed();
     } catch (...) {
-        qCWarning(IMAGE_LOG) << "Cannot read the image" << result->inputUrl();
+        qCWarning(VELMORA_LOG) << "Cannot read the image" << result->inputUrl();
     }
 }
 }

@@ -6,6 +6,7 @@
 #include "imagewriting_p.h"
 
 #include "filereplacement_p.h"
+#include "logging_p.h"
 
 #include "writtenvalues_p.h"
 
@@ -13,14 +14,10 @@
 
 #include "imagewriter_mimetypes.h"
 
-#include <QLoggingCategory>
-
 namespace Velmora
 {
 namespace
 {
-Q_LOGGING_CATEGORY(IMAGEWRITER_LOG, "ox.velmora", QtInfoMsg)
-
 // A photo is rewritten in memory; beyond this it is refused rather than swapped out.
 constexpr qint64 MaxImageSize = 512 * 1024 * 1024;
 }
@@ -29,7 +26,7 @@ constexpr qint64 MaxImageSize = 512 * 1024 * 1024;
 class ImageWriter : public WriterPlugin, public WriterStatusInterface, public WritablePropertiesInterface
 {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID "org.ox.velmora.WriterPlugin" FILE "imagewriter.json")
+    Q_PLUGIN_METADATA(IID VELMORA_WRITER_PLUGIN_IID FILE "imagewriter.json")
     Q_INTERFACES(Velmora::WriterPlugin Velmora::WriterStatusInterface Velmora::WritablePropertiesInterface)
 
 public:
@@ -58,7 +55,7 @@ public:
     {
         const WriteStatus status = writeFile(data);
         if (!status.isOk())
-            qCWarning(IMAGEWRITER_LOG) << "Writing failed" << data.inputUrl() << status.errorString();
+            qCWarning(VELMORA_LOG) << "Writing failed" << data.inputUrl() << status.errorString();
         return status;
     }
 

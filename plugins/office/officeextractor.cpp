@@ -7,10 +7,11 @@
 #include "documentreport.h"
 #include "zippackage.h"
 
+#include "logging_p.h"
+
 #include <velmora/extraction.h>
 
 #include <QHash>
-#include <QLoggingCategory>
 #include <QSet>
 
 namespace Velmora
@@ -618,15 +619,12 @@ bool extractOoxmlPackage(const ZipPackage &package, Report &report)
     readOoxmlText(package, mainPart, type, report);
     return true;
 }
-
-// The library's category: a file of a served type that cannot be parsed is a warning there.
-Q_LOGGING_CATEGORY(OFFICE_LOG, "ox.velmora", QtInfoMsg)
 }
 
 class OfficeExtractor : public ExtractorPlugin
 {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID "org.ox.velmora.ExtractorPlugin" FILE "officeextractor.json")
+    Q_PLUGIN_METADATA(IID VELMORA_EXTRACTOR_PLUGIN_IID FILE "officeextractor.json")
     Q_INTERFACES(Velmora::ExtractorPlugin)
 
 public:
@@ -658,7 +656,7 @@ public:
             recognised = false;
         }
         if (!recognised) {
-            qCWarning(OFFICE_LOG) << "Not a readable office document" << result->inputUrl() << result->inputMimetype();
+            qCWarning(VELMORA_LOG) << "Not a readable office document" << result->inputUrl() << result->inputMimetype();
         }
     }
 };

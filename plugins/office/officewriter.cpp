@@ -3,26 +3,20 @@
 
 #include "officewriting.h"
 
+#include "logging_p.h"
 #include "writtenvalues_p.h"
 
 #include <velmora/writing.h>
 
 #include "officewriter_mimetypes.h"
 
-#include <QLoggingCategory>
-
 namespace Velmora
 {
-namespace
-{
-Q_LOGGING_CATEGORY(OFFICEWRITER_LOG, "ox.velmora", QtInfoMsg)
-}
-
 /// Writes document properties into OpenDocument and Office Open XML packages.
 class OfficeWriter : public WriterPlugin, public WriterStatusInterface, public WritablePropertiesInterface
 {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID "org.ox.velmora.WriterPlugin" FILE "officewriter.json")
+    Q_PLUGIN_METADATA(IID VELMORA_WRITER_PLUGIN_IID FILE "officewriter.json")
     Q_INTERFACES(Velmora::WriterPlugin Velmora::WriterStatusInterface Velmora::WritablePropertiesInterface)
 
 public:
@@ -54,7 +48,7 @@ public:
         const WriteStatus status = PackageMetadataWriting::write(
             data, [&properties](const ZipPackage &package) { return OfficeWriting::targetFor(package, properties); });
         if (!status.isOk())
-            qCWarning(OFFICEWRITER_LOG) << "Writing failed" << data.inputUrl() << status.errorString();
+            qCWarning(VELMORA_LOG) << "Writing failed" << data.inputUrl() << status.errorString();
         return status;
     }
 };

@@ -3,13 +3,13 @@
 
 #include "plaintextextractor_mimetypes.h"
 
+#include "logging_p.h"
 #include "regularfile_p.h"
 
 #include <velmora/extraction.h>
 
 #include <QFile>
 #include <QFileInfo>
-#include <QLoggingCategory>
 #include <QTextCodec>
 #include <QTextDecoder>
 
@@ -91,9 +91,6 @@ private:
 // Streams the file once through one decoder: the first MiB of bytes becomes
 // the text, all of it feeds the counts. Stops at the size the file had when
 // opened, so a file that keeps growing cannot keep the reader busy.
-// The library's category: a file of a served type that cannot be parsed is a warning there.
-Q_LOGGING_CATEGORY(TEXT_LOG, "ox.velmora", QtInfoMsg)
-
 void readText(QFile &file, bool wantCounts, bool wantText, ExtractionResult *result)
 {
     const qint64 size = file.size();
@@ -133,7 +130,7 @@ void readText(QFile &file, bool wantCounts, bool wantText, ExtractionResult *res
 class PlainTextExtractor : public ExtractorPlugin
 {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID "org.ox.velmora.ExtractorPlugin" FILE "plaintextextractor.json")
+    Q_PLUGIN_METADATA(IID VELMORA_EXTRACTOR_PLUGIN_IID FILE "plaintextextractor.json")
     Q_INTERFACES(Velmora::ExtractorPlugin)
 
 public:
@@ -163,13 +160,13 @@ public:
         }
         const int fd = RegularFile::open(path);
         if (fd < 0) {
-            qCWarning(TEXT_LOG) << "Cannot open the file" << path << qt_error_string(errno);
+            qCWarning(VELMORA_LOG) << "Cannot open the file" << path << qt_error_string(errno);
             return;
         }
         QFile file;
         if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
             ::close(fd);
-            qCWarning(TEXT_LOG) << "Cannot open the file" << path << file.errorString();
+            qCWarning(VELMORA_LOG) << "Cannot open the file" << path << file.errorString();
             return;
         }
         if (wantCounts) {

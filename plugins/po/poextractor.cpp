@@ -3,6 +3,7 @@
 
 #include "poextractor_mimetypes.h"
 
+#include "logging_p.h"
 #include "regularfile_p.h"
 
 #include <velmora/extraction.h>
@@ -10,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QTextCodec>
 
@@ -312,21 +312,18 @@ void reportHeader(ExtractionResult *result, const char *header)
     addText(result, Property::Language, decodeField(headerField(header, "Language"), header));
 }
 
-// The library's category: a file of a served type that cannot be parsed is a warning there.
-Q_LOGGING_CATEGORY(PO_LOG, "ox.velmora", QtInfoMsg)
-
 void readCatalogueInto(const QString &path, ExtractionResult *result)
 {
     // Read once through a buffer (a FIFO or device is refused, not waited for) and
     // checked before the parser sees it; the parser reads the private copy.
     const QByteArray data = RegularFile::read(path, MaxCatalogueSize);
     if (data.isNull()) {
-        qCWarning(PO_LOG) << "Cannot read the catalogue" << path;
+        qCWarning(VELMORA_LOG) << "Cannot read the catalogue" << path;
         return;
     }
     const QByteArray input = parserInput(data);
     if (input.isNull()) {
-        qCWarning(PO_LOG) << "The catalogue has a message with more plural forms than any language" << path;
+        qCWarning(VELMORA_LOG) << "The catalogue has a message with more plural forms than any language" << path;
         return;
     }
     const int copy = privateCopy(input);
@@ -337,7 +334,7 @@ void readCatalogueInto(const QString &path, ExtractionResult *result)
     const std::lock_guard<std::mutex> lock(parserMutex);
     Catalogue catalogue(readCatalogue(copyPath.constData()), po_file_free);
     if (!catalogue) {
-        qCWarning(PO_LOG) << "Cannot read the catalogue" << path;
+        qCWarning(VELMORA_LOG) << "Cannot read the catalogue" << path;
         closeParserDescriptors(copy);
         ::close(copy);
         return;
@@ -347,7 +344,7 @@ void readCatalogueInto(const QString &path, ExtractionResult *result)
     const char *header = po_file_domain_header(catalogue.get(), nullptr);
     // Text in which the parser found errors and nothing else is no catalogue.
     if (parseErrors > 0 && statistics.total == 0 && !header) {
-        qCWarning(PO_LOG) << "Not a readable catalogue" << path;
+        qCWarning(VELMORA_LOG) << "Not a readable catalogue" << path;
         return;
     }
     result->addType(Type::Text);
@@ -361,7 +358,7 @@ void readCatalogueInto(const QString &path, ExtractionResult *result)
 class PoExtractor : public ExtractorPlugin
 {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID "org.ox.velmora.ExtractorPlugin" FILE "poextractor.json")
+    Q_PLUGIN_METADATA(IID VELMORA_EXTRACTOR_PLUGIN_IID FILE "poextractor.json")
     Q_INTERFACES(Velmora::ExtractorPlugin)
 
 public:
@@ -386,7 +383,7 @@ public:
             return;
         }
         if (info.size() > MaxCatalogueSize) {
-            qCWarning(PO_LOG) << "The catalogue is too large to read" << result->inputUrl() << info.size();
+            qCWarning(VELMORA_LOG) << "The catalogue is too large to read" << result->inputUrl() << info.size();
             return;
         }
         readCatalogueInto(result->inputUrl(), result);

@@ -1,5 +1,6 @@
 #include "pluginsupport/filereplacement_p.h"
 
+#include "pluginsupport/errorstatus_p.h"
 #include "pluginsupport/logging_p.h"
 #include "pluginsupport/translation_p.h"
 
@@ -24,26 +25,6 @@ namespace Velmora
 {
 namespace
 {
-WriteStatus::Code codeForError(int error)
-{
-    switch (error) {
-    case ENOENT:
-    case ENOTDIR:
-        return WriteStatus::FileNotFound;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case ETXTBSY:
-        return WriteStatus::PermissionDenied;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-        return WriteStatus::NoSpace;
-    default:
-        return WriteStatus::Failed;
-    }
-}
-
 QString systemMessage(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
@@ -248,7 +229,7 @@ struct FileReplacementPrivate {
     // Callers capture errno first: building the message may change it.
     bool fail(int error, const QString &reason)
     {
-        status = WriteStatus(codeForError(error), reason);
+        status = WriteStatus(writeStatusCodeForError(error), reason);
         qCDebug(VELMORA_LOG) << "Replacing failed" << QFile::decodeName(original) << reason;
         return false;
     }

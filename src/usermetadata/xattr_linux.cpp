@@ -1,5 +1,7 @@
 #include "usermetadata/xattr_p.h"
 
+#include "pluginsupport/errorstatus_p.h"
+
 #include <cerrno>
 
 #include <sys/xattr.h>
@@ -46,22 +48,18 @@ bool isTooBigError(int error)
 
 UserMetaData::Status statusForError(int error)
 {
-    switch (error) {
-    case ENODATA: // removing what is not there
+    if (error == ENODATA) { // removing what is not there
         return UserMetaData::StatusOk;
-    case ENOENT:
-    case ENOTDIR:
+    }
+    // Classified as the writers classify it, so that both report one error alike.
+    switch (writeStatusCodeForError(error)) {
+    case WriteStatus::FileNotFound:
         return UserMetaData::StatusFileNotFound;
-    case EACCES:
-    case EPERM:
-    case EROFS:
+    case WriteStatus::PermissionDenied:
         return UserMetaData::StatusPermissionDenied;
-    case ENOTSUP:
+    case WriteStatus::NotSupported:
         return UserMetaData::StatusNotSupported;
-    case ENOSPC:
-    case EDQUOT:
-    case E2BIG:
-    case ERANGE:
+    case WriteStatus::NoSpace:
         return UserMetaData::StatusNoSpace;
     default:
         return UserMetaData::StatusOtherError;

@@ -4,7 +4,7 @@
 class AlphaExtractor : public TestExtractor
 {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID "org.ox.velmora.ExtractorPlugin" FILE "alphaextractor.json")
+    Q_PLUGIN_METADATA(IID VELMORA_EXTRACTOR_PLUGIN_IID FILE "alphaextractor.json")
     Q_INTERFACES(Velmora::ExtractorPlugin)
 public:
     AlphaExtractor()

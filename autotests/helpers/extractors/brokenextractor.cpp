@@ -7,7 +7,7 @@ extern int velmora_test_symbol_defined_nowhere;
 class BrokenExtractor : public TestExtractor
 {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID "org.ox.velmora.ExtractorPlugin" FILE "brokenextractor.json")
+    Q_PLUGIN_METADATA(IID VELMORA_EXTRACTOR_PLUGIN_IID FILE "brokenextractor.json")
     Q_INTERFACES(Velmora::ExtractorPlugin)
 public:
     BrokenExtractor()

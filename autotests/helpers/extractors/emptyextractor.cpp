@@ -4,7 +4,7 @@
 class EmptyExtractor : public TestExtractor
 {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID "org.ox.velmora.ExtractorPlugin")
+    Q_PLUGIN_METADATA(IID VELMORA_EXTRACTOR_PLUGIN_IID)
     Q_INTERFACES(Velmora::ExtractorPlugin)
 public:
     EmptyExtractor()

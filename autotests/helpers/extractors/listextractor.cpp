@@ -4,7 +4,7 @@
 class ListExtractor : public TestExtractor
 {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID "org.ox.velmora.ExtractorPlugin" FILE "listextractor.json")
+    Q_PLUGIN_METADATA(IID VELMORA_EXTRACTOR_PLUGIN_IID FILE "listextractor.json")
     Q_INTERFACES(Velmora::ExtractorPlugin)
 public:
     ListExtractor()

@@ -13,7 +13,7 @@
 class RecordingWriter : public Velmora::WriterPlugin, public Velmora::WriterStatusInterface
 {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID "org.ox.velmora.WriterPlugin")
+    Q_PLUGIN_METADATA(IID VELMORA_WRITER_PLUGIN_IID)
     Q_INTERFACES(Velmora::WriterPlugin Velmora::WriterStatusInterface)
 
 public:
@@ -26,7 +26,7 @@ public:
 class RecordingWriter : public Velmora::WriterPlugin
 {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID "org.ox.velmora.WriterPlugin")
+    Q_PLUGIN_METADATA(IID VELMORA_WRITER_PLUGIN_IID)
     Q_INTERFACES(Velmora::WriterPlugin)
 
 public:

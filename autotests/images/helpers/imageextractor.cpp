@@ -11,7 +11,7 @@
 class ImageExtractor : public Velmora::ExtractorPlugin
 {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID "org.ox.velmora.ExtractorPlugin")
+    Q_PLUGIN_METADATA(IID VELMORA_EXTRACTOR_PLUGIN_IID)
     Q_INTERFACES(Velmora::ExtractorPlugin)
 
 public:

@@ -4,7 +4,7 @@
 class InstallCheckExtractor : public Velmora::ExtractorPlugin
 {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID "org.ox.velmora.ExtractorPlugin" FILE "installcheckextractor.json")
+    Q_PLUGIN_METADATA(IID VELMORA_EXTRACTOR_PLUGIN_IID FILE "installcheckextractor.json")
     Q_INTERFACES(Velmora::ExtractorPlugin)
 public:
     explicit InstallCheckExtractor(QObject *parent = nullptr)

@@ -4,7 +4,9 @@
 #include "taglibtags_p.h"
 #include "tagwriting_p.h"
 
+#include "errorstatus_p.h"
 #include "filereplacement_p.h"
+#include "logging_p.h"
 
 #include <velmora/writing.h>
 
@@ -27,19 +29,12 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QLoggingCategory>
 #include <QMimeDatabase>
 
-#include <cerrno>
 #include <cstring>
 
 namespace Velmora
 {
-namespace
-{
-Q_LOGGING_CATEGORY(TAGLIBWRITER_LOG, "ox.velmora.taglibwriter", QtInfoMsg)
-}
-
 /**
  * Writes tags and pictures into audio files through TagLib. TagLib edits a copy
  * of the file beside it, through a stream that catches every failed write; only
@@ -48,7 +43,7 @@ Q_LOGGING_CATEGORY(TAGLIBWRITER_LOG, "ox.velmora.taglibwriter", QtInfoMsg)
 class TagLibWriter : public WriterPlugin, public WriterStatusInterface, public WritablePropertiesInterface
 {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID "org.ox.velmora.WriterPlugin" FILE "taglibwriter.json")
+    Q_PLUGIN_METADATA(IID VELMORA_WRITER_PLUGIN_IID FILE "taglibwriter.json")
     Q_INTERFACES(Velmora::WriterPlugin Velmora::WriterStatusInterface Velmora::WritablePropertiesInterface)
 
 public:
@@ -184,29 +179,13 @@ WriteStatus TagLibWriter::writeWithStatus(const WriteData &data)
     try {
         return writeFile(data);
     } catch (...) {
-        qCWarning(TAGLIBWRITER_LOG) << "Writing failed" << data.inputUrl();
+        qCWarning(VELMORA_LOG) << "Writing failed" << data.inputUrl();
         return WriteStatus(WriteStatus::Failed);
     }
 }
 
 namespace
 {
-WriteStatus::Code codeForError(int error)
-{
-    switch (error) {
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-        return WriteStatus::NoSpace;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-        return WriteStatus::PermissionDenied;
-    default:
-        return WriteStatus::Failed;
-    }
-}
-
 // Whether the content of @p path shows @p format, read without opening it for writing.
 bool originalMatches(const QString &path, AudioTags::AudioFormat format)
 {
@@ -232,7 +211,8 @@ WriteStatus editCopy(FileReplacement &replacement, AudioTags::AudioFormat format
             return WriteStatus(WriteStatus::Failed);
     }
     if (stream.error() != 0)
-        return WriteStatus(codeForError(stream.error()), QString::fromLocal8Bit(std::strerror(stream.error())));
+        return WriteStatus(writeStatusCodeForError(stream.error()),
+                           QString::fromLocal8Bit(std::strerror(stream.error())));
     return WriteStatus();
 }
 }
@@ -252,25 +232,25 @@ WriteStatus TagLibWriter::writeFile(const WriteData &data) const
     // Only regular files: a FIFO or a device would block or never end.
     const AudioTags::AudioFormat format = formatFor(data.inputMimetype());
     if (format == AudioTags::AudioFormat::Unknown || !info.isFile()) {
-        qCDebug(TAGLIBWRITER_LOG) << "Not a writable audio file" << path << data.inputMimetype();
+        qCDebug(VELMORA_LOG) << "Not a writable audio file" << path << data.inputMimetype();
         return WriteStatus(WriteStatus::NotSupported);
     }
     if (info.size() == 0 || !originalMatches(path, format)) {
-        qCDebug(TAGLIBWRITER_LOG) << "File cannot be parsed" << path << data.inputMimetype();
+        qCDebug(VELMORA_LOG) << "File cannot be parsed" << path << data.inputMimetype();
         return WriteStatus(WriteStatus::InvalidFile);
     }
     FileReplacement replacement(path, FileReplacement::CopyOfOriginal);
     if (!replacement.isOpen()) {
-        qCDebug(TAGLIBWRITER_LOG) << "File cannot be replaced" << path << replacement.errorString();
+        qCDebug(VELMORA_LOG) << "File cannot be replaced" << path << replacement.errorString();
         return replacement.status();
     }
     const WriteStatus edited = editCopy(replacement, format, data);
     if (!edited.isOk()) {
-        qCDebug(TAGLIBWRITER_LOG) << "Saving failed" << path << edited.errorString();
+        qCDebug(VELMORA_LOG) << "Saving failed" << path << edited.errorString();
         return edited;
     }
     if (!replacement.commit()) {
-        qCWarning(TAGLIBWRITER_LOG) << "Saving failed" << path << replacement.errorString();
+        qCWarning(VELMORA_LOG) << "Saving failed" << path << replacement.errorString();
         return replacement.status();
     }
     return WriteStatus();

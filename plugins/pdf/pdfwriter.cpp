@@ -4,6 +4,7 @@
 #include "pdfediting_p.h"
 
 #include "filereplacement_p.h"
+#include "logging_p.h"
 
 #include "writtenvalues_p.h"
 
@@ -11,16 +12,12 @@
 
 #include "pdfwriter_mimetypes.h"
 
-#include <QLoggingCategory>
-
 #include <exiv2/exiv2.hpp>
 
 namespace Velmora
 {
 namespace
 {
-Q_LOGGING_CATEGORY(PDFWRITER_LOG, "ox.velmora", QtInfoMsg)
-
 // A document is rebuilt in memory; beyond this it is refused rather than swapped out.
 constexpr qint64 MaxDocumentSize = 512 * 1024 * 1024;
 }
@@ -29,7 +26,7 @@ constexpr qint64 MaxDocumentSize = 512 * 1024 * 1024;
 class PdfWriter : public WriterPlugin, public WriterStatusInterface, public WritablePropertiesInterface
 {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID "org.ox.velmora.WriterPlugin" FILE "pdfwriter.json")
+    Q_PLUGIN_METADATA(IID VELMORA_WRITER_PLUGIN_IID FILE "pdfwriter.json")
     Q_INTERFACES(Velmora::WriterPlugin Velmora::WriterStatusInterface Velmora::WritablePropertiesInterface)
 
 public:
@@ -59,7 +56,7 @@ public:
     {
         const WriteStatus status = writeFile(data);
         if (!status.isOk())
-            qCWarning(PDFWRITER_LOG) << "Writing failed" << data.inputUrl() << status.errorString();
+            qCWarning(VELMORA_LOG) << "Writing failed" << data.inputUrl() << status.errorString();
         return status;
     }
 
