@@ -22,8 +22,10 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVariant>
+#include <QVector>
 
 #include <algorithm>
 #include <cerrno>
@@ -335,6 +337,16 @@ inline QByteArray mutated(QByteArray data, quint32 seed, int count)
     return data;
 }
 
+/// @p count copies of @p original, each with a few bytes overwritten at random; the same on every run.
+inline QVector<QByteArray> mutatedCopies(const QByteArray &original, int count)
+{
+    QVector<QByteArray> copies;
+    for (quint32 seed = 1; seed <= quint32(count); ++seed) {
+        copies.append(mutated(original, seed, 1 + int(seed % 8)));
+    }
+    return copies;
+}
+
 /// The CRC-32 that zip and PNG files carry.
 inline quint32 crc32(const QByteArray &data)
 {
@@ -377,6 +389,30 @@ inline bool copyWritable(const QString &from, const QString &to)
     return QFile::copy(from, to)
         && QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
 }
+
+/// A file of @p bytes under @p name in a fresh temporary folder, removed with it.
+class ScratchFile
+{
+public:
+    ScratchFile(const QString &name, const QByteArray &bytes)
+        : m_path(m_dir.filePath(name))
+        , m_written(m_dir.isValid() && writeFile(m_path, bytes))
+    {
+    }
+    bool isValid() const
+    {
+        return m_written;
+    }
+    QString path() const
+    {
+        return m_path;
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
+    bool m_written;
+};
 
 /// A named pipe nobody writes to: opening it for reading would block for ever.
 inline bool makeFifo(const QString &path)

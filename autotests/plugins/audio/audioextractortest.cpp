@@ -378,10 +378,9 @@ void AudioExtractorTest::damagedFilesGivePartialResults()
             byte = char(random.bounded(256));
     }
 
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString path = dir.filePath(fixture);
-    QVERIFY(writeFile(path, bytes));
+    const ScratchFile scratch(fixture, bytes);
+    QVERIFY(scratch.isValid());
+    const QString path = scratch.path();
 
     // The type of the intact file: the damaged content must not be detected as something else.
     const QString mimeType = mimeTypeOf(PluginTest::fixture(fixture));
@@ -542,10 +541,9 @@ void AudioExtractorTest::deepNestingIsRefused()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, mimeType);
     QFETCH(bool, read);
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("nested"));
-    QVERIFY(writeFile(path, bytes));
+    const ScratchFile scratch(QStringLiteral("nested"), bytes);
+    QVERIFY(scratch.isValid());
+    const QString path = scratch.path();
     const QString failure = runBounded([&]() -> QString {
         const SimpleExtractionResult result = extract(path, ExtractionResult::ExtractEverything, mimeType);
         return result.types().isEmpty() == !read ? QString() : QStringLiteral("read: %1").arg(!result.types().isEmpty());

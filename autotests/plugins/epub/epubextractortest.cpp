@@ -188,10 +188,9 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         for (const QString &file : {QStringLiteral("book.epub"), QStringLiteral("handmade.epub")}) {
-            const QByteArray original = readFile(fixture(file));
-            for (quint32 seed = 1; seed <= 100; ++seed) {
-                const QString path = dir.filePath(QStringLiteral("mutated.epub"));
-                QVERIFY(writeFile(path, mutated(original, seed, 1 + int(seed % 8))));
+            const QString path = dir.filePath(QStringLiteral("mutated.epub"));
+            for (const QByteArray &copy : mutatedCopies(readFile(fixture(file)), 100)) {
+                QVERIFY(writeFile(path, copy));
                 extract(path);
             }
         }
@@ -227,9 +226,7 @@ private Q_SLOTS:
         const QByteArray chapter = bombEntry(ChapterHead, "<p>All work and no play</p>", ChapterTail, size);
         QVERIFY(writeZip(path, bookEntries(opf, chapter)));
         const RecordingResult result = extract(path);
-        QVERIFY(!result.pieces.isEmpty());
-        QCOMPARE(result.pieces.first(), QStringLiteral("All work and no play"));
-        QVERIFY2(result.text().size() < chapter.size() / 4, qPrintable(QString::number(result.text().size())));
+        QCOMPARE(checkBombText(result, chapter.size()), QString());
     }
     // Books made to cost gigabytes or minutes: each is read in a child limited to
     // 1 GiB, finishes without a signal, and gives exactly the text it should.

@@ -326,10 +326,9 @@ private Q_SLOTS:
     {
         QFETCH(int, depth);
         QFETCH(bool, read);
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        const QString path = dir.filePath(QStringLiteral("deep.png"));
-        QVERIFY(writeFile(path, pngWithXmp(depth)));
+        const ScratchFile scratch(QStringLiteral("deep.png"), pngWithXmp(depth));
+        QVERIFY(scratch.isValid());
+        const QString path = scratch.path();
         const QString failure = runBounded([&]() -> QString {
             const SimpleExtractionResult result = extract(path, QStringLiteral("image/png"));
             return result.types().isEmpty() == !read ? QString() : QStringLiteral("read: %1").arg(!result.types().isEmpty());

@@ -266,9 +266,9 @@ private Q_SLOTS:
     void testUnreadableInput()
     {
         QFETCH(QByteArray, data);
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("input"));
-        QVERIFY(writeFile(path, data));
+        const ScratchFile scratch(QStringLiteral("input"), data);
+        QVERIFY(scratch.isValid());
+        const QString path = scratch.path();
         const RecordingResult result = extract(path, Odt);
         QVERIFY(result.properties().isEmpty());
         QVERIFY(result.pieces.isEmpty());
@@ -307,10 +307,9 @@ private Q_SLOTS:
                 .entryList({QStringLiteral("*.od?"), QStringLiteral("*.fodt"), QStringLiteral("*.???x")});
         QVERIFY(files.size() >= 8);
         for (const QString &file : files) {
-            const QByteArray original = readFile(fixture(file));
-            for (quint32 seed = 1; seed <= 40; ++seed) {
-                const QString path = dir.filePath(QStringLiteral("mutated"));
-                QVERIFY(writeFile(path, mutated(original, seed, 1 + int(seed % 8))));
+            const QString path = dir.filePath(QStringLiteral("mutated"));
+            for (const QByteArray &copy : mutatedCopies(readFile(fixture(file)), 40)) {
+                QVERIFY(writeFile(path, copy));
                 extract(path, Odt);
             }
         }
@@ -330,9 +329,7 @@ private Q_SLOTS:
         const RecordingResult result = extract(path, Odt);
         QCOMPARE(checkValue(result.properties(), Property::Title, QStringLiteral("Bomb")), QString());
         QCOMPARE(checkValue(result.properties(), Property::Subject, QVariant()), QString());
-        QVERIFY(!result.pieces.isEmpty());
-        QCOMPARE(result.pieces.first(), QStringLiteral("All work and no play"));
-        QVERIFY2(result.text().size() < content.size() / 4, qPrintable(QString::number(result.text().size())));
+        QCOMPARE(checkBombText(result, content.size()), QString());
     }
     // Packages made to cost gigabytes or to defeat the per-paragraph limit: each is
     // read in a child limited to 1 GiB, finishes without a signal, and gives what

@@ -302,9 +302,9 @@ private Q_SLOTS:
     void testUnreadableInput()
     {
         QFETCH(QByteArray, data);
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("input.pdf"));
-        QVERIFY(writeFile(path, data));
+        const ScratchFile scratch(QStringLiteral("input.pdf"), data);
+        QVERIFY(scratch.isValid());
+        const QString path = scratch.path();
         const HelperRun run = runHelper(path);
         QString message;
         QVERIFY2(answered(run, &message), qPrintable(message));
@@ -338,13 +338,13 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         for (const QString &file : {QStringLiteral("doc.pdf"), QStringLiteral("restricted.pdf")}) {
-            const QByteArray original = readFile(fixture(file));
-            for (quint32 seed = 1; seed <= 60; ++seed) {
-                const QString path = dir.filePath(QStringLiteral("mutated.pdf"));
-                QVERIFY(writeFile(path, mutated(original, seed, 1 + int(seed % 8))));
-                const HelperRun run = runHelper(path);
+            const QString path = dir.filePath(QStringLiteral("mutated.pdf"));
+            const QVector<QByteArray> copies = mutatedCopies(readFile(fixture(file)), 60);
+            for (int seed = 1; seed <= copies.size(); ++seed) {
+                QVERIFY(writeFile(path, copies.at(seed - 1)));
                 QString message;
-                QVERIFY2(answered(run, &message), qPrintable(QStringLiteral("seed %1: %2").arg(seed).arg(message)));
+                QVERIFY2(answered(runHelper(path), &message),
+                         qPrintable(QStringLiteral("seed %1: %2").arg(seed).arg(message)));
             }
         }
     }

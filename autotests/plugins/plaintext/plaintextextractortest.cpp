@@ -174,10 +174,9 @@ private Q_SLOTS:
     // Binary noise handed in as text: counted and decoded as Latin-1 without harm.
     void testBinaryNoise()
     {
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        const QString path = dir.filePath(QStringLiteral("noise.txt"));
-        QVERIFY(writeFile(path, garbage(200 * 1024)));
+        const ScratchFile scratch(QStringLiteral("noise.txt"), garbage(200 * 1024));
+        QVERIFY(scratch.isValid());
+        const QString path = scratch.path();
         const SimpleExtractionResult result =
             extract(path, ExtractionResult::ExtractMetaData | ExtractionResult::ExtractPlainText);
         QVERIFY2(checkValueTypes(result.properties()).isEmpty(), "typed counts");

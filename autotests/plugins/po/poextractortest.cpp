@@ -167,10 +167,9 @@ private Q_SLOTS:
 
     void testEmptyFileIsAnEmptyCatalogue()
     {
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        const QString path = dir.filePath(QStringLiteral("empty.po"));
-        QVERIFY(writeFile(path, QByteArray()));
+        const ScratchFile scratch(QStringLiteral("empty.po"), QByteArray());
+        QVERIFY(scratch.isValid());
+        const QString path = scratch.path();
         const SimpleExtractionResult result = extract(path, mimeTypeOf(path));
         QCOMPARE(result.types(), QList<Type::Type>{Type::Text});
         QVERIFY(checkValue(result.properties(), Property::TranslationUnitsTotal, 0).isEmpty());
@@ -217,9 +216,9 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, data);
         QFETCH(int, translated);
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("hostile.po"));
-        QVERIFY(writeFile(path, data));
+        const ScratchFile scratch(QStringLiteral("hostile.po"), data);
+        QVERIFY(scratch.isValid());
+        const QString path = scratch.path();
         const QString failure = runBounded([&]() -> QString {
             const SimpleExtractionResult result = extract(path, mimeTypeOf(path));
             if (translated < 0) {

@@ -82,6 +82,20 @@ inline QByteArray overlappingZip(const ZipEntries &entries, const QStringList &a
         + le(quint32(directory.size()), 4) + le(quint32(directoryOffset), 4) + le(0, 2);
 }
 
+/**
+ * Empty when @p result, read from a bomb whose text entry of @p size bytes repeats
+ * the paragraph "All work and no play" (see bombEntry()), starts with that
+ * paragraph and was cut well before the entry's size; else what is wrong.
+ */
+inline QString checkBombText(const RecordingResult &result, int size)
+{
+    if (result.pieces.isEmpty() || result.pieces.first() != QLatin1String("All work and no play")) {
+        return QStringLiteral("the first paragraph is missing");
+    }
+    return result.text().size() < size / 4 ? QString()
+                                           : QStringLiteral("%1 characters of text").arg(result.text().size());
+}
+
 /// @p head, then @p unit repeated until @p size bytes, then @p tail: a highly compressible entry.
 inline QByteArray bombEntry(const QByteArray &head, const QByteArray &unit, const QByteArray &tail, int size)
 {
