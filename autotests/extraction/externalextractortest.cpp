@@ -293,6 +293,20 @@ private Q_SLOTS:
                              + QStringLiteral(" failed to index ") + quoted(m_input) + QStringLiteral(" - \"helper went down\\n\"")});
     }
 
+    // An answer is read up to 64 MiB, as from a long-lived helper: past that the
+    // helper is killed and treated as crashed, whatever it would have said.
+    void answerBeyondTheSizeLimitReportsNothing()
+    {
+        ExternalExtractor extractor(helperDirFor(m_base, QStringLiteral("huge")));
+        SimpleExtractionResult result(m_input, QStringLiteral("text/x-velmora-test"));
+        MessageCapture capture;
+        extractor.extract(&result);
+        QVERIFY(result.properties().isEmpty());
+        QCOMPARE(capture.velmora(QtWarningMsg),
+                 QStringList{QStringLiteral("External extractor ") + quoted(helperProgram(QStringLiteral("huge")))
+                             + QStringLiteral(" failed to index ") + quoted(m_input) + QStringLiteral(" - \"\"")});
+    }
+
     void extractorWithOnlyAParentFailsToStart()
     {
         QObject parent;

@@ -106,22 +106,34 @@ private Q_SLOTS:
     }
 
     // What no plug-in should open is kept from all of them here: a FIFO would block
-    // a reader for ever, a device or directory never end or never parse.
+    // a reader for ever, a device or directory never end or never parse. Only a
+    // type that names such a kind of file (a folder's "inode/directory") brings
+    // one of that kind to its plug-in.
     void onlyRegularFilesReachThePlugin_data()
     {
         QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("mimetype");
         QTest::addColumn<bool>("handedOver");
-        QTest::newRow("a regular file") << QStringLiteral("file") << true;
-        QTest::newRow("a symbolic link to a regular file") << QStringLiteral("link") << true;
-        QTest::newRow("a path that names nothing, left to the plug-in") << QStringLiteral("missing") << true;
-        QTest::newRow("a named pipe nobody writes to") << QStringLiteral("fifo") << false;
-        QTest::newRow("a directory") << QStringLiteral("directory") << false;
-        QTest::newRow("a device") << QStringLiteral("device") << false;
+        const QString text = QStringLiteral("text/plain");
+        const QString folder = QStringLiteral("inode/directory");
+        QTest::newRow("a regular file") << QStringLiteral("file") << text << true;
+        QTest::newRow("a symbolic link to a regular file") << QStringLiteral("link") << text << true;
+        QTest::newRow("a path that names nothing, left to the plug-in") << QStringLiteral("missing") << text << true;
+        QTest::newRow("a named pipe nobody writes to") << QStringLiteral("fifo") << text << false;
+        QTest::newRow("a directory") << QStringLiteral("directory") << text << false;
+        QTest::newRow("a directory without a type") << QStringLiteral("directory") << QString() << false;
+        QTest::newRow("a device") << QStringLiteral("device") << text << false;
+        QTest::newRow("a directory to a folder plug-in") << QStringLiteral("directory") << folder << true;
+        QTest::newRow("a named pipe posing as a folder") << QStringLiteral("fifo") << folder << false;
+        QTest::newRow("a device posing as a folder") << QStringLiteral("device") << folder << false;
+        QTest::newRow("a device to a plug-in of its kind")
+            << QStringLiteral("device") << QStringLiteral("inode/chardevice") << true;
     }
 
     void onlyRegularFilesReachThePlugin()
     {
         QFETCH(QString, kind);
+        QFETCH(QString, mimetype);
         QFETCH(bool, handedOver);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
@@ -146,7 +158,7 @@ private Q_SLOTS:
         Extractor extractor;
         extractor.setAutoDeletePlugin(Extractor::NotOwnedByExtractor);
         extractor.setExtractorPlugin(&plugin);
-        SimpleExtractionResult result(path);
+        SimpleExtractionResult result(path, mimetype);
         extractor.extract(&result);
         QCOMPARE(result.properties().contains(Property::Title), handedOver);
     }

@@ -10,12 +10,15 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QMimeDatabase>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -25,26 +28,41 @@ using namespace Velmora;
 namespace
 {
 constexpr int ThreadCount = 8;
+constexpr int FreshRounds = 100;
+// The argument that makes this program run one round of freshProcessRound() instead of the tests.
+const char FreshRoundArgument[] = "--fresh-round";
 
-// Everything an extraction reports, comparable.
+// Each value as a caller prints it.
+QStringList printedValues(const PropertyValueMap &properties)
+{
+    QStringList values;
+    for (auto it = properties.cbegin(); it != properties.cend(); ++it) {
+        values.append(PropertyInfo(it.key()).name() + QLatin1Char('=') + QLatin1String(it.value().typeName())
+                      + QLatin1Char(':') + it.value().toString());
+    }
+    return values;
+}
+
+// Everything an extraction reports, comparable. A date can be valid and equal
+// to the right one and still print as nothing: the values printed on the
+// extracting thread, as an indexer stores them, are compared too.
 struct Snapshot {
     PropertyValueMap properties;
+    QStringList printed;
     QString text;
     QList<Type::Type> types;
     QMap<EmbeddedImageData::ImageType, QByteArray> images;
 
     bool operator==(const Snapshot &other) const
     {
-        return properties == other.properties && text == other.text && types == other.types && images == other.images;
+        return properties == other.properties && printed == other.printed && text == other.text && types == other.types
+            && images == other.images;
     }
 };
 
 QString describe(const Snapshot &snapshot)
 {
-    QStringList parts;
-    for (auto it = snapshot.properties.cbegin(); it != snapshot.properties.cend(); ++it) {
-        parts.append(PropertyInfo(it.key()).name() + QLatin1Char('=') + it.value().toString());
-    }
+    QStringList parts = snapshot.printed;
     parts.append(QStringLiteral("%1 types, %2 images, %3 characters of text")
                      .arg(snapshot.types.size())
                      .arg(snapshot.images.size())
@@ -76,10 +94,34 @@ QStringList fixtures()
     return files;
 }
 
+// Documents, catalogues and photos that carry dates.
+QStringList datedFixtures()
+{
+    const QDir data(QStringLiteral(VELMORA_DATA_DIR));
+    QStringList files;
+    // Those with a zone first: their dates are made without waiting for the
+    // local time zone's lock, which would space the threads out.
+    for (const char *file :
+         {"office/sheet.ods", "image/photo.jpg", "epub/handmade.epub", "image/xmp.jpg", "office/report.docx",
+          "image/photo.tif", "office/book.xlsx", "office/slides.odp", "office/deck.pptx", "office/libreoffice.docx",
+          "po/de.po", "po/fr.po", "office/text.odt", "epub/book.epub", "image/localtime.jpg", "po/ctime.po"}) {
+        files.append(data.filePath(QLatin1String(file)));
+    }
+    return files;
+}
+
 // What one thread with its own collection and MIME database extracts.
 class Worker
 {
 public:
+    /// Loads the plug-ins for @p files without extracting anything.
+    void prepare(const QStringList &files) const
+    {
+        for (const QString &path : files) {
+            m_collection.fetchExtractors(MimeUtils::strictMimeType(path, m_mimeDatabase).name());
+        }
+    }
+
     Snapshot operator()(const QString &path) const
     {
         const QString mimetype = MimeUtils::strictMimeType(path, m_mimeDatabase).name();
@@ -87,7 +129,8 @@ public:
         for (Extractor *extractor : m_collection.fetchExtractors(mimetype)) {
             extractor->extract(&result);
         }
-        return {result.properties(), result.text(), result.types(), result.imageData()};
+        return {result.properties(), printedValues(result.properties()), result.text(), result.types(),
+                result.imageData()};
     }
 
 private:
@@ -129,6 +172,7 @@ private Q_SLOTS:
     void threadsWithACollectionEachGetTheSerialResults();
     void orderedPoolDeliversSerialResultsInOrder();
     void threadsWriteTheirOwnFilesAtOnce();
+    void firstDatesOfFreshProcessesAreTheSerialOnes();
 
 private:
     void compareWithSerial(const QString &what, int index, const Snapshot &snapshot);
@@ -249,9 +293,82 @@ void ConcurrentExtractionTest::threadsWriteTheirOwnFilesAtOnce()
     }
 }
 
+// What a process sets up when it first makes a date happens once per process:
+// each round is a fresh one (freshProcessRound()), enough of them that a race
+// there, which shows in a few rounds in a hundred, is seen.
+void ConcurrentExtractionTest::firstDatesOfFreshProcessesAreTheSerialOnes()
+{
+#ifdef __SANITIZE_THREAD__
+    // QProcess starts children with a raw clone() that the sanitizer does not see,
+    // and what races here is inside Qt, which the sanitizer does not watch.
+    QSKIP("Fresh processes are started in the other builds");
+#endif
+    for (int round = 0; round < FreshRounds; ++round) {
+        QProcess process;
+        process.start(QCoreApplication::applicationFilePath(), {QLatin1String(FreshRoundArgument)});
+        QVERIFY(process.waitForFinished(120000));
+        QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
+                 qPrintable(QStringLiteral("round %1 of %2: %3")
+                                .arg(round + 1)
+                                .arg(FreshRounds)
+                                .arg(QString::fromLocal8Bit(process.readAllStandardError()))));
+    }
+}
+
+// A round in a process of its own: the plug-ins loaded but no date made yet,
+// every thread reads and prints the same dated files in the same order from the
+// same moment, then a serial pass reads them again. What the process sets up
+// for its first dates is set up by several threads at once.
+// The exit status is 1 when some thread's result differs from the serial one.
+int freshProcessRound()
+{
+    const QStringList files = datedFixtures();
+    const int count = files.size();
+    std::vector<std::vector<Snapshot>> results(ThreadCount, std::vector<Snapshot>(size_t(count)));
+    // Threads spinning at the start are let go within a few nanoseconds of each
+    // other; waking them one by one would spread them out.
+    std::atomic<int> ready{0};
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < ThreadCount; ++t) {
+        threads.emplace_back([&, t] {
+            const Worker worker;
+            worker.prepare(files);
+            ++ready;
+            while (!go) { }
+            for (int i = 0; i < count; ++i) {
+                results[size_t(t)][size_t(i)] = worker(files.at(i));
+            }
+        });
+    }
+    while (ready < ThreadCount) {
+        std::this_thread::yield();
+    }
+    go = true;
+    for (std::thread &thread : threads) {
+        thread.join();
+    }
+    const Worker serial;
+    int status = 0;
+    for (int i = 0; i < count; ++i) {
+        const Snapshot expected = serial(files.at(i));
+        for (int t = 0; t < ThreadCount; ++t) {
+            if (!(results[size_t(t)][size_t(i)] == expected)) {
+                std::fprintf(stderr, "thread %d, %s:\n  got      %s\n  expected %s\n", t, qPrintable(files.at(i)),
+                             qPrintable(describe(results[size_t(t)][size_t(i)])), qPrintable(describe(expected)));
+                status = 1;
+            }
+        }
+    }
+    return status;
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc == 2 && std::strcmp(argv[1], FreshRoundArgument) == 0) {
+        return freshProcessRound();
+    }
     ConcurrentExtractionTest test;
     const int status = QTest::qExec(&test, argc, argv);
 #ifdef __SANITIZE_THREAD__

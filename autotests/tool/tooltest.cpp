@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -135,6 +136,7 @@ private Q_SLOTS:
     void jsonIsOneObjectPerFile();
     void jobsGiveTheSerialOutput_data();
     void jobsGiveTheSerialOutput();
+    void jobsGiveTheSerialDatesInEveryRun();
     void walkNamesEveryUnreadablePath();
     void namesThatAreNotUtf8();
     void unsupportedOrDamagedFilesWarn_data();
@@ -328,6 +330,40 @@ void ToolTest::jobsGiveTheSerialOutput()
         QCOMPARE(parallel.exitCode, serial.exitCode);
         QCOMPARE(parallel.err, serial.err);
         QVERIFY2(parallel.out == serial.out, qPrintable(jobs.join(QLatin1Char(' ')) + QStringLiteral(": output differs")));
+    }
+}
+
+// What a process sets up for its first dates happens on the workers, each
+// printing the first it reads at about the same moment (one document given to
+// every job, then other dated ones): run after run, the bytes of -j 1.
+void ToolTest::jobsGiveTheSerialDatesInEveryRun()
+{
+    constexpr int Jobs = 8;
+    constexpr int Runs = 80;
+    QStringList paths;
+    for (int job = 0; job < Jobs; ++job) {
+        paths.append(fixture("office/text.odt"));
+    }
+    for (const char *dated : {"office/sheet.ods", "office/report.docx", "image/photo.jpg", "image/localtime.jpg",
+                              "epub/handmade.epub", "epub/book.epub", "po/de.po", "po/ctime.po"}) {
+        paths.append(fixture(dated));
+    }
+    const QStringList extract{QStringLiteral("extract"), QStringLiteral("--json")};
+    const Run serial = velmora(extract + QStringList{QStringLiteral("-j1")} + paths);
+    QCOMPARE(serial.exitCode, 0);
+    const QStringList lines = serial.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), paths.size());
+    for (const QString &line : lines) {
+        QVERIFY2(line.contains(QRegularExpression(QStringLiteral("\"\\d{4}-\\d\\d-\\d\\dT"))), qPrintable(line));
+    }
+    for (int run = 1; run <= Runs; ++run) {
+        const Run parallel = velmora(extract + QStringList{QStringLiteral("-j%1").arg(Jobs)} + paths);
+        QVERIFY2(parallel.exitCode == 0 && parallel.out == serial.out,
+                 qPrintable(QStringLiteral("run %1 of %2, exit status %3:\n%4")
+                                .arg(run)
+                                .arg(Runs)
+                                .arg(parallel.exitCode)
+                                .arg(parallel.out)));
     }
 }
 

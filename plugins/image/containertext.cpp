@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QtEndian>
 
+#include <zlib.h>
+
 namespace Velmora
 {
 namespace ImageMetadataReading
@@ -11,18 +13,65 @@ namespace
 {
 // Enough for every honest file; a hostile one cannot make the walks longer.
 constexpr int MaxChunks = 4096;
-constexpr quint32 MaxTextChunk = 64 * 1024;
+constexpr qint64 MaxTextChunk = 64 * 1024;
 
 // iTXt: keyword NUL, compression flag, method, language NUL, translated keyword NUL, UTF-8 text.
 QString internationalText(const QByteArray &afterKeyword)
 {
-    if (afterKeyword.size() < 2 || afterKeyword.at(0) != 0) {
-        return QString(); // compressed: rare in the wild, and not worth an inflater here
+    if (afterKeyword.size() < 2) {
+        return QString();
     }
     const int language = afterKeyword.indexOf('\0', 2);
     const int translated = language < 0 ? -1 : afterKeyword.indexOf('\0', language + 1);
-    return translated < 0 ? QString() : QString::fromUtf8(afterKeyword.mid(translated + 1));
+    if (translated < 0) {
+        return QString();
+    }
+    QByteArray text = afterKeyword.mid(translated + 1);
+    if (afterKeyword.at(0) != 0 && !inflateBounded(text, MaxTextChunk, &text)) {
+        return QString();
+    }
+    return QString::fromUtf8(text);
 }
+
+// zTXt: keyword NUL, method, then Latin-1 text compressed.
+QString compressedText(const QByteArray &afterKeyword)
+{
+    QByteArray text;
+    return inflateBounded(afterKeyword.mid(1), MaxTextChunk, &text) ? QString::fromLatin1(text) : QString();
+}
+}
+
+bool inflateBounded(const QByteArray &compressed, qint64 limit, QByteArray *inflated)
+{
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK) {
+        return false;
+    }
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(compressed.constData()));
+    stream.avail_in = uInt(compressed.size());
+    QByteArray out;
+    char buffer[16384];
+    int status = Z_OK;
+    while (status == Z_OK) {
+        stream.next_out = reinterpret_cast<Bytef *>(buffer);
+        stream.avail_out = sizeof buffer;
+        status = inflate(&stream, Z_NO_FLUSH);
+        const qint64 produced = qint64(sizeof buffer) - stream.avail_out;
+        if (out.size() + produced > limit) {
+            status = Z_BUF_ERROR;
+            break;
+        }
+        out.append(buffer, int(produced));
+        if (status == Z_BUF_ERROR && stream.avail_in == 0) {
+            break; // the data ends before the stream does
+        }
+    }
+    inflateEnd(&stream);
+    if (status != Z_STREAM_END) {
+        return false;
+    }
+    *inflated = out;
+    return true;
 }
 
 QHash<QString, QString> readPngText(const QString &path)
@@ -42,8 +91,8 @@ QHash<QString, QString> readPngText(const QString &path)
         if (type == "IEND") {
             break;
         }
-        const bool text = type == "tEXt" || type == "iTXt";
-        if (text && length <= MaxTextChunk) {
+        const bool text = type == "tEXt" || type == "iTXt" || type == "zTXt";
+        if (text && length <= quint32(MaxTextChunk)) {
             const QByteArray data = file.read(length);
             const int nul = data.indexOf('\0');
             if (data.size() != int(length) || nul <= 0) {
@@ -51,6 +100,7 @@ QHash<QString, QString> readPngText(const QString &path)
             }
             const QString keyword = QString::fromLatin1(data.left(nul));
             const QString value = type == "tEXt" ? QString::fromLatin1(data.mid(nul + 1))
+                : type == "zTXt"                 ? compressedText(data.mid(nul + 1))
                                                  : internationalText(data.mid(nul + 1));
             if (!texts.contains(keyword) && !value.trimmed().isEmpty()) {
                 texts.insert(keyword, value.trimmed());

@@ -5,10 +5,14 @@
 #include "heifextractor_mimetypes.h"
 #include "imagemetadata_p.h"
 
-#include <QFile>
+#include "regularfile_p.h"
 
 #include <libheif/heif.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <memory>
 #include <vector>
 
@@ -70,11 +74,94 @@ void readHeifBlocks(const heif_image_handle *handle, ImageMetadata &md)
     }
 }
 
+/**
+ * The file as libheif reads it: through the descriptor of the regular file the
+ * name led to when it was opened, by position (pread), so that neither a
+ * rename nor a FIFO put in its place meanwhile changes what is read.
+ */
+class DescriptorReader
+{
+public:
+    explicit DescriptorReader(const QString &path)
+        : m_fd(RegularFile::open(path))
+    {
+        struct stat status;
+        m_size = m_fd >= 0 && ::fstat(m_fd, &status) == 0 ? qint64(status.st_size) : -1;
+    }
+    ~DescriptorReader()
+    {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    DescriptorReader(const DescriptorReader &) = delete;
+    DescriptorReader &operator=(const DescriptorReader &) = delete;
+
+    bool isOpen() const
+    {
+        return m_size >= 0;
+    }
+
+    static const heif_reader *callbacks()
+    {
+        static const heif_reader reader = {1, position, read, seek, waitForFileSize};
+        return &reader;
+    }
+
+private:
+    static int64_t position(void *self)
+    {
+        return static_cast<DescriptorReader *>(self)->m_position;
+    }
+
+    // 0 when all @p size bytes were read; a file that shrank meanwhile fails here.
+    static int read(void *data, size_t size, void *self)
+    {
+        auto *reader = static_cast<DescriptorReader *>(self);
+        auto *out = static_cast<char *>(data);
+        while (size > 0) {
+            const ssize_t got = ::pread(reader->m_fd, out, size, off_t(reader->m_position));
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got <= 0) {
+                return 1;
+            }
+            out += got;
+            size -= size_t(got);
+            reader->m_position += got;
+        }
+        return 0;
+    }
+
+    static int seek(int64_t position, void *self)
+    {
+        auto *reader = static_cast<DescriptorReader *>(self);
+        if (position < 0 || position > reader->m_size) {
+            return 1;
+        }
+        reader->m_position = position;
+        return 0;
+    }
+
+    static heif_reader_grow_status waitForFileSize(int64_t targetSize, void *self)
+    {
+        return targetSize <= static_cast<DescriptorReader *>(self)->m_size ? heif_reader_grow_status_size_reached
+                                                                           : heif_reader_grow_status_size_beyond_eof;
+    }
+
+    int m_fd;
+    qint64 m_size = -1;
+    qint64 m_position = 0;
+};
+
 // libheif parses the box structure and reads only the metadata items asked for.
 bool readWithLibheif(const QString &path, ImageMetadata &md)
 {
+    DescriptorReader file(path);
     HeifContext context(heif_context_alloc(), heif_context_free);
-    if (!context || heif_context_read_from_file(context.get(), QFile::encodeName(path).constData(), nullptr).code
+    if (!file.isOpen() || !context
+        || heif_context_read_from_reader(context.get(), DescriptorReader::callbacks(), &file, nullptr).code
             != heif_error_Ok) {
         return false;
     }

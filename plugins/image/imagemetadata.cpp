@@ -3,6 +3,7 @@
 #include "imagemetadata_p.h"
 
 #include "containertext_p.h"
+#include "prescan_p.h"
 
 #include "logging_p.h"
 #include "regularfile_p.h"
@@ -556,7 +557,8 @@ void report(ExtractionResult *result, const ImageMetadata &md)
 bool readWithExiv2(const QString &path, ImageMetadata &md)
 {
     const QByteArray data = RegularFile::readHead(path, MaxCopy);
-    if (data.isEmpty() || !xmpWithinLimits(data.constData(), size_t(data.size()))) {
+    if (data.isEmpty() || !xmpWithinLimits(data.constData(), size_t(data.size())) || !pngTextWithinLimits(data)
+        || !tiffWithinLimits(data)) {
         return false;
     }
     // The image reads the copy in place: it lives until the image is gone.

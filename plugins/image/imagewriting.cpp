@@ -2,7 +2,9 @@
 // extractor reads, EXIF, XMP and IPTC together so that no stale copy of an old
 // value in one of them wins over the new one in another.
 
+#include "imagemetadata_p.h"
 #include "imagewriting_p.h"
+#include "prescan_p.h"
 
 #include "writtenvalues_p.h"
 
@@ -374,6 +376,11 @@ QString writeMetadata(const QByteArray &original, const PropertyValueMap &proper
         const auto *bytes = reinterpret_cast<const Exiv2::byte *>(original.constData());
         if (!isWritableFormat(Exiv2::ImageFactory::getType(bytes, long(original.size()))))
             return QStringLiteral("not an image of a format that can be written");
+        // The checks the extractors make: exiv2 parses the same structures by recursion.
+        if (!ImageMetadataReading::xmpWithinLimits(original.constData(), size_t(original.size()))
+            || !ImageMetadataReading::pngTextWithinLimits(original)
+            || !ImageMetadataReading::tiffWithinLimits(original))
+            return QStringLiteral("the image's metadata nests deeper than any photo's");
         // In memory: exiv2 writing through a file would put a new file in its place itself.
         // A memory buffer of its own: exiv2 writes into the buffer it opened, which
         // must not be the caller's.

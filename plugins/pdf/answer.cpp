@@ -12,15 +12,22 @@ namespace
 {
 const Answer *printedOnCpuLimit = nullptr;
 
-// Keeps SIGXCPU pending while an answer changes.
+// The signals that print the answer; kept pending while an answer changes.
+sigset_t printingSignals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGXCPU);
+    sigaddset(&set, SIGABRT);
+    return set;
+}
+
 class CpuLimitBlocker
 {
 public:
     CpuLimitBlocker()
     {
-        sigset_t set;
-        sigemptyset(&set);
-        sigaddset(&set, SIGXCPU);
+        const sigset_t set = printingSignals();
         sigprocmask(SIG_BLOCK, &set, &m_previous);
     }
     ~CpuLimitBlocker() { sigprocmask(SIG_SETMASK, &m_previous, nullptr); }
@@ -54,6 +61,27 @@ void appendEscaped(QByteArray *json, const QString &text)
     }
 }
 
+// The length of the longest start of @p escaped within @p limit bytes that splits
+// neither a UTF-8 character nor an escape sequence (at most six bytes, "\u001f").
+int wholeCharactersWithin(const QByteArray &escaped, int limit)
+{
+    int end = limit;
+    while (end > 0 && (uchar(escaped.at(end)) & 0xc0) == 0x80) {
+        --end;
+    }
+    // An escape sequence must end before the cut (done once, when text is cut).
+    for (int at = 0; at < end; ++at) {
+        if (escaped.at(at) == '\\') {
+            const int length = escaped.at(at + 1) == 'u' ? 6 : 2;
+            if (at + length > end) {
+                return at;
+            }
+            at += length - 1;
+        }
+    }
+    return end;
+}
+
 bool writeAll(const char *data, size_t size)
 {
     while (size > 0) {
@@ -70,8 +98,12 @@ bool writeAll(const char *data, size_t size)
     return true;
 }
 
-void onCpuLimit(int)
+void onCpuLimit(int signal)
 {
+    if (signal == SIGABRT) {
+        static const char note[] = "velmora_pdf: aborted (out of memory?); answering with what was read\n";
+        (void)!::write(STDERR_FILENO, note, sizeof note - 1);
+    }
     const bool printed = printedOnCpuLimit && printedOnCpuLimit->print();
     ::_exit(printed ? 0 : 1);
 }
@@ -87,6 +119,7 @@ void Answer::setFailure(const QString &message)
     const CpuLimitBlocker blocker;
     m_json = serialised({{QStringLiteral("status"), QStringLiteral("Error")}, {QStringLiteral("error"), message}});
     m_closing = Closing::None;
+    m_textBytes = 0;
 }
 
 void Answer::setProperties(const QJsonObject &properties)
@@ -97,10 +130,14 @@ void Answer::setProperties(const QJsonObject &properties)
     const CpuLimitBlocker blocker;
     m_json.swap(json);
     m_closing = Closing::Properties;
+    m_textBytes = 0;
 }
 
 void Answer::appendText(const QString &text)
 {
+    if (m_textBytes >= MaxAnswerText) {
+        return;
+    }
     QByteArray piece;
     if (m_closing == Closing::Properties) {
         piece = m_json.endsWith('{') ? "\"text\":\"" : ",\"text\":\"";
@@ -109,10 +146,26 @@ void Answer::appendText(const QString &text)
     } else {
         return;
     }
-    appendEscaped(&piece, text);
+    QByteArray escaped;
+    appendEscaped(&escaped, text);
+    if (m_textBytes + escaped.size() > MaxAnswerText) {
+        escaped.truncate(wholeCharactersWithin(escaped, MaxAnswerText - m_textBytes));
+    }
+    m_textBytes += escaped.size();
+    piece += escaped;
     const CpuLimitBlocker blocker;
     m_json.append(piece);
     m_closing = Closing::Text;
+}
+
+void Answer::markSpent()
+{
+    m_spent = true;
+}
+
+bool Answer::spent() const
+{
+    return m_spent;
 }
 
 bool Answer::print() const
@@ -131,15 +184,13 @@ bool printOnCpuLimit(const Answer *answer)
     printedOnCpuLimit = answer;
     struct sigaction action {};
     action.sa_handler = onCpuLimit;
-    sigemptyset(&action.sa_mask);
-    return sigaction(SIGXCPU, &action, nullptr) == 0;
+    action.sa_mask = printingSignals();
+    return sigaction(SIGXCPU, &action, nullptr) == 0 && sigaction(SIGABRT, &action, nullptr) == 0;
 }
 
 bool printBetweenRequests(const Answer &answer, void (*endRequest)(void *), void *context)
 {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGXCPU);
+    const sigset_t set = printingSignals();
     sigset_t previous;
     sigprocmask(SIG_BLOCK, &set, &previous);
     const bool printed = answer.print();
@@ -155,9 +206,7 @@ bool printBetweenRequests(const Answer &answer, void (*endRequest)(void *), void
 
 bool printFinally(const Answer &answer)
 {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGXCPU);
+    const sigset_t set = printingSignals();
     sigprocmask(SIG_BLOCK, &set, nullptr);
     return answer.print();
 }

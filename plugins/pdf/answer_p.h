@@ -34,17 +34,33 @@ public:
     // when everything was written.
     bool print() const;
 
+    // After a failure that leaves the process unfit for another request (memory
+    // exhausted): the answer stands, and the helper exits once it is printed.
+    void markSpent();
+    bool spent() const;
+
 private:
     enum class Closing { None, Properties, Text };
 
     QByteArray m_json; // without its closing
     Closing m_closing = Closing::None;
+    int m_textBytes = 0; // of text in m_json
+    bool m_spent = false;
 };
 
 /**
+ * The most bytes a page's text may add to the answer, escaped: the library
+ * reads an answer of up to 64 MiB, and the metadata must fit in front of it.
+ * Text beyond it is dropped.
+ */
+constexpr int MaxAnswerText = 48 * 1024 * 1024;
+
+/**
  * Makes SIGXCPU print @p answer and end the process with exit code 0, so that the
- * soft CPU-time limit gives an answer rather than nothing. @p answer must live
- * until the process ends. Returns false when the handler cannot be installed.
+ * soft CPU-time limit gives an answer rather than nothing; SIGABRT likewise (poppler
+ * aborts when it finds no memory), so that the metadata survives a page whose text
+ * would not fit. @p answer must live until the process ends. Returns false when
+ * the handlers cannot be installed.
  */
 bool printOnCpuLimit(const Answer *answer);
 

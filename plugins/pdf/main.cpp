@@ -23,7 +23,10 @@
 
 #include <cstdio>
 #include <ctime>
+#include <new>
 #include <string>
+
+#include <unistd.h>
 
 #ifdef VELMORA_PDF_UBSAN_SUPPRESSIONS
 // Sanitized builds only: see the file.
@@ -90,9 +93,19 @@ void readDocument(const Poppler::Document &document, const QJsonObject &properti
         return;
     }
     bool withinBudget = true;
-    VelmoraPdf::readPageTexts(
-        document, [&withinBudget, start] { return withinBudget = cpuSeconds() - start < VelmoraPdf::TextCpuBudget; },
-        [answer](const QString &text) { answer->appendText(text); });
+    try {
+        VelmoraPdf::readPageTexts(
+            document,
+            [&withinBudget, start] { return withinBudget = cpuSeconds() - start < VelmoraPdf::TextCpuBudget; },
+            [answer](const QString &text) { answer->appendText(text); });
+    } catch (const std::bad_alloc &) {
+        // Past the address-space limit in the middle of a page: the metadata and
+        // the pages read so far are answered, and poppler, which may have been left
+        // in any state, is not used again (see answerRequest()).
+        std::fprintf(stderr, "velmora_pdf: text cut short: the pages need more memory than allowed\n");
+        answer->markSpent();
+        return;
+    }
     if (!withinBudget) {
         std::fprintf(stderr, "velmora_pdf: text cut short: the pages took too long to read\n");
     }
@@ -123,7 +136,10 @@ void answerRequest(const VelmoraHelper::Request &request, VelmoraHelper::Request
             reportFailure(&answer, QStringLiteral("cannot read the file as a PDF document"));
         }
     }
-    VelmoraPdf::printBetweenRequests(answer, disarm, limits);
+    const bool printed = VelmoraPdf::printBetweenRequests(answer, disarm, limits);
+    if (answer.spent()) {
+        ::_exit(printed ? 0 : 1); // the next request gets a fresh helper
+    }
 }
 
 int serve()

@@ -158,6 +158,17 @@ QString writeXmpStream(QPDF &pdf, const DocumentInfo &info)
     return QString();
 }
 
+// A signature covers the bytes of the file it signed (its /ByteRange): a
+// rebuilt file moves them, and the signature no longer verifies.
+bool isSigned(QPDF &pdf)
+{
+    for (QPDFObjectHandle object : pdf.getAllObjects()) {
+        if (object.isDictionary() && object.hasKey("/ByteRange") && object.hasKey("/Contents"))
+            return true;
+    }
+    return false;
+}
+
 QByteArray rebuilt(QPDF &pdf)
 {
     QPDFWriter writer(pdf);
@@ -197,6 +208,10 @@ WriteStatus edit(const QByteArray &original, const PropertyValueMap &properties,
         // Rewriting an encrypted document would need its owner password to keep its protection.
         if (pdf.isEncrypted())
             return WrittenValues::refusal(WriteStatus::NotSupported, QStringLiteral("the document is encrypted"));
+        if (isSigned(pdf))
+            return WrittenValues::refusal(
+                WriteStatus::NotSupported,
+                QStringLiteral("the document is signed, and rewriting it would break the signature"));
         const DocumentInfo info = documentInfo(properties);
         writeInfoDictionary(pdf, info);
         const QString xmpError = writeXmpStream(pdf, info);

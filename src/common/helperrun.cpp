@@ -2,10 +2,20 @@
 
 #include "common/installpaths_p.h"
 
+#include <QDeadlineTimer>
 #include <QJsonDocument>
 
 namespace Velmora
 {
+namespace
+{
+// Standard error is kept for the warning only; its first 64 KiB tell enough.
+constexpr int MaxErrorSize = 64 * 1024;
+// How long one wait for output lasts: between two, each channel is emptied
+// into what is kept, so neither grows in the process facility's buffers.
+constexpr int WaitSliceMilliseconds = 50;
+}
+
 HelperRun::HelperRun(const QString &program)
     : m_process(new QProcess)
 {
@@ -40,10 +50,23 @@ void HelperRun::exchange(const QJsonObject &request)
     }
     m_process->write(QJsonDocument(request).toJson(QJsonDocument::Indented));
     m_process->closeWriteChannel();
-    m_process->waitForFinished(InstallPaths::helperWaitMilliseconds());
-    m_output = m_process->readAllStandardOutput();
-    m_error = m_process->readAllStandardError();
-    m_crashed = m_process->state() == QProcess::NotRunning && m_process->exitStatus() == QProcess::CrashExit;
+    const QDeadlineTimer deadline(InstallPaths::helperWaitMilliseconds());
+    bool finished = false;
+    while (!finished && !deadline.hasExpired()) {
+        finished = m_process->state() == QProcess::NotRunning;
+        if (!finished) {
+            m_process->waitForReadyRead(int(qMin<qint64>(deadline.remainingTime(), WaitSliceMilliseconds)));
+        }
+        m_output += m_process->readAllStandardOutput();
+        m_error += m_process->readAllStandardError().left(qMax(0, MaxErrorSize - m_error.size()));
+        if (m_output.size() > MaxAnswerSize) {
+            // No answer is that long: the helper is killed at destruction, and counts as crashed.
+            m_output.clear();
+            m_crashed = true;
+            return;
+        }
+    }
+    m_crashed = finished && m_process->exitStatus() == QProcess::CrashExit;
 }
 
 QByteArray HelperRun::standardOutput() const

@@ -19,6 +19,9 @@ namespace Velmora
 class HelperRun
 {
 public:
+    /// The longest answer read; the long-lived helpers' limit.
+    static constexpr int MaxAnswerSize = 64 * 1024 * 1024;
+
     explicit HelperRun(const QString &program);
     ~HelperRun();
     HelperRun(const HelperRun &) = delete;
@@ -31,8 +34,10 @@ public:
 
     /**
      * Writes @p request in indented form, closes the input and waits for the helper
-     * to finish. Afterwards the output, the error output and the exit status are
-     * available; a helper that is still running is killed at destruction.
+     * to finish. Afterwards the output, the error output (its first 64 KiB) and the
+     * exit status are available; a helper that is still running is killed at
+     * destruction. An answer longer than MaxAnswerSize is not kept: the helper
+     * counts as crashed, with no output.
      */
     void exchange(const QJsonObject &request);
 

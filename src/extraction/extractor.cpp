@@ -4,10 +4,32 @@
 #include "common/pluginloading_p.h"
 #include "pluginsupport/regularfile_p.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QHash>
+
+#include <sys/stat.h>
 
 namespace Velmora
 {
+namespace
+{
+// Whether @p path is the kind of file that the inode type @p mimetype names;
+// false for every type that promises file content.
+bool isOfInodeType(const QString &path, const QString &mimetype)
+{
+    static const QHash<QString, mode_t> kinds = {
+        {QStringLiteral("inode/directory"), S_IFDIR},   {QStringLiteral("inode/mount-point"), S_IFDIR},
+        {QStringLiteral("inode/fifo"), S_IFIFO},        {QStringLiteral("inode/chardevice"), S_IFCHR},
+        {QStringLiteral("inode/blockdevice"), S_IFBLK}, {QStringLiteral("inode/socket"), S_IFSOCK},
+    };
+    const auto kind = kinds.constFind(mimetype);
+    struct stat status;
+    return kind != kinds.constEnd() && ::stat(QFile::encodeName(path).constData(), &status) == 0
+        && (status.st_mode & S_IFMT) == kind.value();
+}
+}
+
 Extractor::Extractor()
     : d(new ExtractorPrivate)
 {
@@ -31,10 +53,12 @@ void Extractor::extract(ExtractionResult *result)
         return;
     }
     // A FIFO, device or directory named like a document would block or never end
-    // in whichever plug-in reads it: none is handed anything but a regular file.
+    // in whichever plug-in reads it: none is handed anything but a regular file,
+    // unless its type names that kind of file ("inode/directory" for a folder).
     // A path that names nothing is left to the plug-in, which finds nothing to read.
     const QString path = result->inputUrl();
-    if (!path.isEmpty() && QFileInfo::exists(path) && !RegularFile::isRegular(path)) {
+    if (!path.isEmpty() && QFileInfo::exists(path) && !RegularFile::isRegular(path)
+        && !isOfInodeType(path, result->inputMimetype())) {
         qCDebug(VELMORA_LOG) << "Not extracting from what is no regular file:" << path;
         return;
     }

@@ -1,5 +1,7 @@
 #include "mime/mimeancestors_p.h"
 
+#include "pluginsupport/mimelookup_p.h"
+
 #include <QHash>
 #include <QMimeDatabase>
 
@@ -9,6 +11,7 @@ namespace
 {
 QStringList askDatabase(const QString &mimetype)
 {
+    MimeLookup::checkCaches();
     const QMimeType type = QMimeDatabase().mimeTypeForName(mimetype);
     // An unknown name has no ancestors (Qt would still report the octet-stream root).
     if (!type.isValid()) {

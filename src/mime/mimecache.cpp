@@ -1,24 +1,38 @@
 #include "mime/mimecache_p.h"
 
+#include "pluginsupport/logging_p.h"
+
 #include <QFile>
 #include <QStandardPaths>
 #include <QtEndian>
 
 #include <cstring>
+#include <vector>
 
 namespace Velmora
 {
 namespace
 {
 // Offsets in the cache header (shared-mime-info's cache format, version 1.1 and 1.2).
+constexpr quint32 AliasListOffsetPosition = 4;
+constexpr quint32 ParentListOffsetPosition = 8;
 constexpr quint32 LiteralListOffsetPosition = 12;
 constexpr quint32 SuffixTreeOffsetPosition = 16;
 constexpr quint32 GlobListOffsetPosition = 20;
 constexpr quint32 MagicListOffsetPosition = 24;
+constexpr quint32 NamespaceListOffsetPosition = 28;
+constexpr quint32 IconsListOffsetPosition = 32;
+constexpr quint32 GenericIconsListOffsetPosition = 36;
+constexpr quint32 HeaderSize = 40;
 constexpr quint32 MatchSize = 16;
 constexpr quint32 MatchletSize = 32;
-// Nested rules in real databases go four levels deep; a damaged cache may loop.
+constexpr quint32 SuffixNodeSize = 12;
+// Nested rules in real databases go four levels deep, suffixes as deep as the
+// longest pattern; anything deeper is damage.
 constexpr int MaxDepth = 32;
+constexpr int MaxSuffixDepth = 255;
+// Real caches are a few hundred KiB; a larger one is not read at all.
+constexpr qint64 MaxCacheSize = 64 * 1024 * 1024;
 
 // As QMimeDatabase decides: a byte-order mark, or no control characters but
 // tab, line feed and carriage return among the first 128 bytes.
@@ -37,35 +51,256 @@ bool isText(const QByteArray &data)
     return true;
 }
 
-QByteArray readSoleCache()
+// Takes one step of a walk's budget; false when none is left.
+bool spend(quint32 &steps)
 {
-    const QStringList dirs =
-        QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("mime"), QStandardPaths::LocateDirectory);
-    if (dirs.size() != 1) {
+    if (steps == 0) {
+        return false;
+    }
+    --steps;
+    return true;
+}
+
+bool isSupportedVersion(quint32 version)
+{
+    return version == 0x00010001u || version == 0x00010002u;
+}
+
+/**
+ * Proves that every offset of a cache that QMimeDatabase or MimeCache follows
+ * stays inside it, that every string it names ends inside it, and that the
+ * magic rules and the suffix tree are trees: no node is reached twice, so no
+ * walk can loop or multiply. One pass over the cache.
+ */
+class CacheCheck
+{
+public:
+    explicit CacheCheck(const QByteArray &cache)
+        : m_cache(cache)
+        , m_reached(size_t(cache.size()), false)
+        , m_lastNul(cache.lastIndexOf('\0'))
+    {
+    }
+
+    bool sound()
+    {
+        if (m_cache.size() < int(HeaderSize) || !isSupportedVersion(word(0))) {
+            return false;
+        }
+        return entries(word(AliasListOffsetPosition), 8, 2) && parents()
+            && entries(word(LiteralListOffsetPosition), 12, 2) && entries(word(GlobListOffsetPosition), 12, 2)
+            && entries(word(NamespaceListOffsetPosition), 12, 3) && entries(word(IconsListOffsetPosition), 8, 2)
+            && entries(word(GenericIconsListOffsetPosition), 8, 2) && suffixTree() && magic();
+    }
+
+    quint32 matchletCount = 0;
+    quint32 suffixNodeCount = 0;
+
+private:
+    struct Range {
+        quint32 count;
+        quint32 first;
+        int depth;
+    };
+
+    bool inside(quint64 offset, quint64 length) const
+    {
+        return offset + length <= quint64(m_cache.size());
+    }
+
+    quint32 word(quint32 offset) const
+    {
+        return inside(offset, 4) ? qFromBigEndian<quint32>(m_cache.constData() + offset) : 0;
+    }
+
+    bool string(quint32 offset) const
+    {
+        return offset < quint32(m_cache.size()) && qint64(offset) <= qint64(m_lastNul);
+    }
+
+    // A count, then that many entries whose first words are string offsets.
+    bool entries(quint32 list, quint32 entrySize, int strings) const
+    {
+        const quint32 count = word(list);
+        if (!inside(list, 4) || !inside(quint64(list) + 4, quint64(count) * entrySize)) {
+            return false;
+        }
+        for (quint32 i = 0; i < count; ++i) {
+            for (int k = 0; k < strings; ++k) {
+                if (!string(word(list + 4 + i * entrySize + 4 * k))) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+
+    // Each type's name and the list of its parents' names.
+    bool parents() const
+    {
+        const quint32 list = word(ParentListOffsetPosition);
+        const quint32 count = word(list);
+        if (!inside(list, 4) || !inside(quint64(list) + 4, quint64(count) * 8)) {
+            return false;
+        }
+        for (quint32 i = 0; i < count; ++i) {
+            if (!string(word(list + 4 + 8 * i)) || !entries(word(list + 8 + 8 * i), 4, 1)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Checks a range of nodes and marks each reached; false when one was already.
+    bool reachOnce(const Range &range, quint32 nodeSize, int maxDepth)
+    {
+        if (range.depth > maxDepth || !inside(range.first, quint64(range.count) * nodeSize)) {
+            return false;
+        }
+        for (quint32 i = 0; i < range.count; ++i) {
+            const quint32 node = range.first + i * nodeSize;
+            if (m_reached[node]) {
+                return false;
+            }
+            m_reached[node] = true;
+        }
+        return true;
+    }
+
+    bool suffixTree()
+    {
+        const quint32 tree = word(SuffixTreeOffsetPosition);
+        if (!inside(tree, 8)) {
+            return false;
+        }
+        std::vector<Range> pending{{word(tree), word(tree + 4), 0}};
+        while (!pending.empty()) {
+            const Range range = pending.back();
+            pending.pop_back();
+            if (!reachOnce(range, SuffixNodeSize, MaxSuffixDepth)) {
+                return false;
+            }
+            suffixNodeCount += range.count;
+            for (quint32 i = 0; i < range.count; ++i) {
+                const quint32 node = range.first + i * SuffixNodeSize;
+                if (word(node) != 0) {
+                    pending.push_back({word(node + 4), word(node + 8), range.depth + 1});
+                } else if (!string(word(node + 4))) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+
+    bool magic()
+    {
+        const quint32 list = word(MagicListOffsetPosition);
+        const quint32 count = word(list);
+        const quint32 first = word(list + 8);
+        if (!inside(list, 12) || !inside(first, quint64(count) * MatchSize)) {
+            return false;
+        }
+        std::vector<Range> pending;
+        for (quint32 i = 0; i < count; ++i) {
+            const quint32 match = first + i * MatchSize;
+            if (!string(word(match + 4))) {
+                return false;
+            }
+            pending.push_back({word(match + 8), word(match + 12), 0});
+        }
+        while (!pending.empty()) {
+            const Range range = pending.back();
+            pending.pop_back();
+            if (!reachOnce(range, MatchletSize, MaxDepth)) {
+                return false;
+            }
+            matchletCount += range.count;
+            for (quint32 i = 0; i < range.count; ++i) {
+                const quint32 matchlet = range.first + i * MatchletSize;
+                const quint32 valueLength = word(matchlet + 12);
+                const quint32 mask = word(matchlet + 20);
+                if (!inside(word(matchlet + 16), valueLength) || (mask != 0 && !inside(mask, valueLength))) {
+                    return false;
+                }
+                if (const quint32 children = word(matchlet + 24)) {
+                    pending.push_back({children, word(matchlet + 28), range.depth + 1});
+                }
+            }
+        }
+        return true;
+    }
+
+    const QByteArray &m_cache;
+    std::vector<bool> m_reached;
+    const int m_lastNul;
+};
+
+// The cache of one database directory; nothing when it has none, or one that
+// is not sound (then @p damaged is set).
+QByteArray readCache(const QString &directory, bool &damaged)
+{
+    QFile file(directory + QLatin1String("/mime.cache"));
+    if (!file.exists()) {
         return {};
     }
-    QFile file(dirs.first() + QLatin1String("/mime.cache"));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    QByteArray cache;
+    if (file.open(QIODevice::ReadOnly)) {
+        cache = file.read(MaxCacheSize + 1);
+    }
+    if (cache.size() > MaxCacheSize || !CacheCheck(cache).sound()) {
+        damaged = true;
+        qCWarning(VELMORA_LOG) << "Ignoring a damaged MIME cache; the MIME database reads its sources instead:"
+                               << file.fileName();
+        return {};
+    }
+    return cache;
 }
 }
 
+/*
+ * Checks the cache of every database directory Qt reads. QMimeDatabase checks
+ * no more than a cache's version, so a damaged one would crash or hang it:
+ * then Qt is told to read the directories' sources instead of any cache (before
+ * its first lookup, if this runs first), and this matcher stands aside. It
+ * serves only where Qt reads exactly one directory, through its cache.
+ */
 const MimeCache *MimeCache::instance()
 {
-    static const MimeCache magic(readSoleCache());
-    return magic.m_usable ? &magic : nullptr;
+    static const std::unique_ptr<const MimeCache> magic = [] {
+        const bool sourcesOnly = qEnvironmentVariableIsSet("QT_NO_MIME_CACHE");
+        const QStringList dirs = QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("mime"),
+                                                           QStandardPaths::LocateDirectory);
+        bool damaged = false;
+        QByteArray cache;
+        for (const QString &dir : dirs) {
+            cache = readCache(dir, damaged);
+        }
+        if (damaged && !sourcesOnly) {
+            qputenv("QT_NO_MIME_CACHE", "1");
+        }
+        const bool serves = !damaged && !sourcesOnly && dirs.size() == 1 && !cache.isEmpty();
+        return serves ? fromCache(cache) : nullptr;
+    }();
+    return magic.get();
 }
 
-// Versions 1.1 and 1.2 are those Qt reads; every match entry must lie inside the file.
-MimeCache::MimeCache(const QByteArray &cache)
-    : m_cache(cache)
+std::unique_ptr<const MimeCache> MimeCache::fromCache(const QByteArray &cache)
 {
-    if (m_cache.size() < 40 || (word(0) != 0x00010001u && word(0) != 0x00010002u)) {
-        return;
+    CacheCheck check(cache);
+    if (!check.sound()) {
+        return nullptr;
     }
+    return std::unique_ptr<const MimeCache>(new MimeCache(cache, check.matchletCount, check.suffixNodeCount));
+}
+
+// Only sound caches get here: every offset followed below is inside.
+MimeCache::MimeCache(const QByteArray &cache, quint32 matchletCount, quint32 suffixNodeCount)
+    : m_cache(cache)
+    , m_matchletCount(matchletCount)
+    , m_suffixNodeCount(suffixNodeCount)
+{
     const quint32 list = word(MagicListOffsetPosition);
-    if (!bytes(list, 12)) {
-        return;
-    }
     m_magicCount = word(list);
     m_firstMatch = word(list + 8);
     const quint32 tree = word(SuffixTreeOffsetPosition);
@@ -73,8 +308,6 @@ MimeCache::MimeCache(const QByteArray &cache)
     m_firstSuffixRoot = word(tree + 4);
     m_literals = readGlobs(word(LiteralListOffsetPosition));
     m_globs = readGlobs(word(GlobListOffsetPosition));
-    m_usable = m_magicCount <= quint32(m_cache.size()) / MatchSize && bytes(m_firstMatch, m_magicCount * MatchSize)
-        && bytes(tree, 8);
 }
 
 // Patterns are kept as QMimeDatabase builds them for each lookup: lower-cased
@@ -171,9 +404,12 @@ std::optional<QStringList> MimeCache::typeNamesForFileName(const QString &path) 
     }
     GlobMatch match;
     matchGlobs(m_literals, fileName, match);
-    matchSuffixTree(match, m_suffixRootCount, m_firstSuffixRoot, lower, lower.size() - 1, false, 0);
+    // A walk reads each node at most once, a binary search's probes among them.
+    quint32 steps = 2 * m_suffixNodeCount;
+    matchSuffixTree(match, m_suffixRootCount, m_firstSuffixRoot, lower, lower.size() - 1, false, steps);
     if (match.best.isEmpty()) {
-        matchSuffixTree(match, m_suffixRootCount, m_firstSuffixRoot, fileName, fileName.size() - 1, true, 0);
+        steps = 2 * m_suffixNodeCount;
+        matchSuffixTree(match, m_suffixRootCount, m_firstSuffixRoot, fileName, fileName.size() - 1, true, steps);
     }
     // The patterns with other wildcards count whatever matched before ("ld.so.8.gz" is a library).
     matchGlobs(m_globs, fileName, match);
@@ -208,17 +444,18 @@ void MimeCache::matchGlobs(const QVector<Glob> &globs, const QString &fileName, 
 }
 
 // The cache's tree of reversed suffixes ("*.txt" as t, x, t, ., with leaves of
-// character 0 naming the types), walked from the file name's last character.
-bool MimeCache::matchSuffixTree(GlobMatch &match, quint32 count, quint32 firstEntry, const QString &fileName, int position,
-                                bool caseSensitiveCheck, int depth) const
+// character 0 naming the types), walked from the file name's last character
+// within a budget of @p steps.
+bool MimeCache::matchSuffixTree(GlobMatch &match, quint32 count, quint32 firstEntry, const QString &fileName,
+                                int position, bool caseSensitiveCheck, quint32 &steps) const
 {
-    if (position < 0 || depth > 255 || !bytes(firstEntry, count * 12)) {
+    if (position < 0 || !bytes(firstEntry, quint64(count) * SuffixNodeSize)) {
         return false;
     }
     const QChar wanted = fileName.at(position);
     qint64 low = 0;
     qint64 high = qint64(count) - 1;
-    while (low <= high) {
+    while (low <= high && spend(steps)) {
         const qint64 middle = (low + high) / 2;
         const quint32 entry = firstEntry + quint32(12 * middle);
         const QChar character(ushort(word(entry)));
@@ -231,9 +468,9 @@ bool MimeCache::matchSuffixTree(GlobMatch &match, quint32 count, quint32 firstEn
             const quint32 children = word(entry + 4);
             const quint32 firstChild = word(entry + 8);
             bool found = position > 0
-                && matchSuffixTree(match, children, firstChild, fileName, position, caseSensitiveCheck, depth + 1);
+                && matchSuffixTree(match, children, firstChild, fileName, position, caseSensitiveCheck, steps);
             if (!found) {
-                for (quint32 i = 0; i < children && bytes(firstChild + 12 * i, 12); ++i) {
+                for (quint32 i = 0; i < children && spend(steps); ++i) {
                     const quint32 child = firstChild + 12 * i;
                     if (word(child) != 0) {
                         break;
@@ -256,10 +493,12 @@ QString MimeCache::typeNameForData(const QByteArray &data) const
     if (data.isEmpty()) {
         return QStringLiteral("application/x-zerosize");
     }
-    // The cache lists its matches by priority, highest first: the first that matches wins.
+    // The cache lists its matches by priority, highest first: the first that
+    // matches wins. The rules form a tree, so a lookup reads each at most once.
+    quint32 steps = m_matchletCount;
     for (quint32 i = 0; i < m_magicCount; ++i) {
         const quint32 match = m_firstMatch + i * MatchSize;
-        if (matchesAny(word(match + 8), word(match + 12), data, 0)) {
+        if (matchesAny(word(match + 8), word(match + 12), data, steps)) {
             const quint32 nameOffset = word(match + 4);
             const char *name = bytes(nameOffset, 1);
             if (name) {
@@ -270,19 +509,17 @@ QString MimeCache::typeNameForData(const QByteArray &data) const
     return isText(data) ? QStringLiteral("text/plain") : QStringLiteral("application/octet-stream");
 }
 
-// True when one of the matchlets matches, together with one of its children if it has any.
-bool MimeCache::matchesAny(quint32 count, quint32 firstMatchlet, const QByteArray &data, int depth) const
+// True when one of the matchlets matches, together with one of its children
+// if it has any; each matchlet read costs one of @p steps.
+bool MimeCache::matchesAny(quint32 count, quint32 firstMatchlet, const QByteArray &data, quint32 &steps) const
 {
-    if (depth > MaxDepth || count > quint32(m_cache.size()) / MatchletSize) {
-        return false;
-    }
-    for (quint32 n = 0; n < count; ++n) {
+    for (quint32 n = 0; n < count && spend(steps); ++n) {
         const quint32 offset = firstMatchlet + n * MatchletSize;
         if (!matchlet(offset, data)) {
             continue;
         }
         const quint32 children = word(offset + 24);
-        if (children == 0 || matchesAny(children, word(offset + 28), data, depth + 1)) {
+        if (children == 0 || matchesAny(children, word(offset + 28), data, steps)) {
             return true;
         }
     }

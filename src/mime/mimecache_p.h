@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 namespace Velmora
@@ -21,13 +22,24 @@ namespace Velmora
  * Used only where Qt itself reads exactly one database directory, holding a
  * cache of a version it reads; anywhere else instance() is null and callers
  * ask QMimeDatabase. The cache is read once, when first needed: a type
- * installed later is seen after a restart. Thread-safe.
+ * installed later is seen after a restart. Every cache is checked first, and
+ * a damaged one is kept from QMimeDatabase too (see instance()). Thread-safe.
  */
 class MimeCache
 {
 public:
-    /// The matcher of the process, or null when QMimeDatabase must decide.
+    /**
+     * The matcher of the process, or null when QMimeDatabase must decide.
+     * The first call checks the cache of every database directory: when one
+     * is damaged (an offset outside it, a string without end, rules that loop
+     * or share children), QMimeDatabase is made to read the directories'
+     * sources instead of their caches (QT_NO_MIME_CACHE), which takes effect
+     * if it has not looked anything up yet. Call it before the first lookup.
+     */
     static const MimeCache *instance();
+
+    /// A matcher of @p cache, or null when the cache is not sound.
+    static std::unique_ptr<const MimeCache> fromCache(const QByteArray &cache);
 
     /**
      * The name of the type that QMimeDatabase::mimeTypeForData gives @p data:
@@ -58,22 +70,23 @@ private:
     QString stringAt(quint32 offset) const;
     void matchGlobs(const QVector<Glob> &globs, const QString &fileName, GlobMatch &match) const;
     bool matchSuffixTree(GlobMatch &match, quint32 count, quint32 firstEntry, const QString &fileName, int position,
-                         bool caseSensitiveCheck, int depth) const;
+                         bool caseSensitiveCheck, quint32 &steps) const;
 
-    explicit MimeCache(const QByteArray &cache);
+    MimeCache(const QByteArray &cache, quint32 matchletCount, quint32 suffixNodeCount);
     quint32 word(quint32 offset) const;
     const char *bytes(quint32 offset, quint32 length) const;
-    bool matchesAny(quint32 count, quint32 firstMatchlet, const QByteArray &data, int depth) const;
+    bool matchesAny(quint32 count, quint32 firstMatchlet, const QByteArray &data, quint32 &steps) const;
     bool matchlet(quint32 offset, const QByteArray &data) const;
 
     QByteArray m_cache;
+    quint32 m_matchletCount;
+    quint32 m_suffixNodeCount;
     quint32 m_magicCount = 0;
     quint32 m_firstMatch = 0;
     quint32 m_suffixRootCount = 0;
     quint32 m_firstSuffixRoot = 0;
     QVector<Glob> m_literals;
     QVector<Glob> m_globs;
-    bool m_usable = false;
 };
 }
 

@@ -61,6 +61,11 @@ QMimeType contentTypeOf(const QString &filePath, const QMimeDatabase &db)
 }
 }
 
+void MimeLookup::checkCaches()
+{
+    MimeCache::instance();
+}
+
 QList<QMimeType> MimeLookup::typesForFileName(const QString &filePath, const QMimeDatabase &db)
 {
     const MimeCache *cache = MimeCache::instance();

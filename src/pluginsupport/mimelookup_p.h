@@ -13,6 +13,14 @@ namespace Velmora
 namespace MimeLookup
 {
 /**
+ * Checks the MIME caches before QMimeDatabase first reads one, so that a
+ * damaged cache never reaches it (see MimeCache::instance()). Thread-safe;
+ * called before the library's first use of the database, and by the tool
+ * before anything else.
+ */
+VELMORA_EXPORT void checkCaches();
+
+/**
  * What QMimeDatabase::mimeTypesForFileName(@p path) answers, matched from the
  * MIME cache without the database's process-wide lock where that is possible
  * (see MimeCache). Thread-safe. Exported for the velmora tool.

@@ -1,5 +1,7 @@
 #include <velmora/writing.h>
 
+#include "pluginsupport/mimelookup_p.h"
+
 #include <QMimeDatabase>
 
 namespace Velmora
@@ -17,6 +19,7 @@ WriteData::WriteData(const QString &url, const QString &mimetype)
     d->url = url;
     d->mimetype = mimetype;
     if (d->mimetype.isEmpty()) {
+        MimeLookup::checkCaches();
         d->mimetype = QMimeDatabase().mimeTypeForFile(url).name();
     }
 }

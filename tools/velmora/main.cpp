@@ -4,6 +4,7 @@
 #include "filenames.h"
 #include "qtcatalogues.h"
 
+#include "mimelookup_p.h"
 #include "translation_p.h"
 
 #include <QCoreApplication>
@@ -96,6 +97,8 @@ int main(int argc, char **argv)
     // Past a file size limit a write then fails with a reason to report, instead of
     // the signal ending the tool without a word (the file is kept either way).
     std::signal(SIGXFSZ, SIG_IGN);
+    // Before any MIME lookup, so that a damaged cache never reaches Qt.
+    Velmora::MimeLookup::checkCaches();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("velmora"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION_STRING));

@@ -140,3 +140,15 @@ cat > "$d/OEBPS/one.xhtml" <<'EOF'
 <html xmlns="http://www.w3.org/1999/xhtml"><head><title>One</title></head><body><p>Dots.</p></body></html>
 EOF
 package dotted.epub "$d"
+
+# --- latin1.epub and utf16.epub: book.epub with its package document in another
+# encoding, declared as such; the publisher "Éditions du Port" is not ASCII.
+for encoding in ISO-8859-1:latin1 UTF-16:utf16; do
+    name=${encoding#*:} codec=${encoding%:*}
+    d="$work/$name"
+    mkdir -p "$d" && (cd "$d" && unzip -q "$OLDPWD/book.epub")
+    sed -e "s/encoding=\"UTF-8\"/encoding=\"$codec\"/" -e 's|<dc:publisher>Engine Press|<dc:publisher>Éditions du Port|' \
+        "$d/EPUB/content.opf" | iconv -f UTF-8 -t "$codec" >"$d/EPUB/content.opf.new"
+    mv "$d/EPUB/content.opf.new" "$d/EPUB/content.opf"
+    package "$name.epub" "$d"
+done

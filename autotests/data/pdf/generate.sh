@@ -68,3 +68,6 @@ qpdf --encrypt "" owner 256 --extract=n -- doc.pdf restricted.pdf
 # spaces (about 2 s each, 40 pages), and one page of 16 GB (minutes).
 python3 craft-slow.py slow-pages.pdf 40 256 2 "Slow pages"
 python3 craft-slow.py endless-page.pdf 1 16384 2 "Endless page"
+
+# signed.pdf: doc.pdf signed in an incremental update (a signature of zeros).
+python3 craft-signed.py doc.pdf signed.pdf

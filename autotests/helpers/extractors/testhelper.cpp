@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -97,6 +98,14 @@ int main(int argc, char **)
         printAnswer(goodAnswer(request, argc));
     } else if (!strcmp(mode, "hang")) {
         hang(request);
+    } else if (!strcmp(mode, "huge")) {
+        // A valid answer, but with a title of 65 MiB: longer than any answer is read.
+        print("{\"status\": \"OK\", \"properties\": {\"title\": \"");
+        const std::string mebibyte(1 << 20, 'x');
+        for (int i = 0; i < 65; ++i) {
+            fwrite(mebibyte.data(), 1, mebibyte.size(), stdout);
+        }
+        print("\"}}\n");
     }
     return 0;
 }

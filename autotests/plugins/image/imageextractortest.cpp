@@ -36,9 +36,8 @@ QString mimeTypeOf(const QString &name)
 
 namespace
 {
-// A PNG of one grey pixel whose XMP packet (an uncompressed iTXt chunk) nests
-// @p depth elements inside its description.
-QByteArray pngWithXmp(int depth)
+// One PNG chunk: length, type, data and checksum.
+QByteArray pngChunk(const QByteArray &type, const QByteArray &data)
 {
     const auto be32 = [](quint32 value) {
         QByteArray bytes(4, '\0');
@@ -47,23 +46,83 @@ QByteArray pngWithXmp(int depth)
         }
         return bytes;
     };
-    const auto chunk = [&](const QByteArray &type, const QByteArray &data) {
-        return be32(quint32(data.size())) + type + data + be32(crc32(type + data));
-    };
+    return be32(quint32(data.size())) + type + data + be32(crc32(type + data));
+}
+
+// A PNG of one grey pixel with @p chunks before its image data.
+QByteArray pngWith(const QByteArray &chunks)
+{
+    const QByteArray header = QByteArray::fromHex("0000000100000001") + QByteArray::fromHex("0800000000");
+    return QByteArray::fromHex("89504e470d0a1a0a") + pngChunk("IHDR", header) + chunks
+        + pngChunk("IDAT", QByteArray::fromHex("789c6300010000050001")) + pngChunk("IEND", QByteArray());
+}
+
+QByteArray zlib(const QByteArray &data)
+{
+    return qCompress(data).mid(4); // without Qt's length prefix
+}
+
+// How a PNG carries its XMP packet: as exiv2 finds it, or inflated or decoded
+// first, which a scan of the file's bytes does not see.
+enum class XmpChunk { Plain, CompressedInternational, CompressedRawProfile };
+
+// A PNG whose XMP packet nests @p depth elements inside its description.
+QByteArray pngWithXmp(int depth, XmpChunk kind = XmpChunk::Plain)
+{
     QByteArray xmp = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
                      "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">";
-    xmp.reserve(xmp.size() + depth * 20);
+    xmp.reserve(xmp.size() + depth * 60);
+    // Compressed, each element carries noise: exiv2 gives up on text that inflates too well.
+    quint32 noise = 1;
     for (int i = 0; i < depth; ++i) {
-        xmp += "<dc:x rdf:parseType=\"Resource\">";
+        if (kind == XmpChunk::Plain) {
+            xmp += "<dc:x rdf:parseType=\"Resource\">";
+        } else {
+            noise = noise * 1664525u + 1013904223u;
+            xmp += "<dc:x rdf:parseType=\"Resource\" dc:n=\"" + QByteArray::number(noise, 36) + "\">";
+        }
     }
     for (int i = 0; i < depth; ++i) {
         xmp += "</dc:x>";
     }
     xmp += "</rdf:Description></rdf:RDF></x:xmpmeta>";
-    const QByteArray header = QByteArray::fromHex("0000000100000001") + QByteArray::fromHex("0800000000");
-    return QByteArray::fromHex("89504e470d0a1a0a") + chunk("IHDR", header)
-        + chunk("iTXt", QByteArray("XML:com.adobe.xmp\0\0\0\0\0", 22) + xmp)
-        + chunk("IDAT", QByteArray::fromHex("789c6300010000050001")) + chunk("IEND", QByteArray());
+    switch (kind) {
+    case XmpChunk::Plain:
+        return pngWith(pngChunk("iTXt", QByteArray("XML:com.adobe.xmp\0\0\0\0\0", 22) + xmp));
+    case XmpChunk::CompressedInternational:
+        return pngWith(pngChunk("iTXt", QByteArray("XML:com.adobe.xmp\0\1\0\0\0", 22) + zlib(xmp)));
+    case XmpChunk::CompressedRawProfile:
+        break;
+    }
+    const QByteArray profile = "\nxmp\n" + QByteArray::number(xmp.size()).rightJustified(8) + '\n' + xmp.toHex() + '\n';
+    return pngWith(pngChunk("zTXt", QByteArray("Raw profile type xmp\0\0", 22) + zlib(profile)));
+}
+
+// A little-endian TIFF whose first IFD has a sub-IFD, which has one, and so on
+// @p depth times.
+QByteArray tiffWithNestedSubIfds(int depth)
+{
+    QByteArray tiff("II*\0\x08\0\0\0", 8);
+    const auto le = [](quint32 value, int bytes) {
+        QByteArray out;
+        for (int i = 0; i < bytes; ++i) {
+            out += char(value >> (8 * i));
+        }
+        return out;
+    };
+    const auto entry = [&](quint16 tag, quint16 type, quint32 value) {
+        return le(tag, 2) + le(type, 2) + le(1, 4) + le(value, 4);
+    };
+    for (int level = 0; level <= depth; ++level) {
+        const bool last = level == depth;
+        const quint32 next = quint32(tiff.size()) + 2 + (last ? 2 : 3) * 12 + 4;
+        tiff += le(last ? 2 : 3, 2) + entry(0x0100, 3, 1) + entry(0x0101, 3, 1);
+        if (!last) {
+            tiff += entry(0x014a, 4, next);
+        }
+        tiff += le(0, 4);
+    }
+    return tiff;
 }
 }
 
@@ -313,27 +372,55 @@ private Q_SLOTS:
     }
 
     // The XMP toolkit parses a packet by recursion, one level per element: a deep
-    // packet is refused before exiv2 hands it over, a shallow one still read.
+    // packet is refused before exiv2 hands it over, a shallow one still read;
+    // likewise TIFF structures, whose IFDs exiv2 follows by recursion.
     void testDeepXmpIsRefused_data()
     {
-        QTest::addColumn<int>("depth");
+        QTest::addColumn<QByteArray>("file");
         QTest::addColumn<bool>("read");
-        QTest::newRow("a packet nesting 200,000 elements") << 200000 << false;
-        QTest::newRow("a packet nesting 20 elements") << 20 << true;
+        QTest::newRow("a packet nesting 200,000 elements") << pngWithXmp(200000) << false;
+        QTest::newRow("a packet nesting 20 elements") << pngWithXmp(20) << true;
+        QTest::newRow("a compressed iTXt packet nesting 1,000 elements")
+            << pngWithXmp(1000, XmpChunk::CompressedInternational) << false;
+        QTest::newRow("a compressed iTXt packet nesting 20 elements")
+            << pngWithXmp(20, XmpChunk::CompressedInternational) << true;
+        QTest::newRow("a raw XMP profile in zTXt nesting 1,000 elements")
+            << pngWithXmp(1000, XmpChunk::CompressedRawProfile) << false;
+        QTest::newRow("a raw XMP profile in zTXt nesting 20 elements")
+            << pngWithXmp(20, XmpChunk::CompressedRawProfile) << true;
+        QTest::newRow("a TIFF nesting 200 sub-IFDs") << tiffWithNestedSubIfds(200) << false;
+        QTest::newRow("a TIFF nesting 2 sub-IFDs") << tiffWithNestedSubIfds(2) << true;
     }
 
     void testDeepXmpIsRefused()
     {
-        QFETCH(int, depth);
+        QFETCH(QByteArray, file);
         QFETCH(bool, read);
-        const ScratchFile scratch(QStringLiteral("deep.png"), pngWithXmp(depth));
+        const bool tiff = file.startsWith("II*");
+        const ScratchFile scratch(tiff ? QStringLiteral("deep.tif") : QStringLiteral("deep.png"), file);
         QVERIFY(scratch.isValid());
         const QString path = scratch.path();
         const QString failure = runBounded([&]() -> QString {
-            const SimpleExtractionResult result = extract(path, QStringLiteral("image/png"));
+            const SimpleExtractionResult result =
+                extract(path, tiff ? QStringLiteral("image/tiff") : QStringLiteral("image/png"));
             return result.types().isEmpty() == !read ? QString() : QStringLiteral("read: %1").arg(!result.types().isEmpty());
         });
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+
+    // Texts kept compressed (zTXt, iTXt with its flag set) are read like the others.
+    void testCompressedPngText()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("packed.png"));
+        QVERIFY(writeFile(
+            path,
+            pngWith(pngChunk("zTXt", QByteArray("Author\0\0", 8) + zlib("Zora Zipper"))
+                    + pngChunk("iTXt", QByteArray("Comment\0\1\0\0\0", 12) + zlib("Packed with care \xe2\x9c\x93")))));
+        const SimpleExtractionResult result = extract(path, QStringLiteral("image/png"));
+        QCOMPARE(result.properties().value(Property::Author), QVariant(QStringLiteral("Zora Zipper")));
+        QCOMPARE(result.properties().value(Property::Comment), QVariant(QStringLiteral("Packed with care \u2713")));
     }
 
     void testDamagedFiles_data()

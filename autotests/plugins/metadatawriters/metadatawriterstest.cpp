@@ -9,6 +9,7 @@
 #include <velmora/extraction.h>
 #include <velmora/writing.h>
 
+#include "messagecapture.h"
 #include "plugintest.h"
 #include "withoutfilesystemprivileges.h"
 
@@ -387,6 +388,54 @@ private Q_SLOTS:
         QCOMPARE(readFile(path), before);
         const QStringList leftovers = QDir(m_dir.path()).entryList({QStringLiteral(".velmora-*")}, QDir::Files | QDir::Hidden);
         QVERIFY2(leftovers.isEmpty(), qPrintable(leftovers.join(QLatin1Char(' '))));
+    }
+
+    // What a writer cannot write without damage it refuses, the file left as it was:
+    // a signature covers the bytes a rebuilt PDF moves, and a package document in
+    // another encoding than UTF-8 or UTF-16 would be damaged where it is not edited.
+    void refusesWhatItCannotKeep_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a signed PDF") << "pdf/signed.pdf"
+                                      << "signed";
+        QTest::newRow("an EPUB package document in ISO-8859-1") << "epub/latin1.epub"
+                                                                << "iso-8859-1";
+    }
+
+    void refusesWhatItCannotKeep()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(QString, reason);
+        const QString path = copyOf(fixture);
+        const QByteArray before = readFile(path);
+        PropertyValueMap properties;
+        properties.insert(Property::Title, QStringLiteral("Retitled"));
+        MessageCapture capture;
+        const WriteStatus status = write(path, properties);
+        QCOMPARE(status.code(), WriteStatus::NotSupported);
+        const QString debug = capture.velmora(QtDebugMsg).join(QLatin1Char('\n'));
+        QVERIFY2(debug.contains(reason), qPrintable(debug));
+        QCOMPARE(readFile(path), before);
+    }
+
+    // A package document in UTF-16 is written back in UTF-16: what the write
+    // leaves alone reads as before.
+    void keepsUtf16PackageDocument()
+    {
+        const QString path = copyOf(QStringLiteral("epub/utf16.epub"));
+        const PropertyValueMap before = read(path);
+        QCOMPARE(before.value(Property::Publisher), QVariant(QStringLiteral("Éditions du Port")));
+        PropertyValueMap properties;
+        properties.insert(Property::Title, QStringLiteral("Nächte"));
+        const WriteStatus status = write(path, properties);
+        QVERIFY2(status.isOk(), qPrintable(status.errorString()));
+        PropertyValueMap after = read(path);
+        QCOMPARE(after.value(Property::Title), QVariant(QStringLiteral("Nächte")));
+        after.remove(Property::Title);
+        PropertyValueMap unchanged = before;
+        unchanged.remove(Property::Title);
+        QCOMPARE(after, unchanged);
     }
 
     // User metadata, permissions and the rest of the file survive a write.

@@ -10,6 +10,9 @@
 
 #include "filereplacement_p.h"
 
+#include <QRegularExpression>
+#include <QTextCodec>
+
 namespace Velmora
 {
 namespace PackageMetadataWriting
@@ -21,10 +24,67 @@ constexpr qint64 MaxPackageSize = 512 * 1024 * 1024;
 // As much of a metadata part as the extractors read.
 constexpr qint64 MaxPartSize = 4 * 1024 * 1024;
 
-QString decodedPart(const QByteArray &bytes)
+// How a metadata part is encoded; it is written back the same way.
+struct PartEncoding {
+    QByteArray codec = "UTF-8";
+    QByteArray byteOrderMark;
+};
+
+// The encoding named in the part's XML declaration, lower-cased; UTF-8 when it names none.
+QByteArray declaredEncoding(const QByteArray &start)
 {
-    // Metadata parts are UTF-8 (the formats allow UTF-16, which no producer writes).
-    return QString::fromUtf8(bytes);
+    static const QRegularExpression declaration(
+        QStringLiteral("^\\s*<\\?xml[^>]*?encoding\\s*=\\s*[\"']([^\"']*)[\"']"));
+    const QRegularExpressionMatch match = declaration.match(QString::fromLatin1(start.left(256)));
+    return match.hasMatch() ? match.captured(1).toLatin1().toLower() : QByteArray("utf-8");
+}
+
+/**
+ * The text of @p bytes and how it is encoded: UTF-8, or UTF-16 told by its
+ * byte-order mark or its first characters. False, with @p error set, for any
+ * other declared encoding and for bytes that are not what they declare:
+ * decoding them as UTF-8 would damage every element the write leaves alone.
+ */
+bool decodePart(const QByteArray &bytes, QString *text, PartEncoding *encoding, QString *error)
+{
+    const bool littleEndian = bytes.startsWith("\xff\xfe") || bytes.startsWith(QByteArray("<\0?\0", 4));
+    const bool bigEndian = bytes.startsWith("\xfe\xff") || bytes.startsWith(QByteArray("\0<\0?", 4));
+    if (littleEndian || bigEndian) {
+        encoding->codec = littleEndian ? "UTF-16LE" : "UTF-16BE";
+        encoding->byteOrderMark =
+            bytes.startsWith("\xff\xfe") || bytes.startsWith("\xfe\xff") ? bytes.left(2) : QByteArray();
+        const int bom = encoding->byteOrderMark.size();
+        QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+        *text =
+            QTextCodec::codecForName(encoding->codec)->toUnicode(bytes.constData() + bom, bytes.size() - bom, &state);
+        if (state.invalidChars == 0 && state.remainingChars == 0
+            && declaredEncoding(text->toLatin1()).startsWith("utf-16")) {
+            return true;
+        }
+    } else {
+        encoding->byteOrderMark = bytes.startsWith("\xef\xbb\xbf") ? bytes.left(3) : QByteArray();
+        const QByteArray declared = declaredEncoding(bytes);
+        if (declared != "utf-8" && declared != "utf8") {
+            *error = QStringLiteral("the metadata part is encoded in %1, which is not written")
+                         .arg(QString::fromLatin1(declared));
+            return false;
+        }
+        const int bom = encoding->byteOrderMark.size();
+        QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+        *text = QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData() + bom, bytes.size() - bom, &state);
+        if (state.invalidChars == 0 && state.remainingChars == 0) {
+            return true;
+        }
+    }
+    *error = QStringLiteral("the metadata part is not valid text in the encoding it declares");
+    return false;
+}
+
+QByteArray encodePart(const QString &text, const PartEncoding &encoding)
+{
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+    return encoding.byteOrderMark
+        + QTextCodec::codecForName(encoding.codec)->fromUnicode(text.constData(), text.size(), &state);
 }
 }
 
@@ -37,12 +97,17 @@ WriteStatus rebuild(const QByteArray &original, const Planner &plan, QByteArray 
     const QByteArray oldPart = package.read(target.part, MaxPartSize + 1);
     if (oldPart.size() > MaxPartSize)
         return WrittenValues::refusal(WriteStatus::NotSupported, QStringLiteral("the metadata part is too large"));
-    MetadataXmlEditor editor(decodedPart(oldPart), target.container);
+    QString text;
+    PartEncoding encoding;
+    QString error;
+    if (!decodePart(oldPart, &text, &encoding, &error))
+        return WrittenValues::refusal(WriteStatus::NotSupported, error);
+    MetadataXmlEditor editor(text, target.container);
     target.edit(editor);
     const QString newPart = editor.result();
     if (newPart.isEmpty())
         return WrittenValues::refusal(WriteStatus::InvalidFile, editor.errorString());
-    const QString reason = replaceZipEntry(original, target.part, newPart.toUtf8(), result);
+    const QString reason = replaceZipEntry(original, target.part, encodePart(newPart, encoding), result);
     return reason.isEmpty() ? WriteStatus() : WrittenValues::refusal(WriteStatus::InvalidFile, reason);
 }
 

@@ -4,6 +4,9 @@
 
 #include <QSet>
 #include <QUrl>
+#include <QtEndian>
+
+#include <climits>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +26,64 @@ struct ZipFileCloser {
     }
 };
 using ZipFile = std::unique_ptr<zip_file_t, ZipFileCloser>;
+
+// The end of a zip file where libzip looks for the end of its central
+// directory: the record, a comment of up to 64 KiB, and the zip64 records before.
+constexpr qint64 TailSize = 22 + 0xffff + 20 + 56;
+
+quint64 zip64EntryCount(const QByteArray &tail, int endRecord, const std::function<QByteArray(qint64, qint64)> &readAt)
+{
+    const int locator = endRecord - 20;
+    if (locator < 0 || !tail.mid(locator).startsWith("PK\x06\x07")) {
+        return 0;
+    }
+    const auto recordOffset = qFromLittleEndian<quint64>(tail.constData() + locator + 8);
+    const QByteArray record = readAt(qint64(qMin<quint64>(recordOffset, quint64(LLONG_MAX))), 56);
+    if (record.size() < 56 || !record.startsWith("PK\x06\x06")) {
+        return 0;
+    }
+    return qMax(qFromLittleEndian<quint64>(record.constData() + 24),
+                qFromLittleEndian<quint64>(record.constData() + 32));
+}
+
+/**
+ * True when no end record of a central directory in the file, as libzip may
+ * pick one, names more than ZipPackage::MaxEntries entries: libzip allocates
+ * every entry of the directory when it opens the file, before any is read.
+ * @p readAt reads length bytes at an offset of a file of @p size bytes.
+ */
+bool centralDirectoryWithinLimits(qint64 size, const std::function<QByteArray(qint64, qint64)> &readAt)
+{
+    const qint64 start = qMax<qint64>(0, size - TailSize);
+    const QByteArray tail = readAt(start, size - start);
+    for (int at = tail.lastIndexOf("PK\x05\x06"); at >= 0; at = at > 0 ? tail.lastIndexOf("PK\x05\x06", at - 1) : -1) {
+        if (at + 22 > tail.size()) {
+            continue;
+        }
+        const quint16 onDisk = qFromLittleEndian<quint16>(tail.constData() + at + 8);
+        const quint16 total = qFromLittleEndian<quint16>(tail.constData() + at + 10);
+        if (qMax(onDisk, total) > ZipPackage::MaxEntries
+            || zip64EntryCount(tail, at, readAt) > ZipPackage::MaxEntries) {
+            return false;
+        }
+    }
+    return true;
+}
+
+QByteArray readAtDescriptor(int fd, qint64 offset, qint64 length)
+{
+    QByteArray bytes(int(qBound<qint64>(0, length, TailSize)), '\0');
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const ssize_t got = ::pread(fd, bytes.data() + done, size_t(bytes.size() - done), off_t(offset + done));
+        if (got <= 0) {
+            break;
+        }
+        done += got;
+    }
+    bytes.resize(int(done));
+    return bytes;
+}
 }
 
 struct ZipPackagePrivate {
@@ -70,6 +131,11 @@ ZipPackage::ZipPackage(const QString &path)
         return;
     }
     d->compressedLeft = status.st_size;
+    const auto readAt = [fd](qint64 offset, qint64 length) { return readAtDescriptor(fd, offset, length); };
+    if (!centralDirectoryWithinLimits(status.st_size, readAt)) {
+        ::close(fd);
+        return;
+    }
     int error = 0;
     // Read-only, and closed with zip_discard: the file is never rewritten.
     d->archive = zip_fdopen(fd, 0, &error);
@@ -83,6 +149,13 @@ ZipPackage::ZipPackage(const QByteArray &bytes)
 {
     d->compressedLeft = 4 * qint64(bytes.size());
     d->eachEntryOnce = false;
+    const auto readAt = [&bytes](qint64 offset, qint64 length) {
+        return offset < 0 || offset > bytes.size() ? QByteArray()
+                                                   : bytes.mid(int(offset), int(qMin<qint64>(length, TailSize)));
+    };
+    if (!centralDirectoryWithinLimits(bytes.size(), readAt)) {
+        return;
+    }
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t *source = zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error);

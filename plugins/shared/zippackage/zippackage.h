@@ -24,6 +24,13 @@ struct ZipPackagePrivate;
 class ZipPackage
 {
 public:
+    /**
+     * Entries a package may have: every entry of the central directory costs
+     * memory as the package is opened, so a package claiming more is not
+     * opened (isValid() is false). Documents and books hold a few thousand.
+     */
+    static constexpr quint64 MaxEntries = 65535;
+
     /// Opens @p path; isValid() tells whether it is a readable zip file.
     explicit ZipPackage(const QString &path);
     /**

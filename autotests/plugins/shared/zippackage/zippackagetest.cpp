@@ -2,9 +2,57 @@
 #include "isodatetime.h"
 #include "zippackage.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 using namespace Velmora;
+
+namespace
+{
+template <typename T> QByteArray le(T value)
+{
+    QByteArray bytes(sizeof(T), '\0');
+    qToLittleEndian(value, bytes.data());
+    return bytes;
+}
+
+/**
+ * A zip file of @p count empty stored entries ("0", "1", ...): local headers,
+ * the central directory, and its end record, in zip64 form beyond 65535
+ * entries as the format wants.
+ */
+QByteArray zipOfEmptyEntries(quint32 count)
+{
+    QByteArray local;
+    QByteArray directory;
+    for (quint32 i = 0; i < count; ++i) {
+        const QByteArray name = QByteArray::number(i);
+        const quint32 offset = quint32(local.size());
+        local += "PK\x03\x04" + le<quint16>(10) + le<quint16>(0) + le<quint16>(0) + le<quint32>(0) + le<quint32>(0)
+            + le<quint32>(0) + le<quint32>(0) + le<quint16>(quint16(name.size())) + le<quint16>(0) + name;
+        directory += "PK\x01\x02" + le<quint16>(20) + le<quint16>(10) + le<quint16>(0) + le<quint16>(0) + le<quint32>(0)
+            + le<quint32>(0) + le<quint32>(0) + le<quint32>(0) + le<quint16>(quint16(name.size())) + le<quint16>(0)
+            + le<quint16>(0) + le<quint16>(0) + le<quint16>(0) + le<quint32>(0) + le<quint32>(offset) + name;
+    }
+    const bool zip64 = count > 0xfffe;
+    QByteArray end;
+    const quint64 directoryOffset = quint64(local.size());
+    if (zip64) {
+        const quint64 record = directoryOffset + quint64(directory.size());
+        end += "PK\x06\x06" + le<quint64>(44) + le<quint16>(45) + le<quint16>(45) + le<quint32>(0) + le<quint32>(0)
+            + le<quint64>(count) + le<quint64>(count) + le<quint64>(quint64(directory.size()))
+            + le<quint64>(directoryOffset);
+        end += "PK\x06\x07" + le<quint32>(0) + le<quint64>(record) + le<quint32>(1);
+    }
+    const quint16 shortCount = zip64 ? 0xffff : quint16(count);
+    end += "PK\x05\x06" + le<quint16>(0) + le<quint16>(0) + le<quint16>(shortCount) + le<quint16>(shortCount)
+        + le<quint32>(quint32(directory.size())) + le<quint32>(zip64 ? 0xffffffffu : quint32(directoryOffset))
+        + le<quint16>(0);
+    return local + directory + end;
+}
+}
 
 class ZipPackageTest : public QObject
 {
@@ -78,6 +126,35 @@ private Q_SLOTS:
         }
         QCOMPARE(title, QStringLiteral("kept"));
         QVERIFY(reader.bytesRead() <= 1024 * 1024);
+    }
+
+    // libzip allocates every entry of the central directory as it opens a
+    // package: one naming more than any document is not opened at all.
+    void testEntriesCapped_data()
+    {
+        QTest::addColumn<quint32>("entries");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("a thousand entries") << 1000u << true;
+        QTest::newRow("65,535 entries, the most without zip64") << 65535u << true;
+        QTest::newRow("100,000 entries in zip64 form") << 100000u << false;
+    }
+
+    void testEntriesCapped()
+    {
+        QFETCH(quint32, entries);
+        QFETCH(bool, opened);
+        const QByteArray zip = zipOfEmptyEntries(entries);
+        const QString last = QString::number(entries - 1);
+        const ZipPackage inMemory(zip);
+        QCOMPARE(inMemory.isValid(), opened);
+        QCOMPARE(inMemory.contains(last), opened);
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("many.zip")));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(zip) == zip.size());
+        file.close();
+        const ZipPackage onDisk(file.fileName());
+        QCOMPARE(onDisk.isValid(), opened);
+        QCOMPARE(onDisk.contains(last), opened);
     }
 
     void testMissingPackageAndEntry()
