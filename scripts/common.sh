@@ -62,6 +62,28 @@ configure_and_build() {
     fi
 }
 
+# changed_since STAMP: the first file or directory of the source tree (build
+# directories and git's own files aside) changed after STAMP was; nothing when none.
+# A directory counts, so that an added, removed or renamed file counts too.
+changed_since() {
+    find "$top" \( -path "$top/build*" -o -path "$top/.git" \) -prune -o -newer "$1" -print -quit
+}
+
+# build_when_changed DIR: configure_and_build DIR, unless nothing changed since the
+# last build this way succeeded and its install is in place.
+build_when_changed() {
+    local dir=$1 stamp="$1/.built-stamp"
+    if [ -f "$stamp" ] && [ -x "$dir/stage/bin/velmora" ] && [ -z "$(changed_since "$stamp")" ]; then
+        return 0
+    fi
+    mkdir -p "$dir"
+    # Stamped with the time the build began: a file changed while it ran counts next time.
+    local started="$stamp.new"
+    touch "$started"
+    configure_and_build "$dir" || return 1
+    mv "$started" "$stamp"
+}
+
 # configure_and_build_target DIR TARGET [cmake options...]: builds only TARGET and what
 # it depends on into DIR, without installing; the output goes to DIR/build.log likewise.
 configure_and_build_target() {

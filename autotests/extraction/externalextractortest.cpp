@@ -279,6 +279,8 @@ private Q_SLOTS:
         // The helper's reason reaches the caller as a warning: the file was of its type but unreadable.
         QCOMPARE(capture.velmora(QtWarningMsg), QStringList{QStringLiteral("External extractor could not read ") + quoted(m_input)
                                                             + QStringLiteral(" \"could not \\\"read\\\" it\"")});
+        // And to the result, for a caller that reads no logs.
+        QCOMPARE(result.warnings(), QStringList{QStringLiteral("Cannot read the file: could not \"read\" it")});
     }
 
     void crashingHelperReportsNothing()
@@ -288,6 +290,7 @@ private Q_SLOTS:
         MessageCapture capture;
         extractor.extract(&result);
         QVERIFY(result.properties().isEmpty()); // although it printed a valid answer
+        QCOMPARE(result.warnings(), QStringList{QStringLiteral("The extractor's helper program failed")});
         QCOMPARE(capture.velmora(QtWarningMsg),
                  QStringList{QStringLiteral("External extractor ") + quoted(helperProgram(QStringLiteral("crash")))
                              + QStringLiteral(" failed to index ") + quoted(m_input) + QStringLiteral(" - \"helper went down\\n\"")});
@@ -428,6 +431,7 @@ private Q_SLOTS:
         MessageCapture capture;
         extractor.extract(&failed);
         QVERIFY(failed.properties().isEmpty());
+        QCOMPARE(failed.warnings(), QStringList{QStringLiteral("The extractor's helper program failed")});
         const QString program = servingHelper();
         QCOMPARE(capture.velmora(QtWarningMsg),
                  QStringList{QStringLiteral("External extractor ") + quoted(program)

@@ -106,6 +106,20 @@ private Q_SLOTS:
         QCOMPARE(result.imageData(), expected);
     }
 
+    // A caller learns from the result, not from the log, that a file could not be read.
+    void warningsAreKeptOnceInOrder()
+    {
+        SimpleExtractionResult result(QStringLiteral("/f"));
+        QVERIFY(result.warnings().isEmpty());
+        result.addWarning(QStringLiteral("Cannot read the image"));
+        result.addWarning(QStringLiteral("Not a regular file"));
+        result.addWarning(QStringLiteral("Cannot read the image"));
+        const QStringList expected{QStringLiteral("Cannot read the image"), QStringLiteral("Not a regular file")};
+        QCOMPARE(result.warnings(), expected);
+        QCOMPARE(SimpleExtractionResult(result).warnings(), expected);
+        QVERIFY(result.properties().isEmpty() && result.types().isEmpty());
+    }
+
     void copyTakesEverythingAssignmentOnlyTheFindings()
     {
         SimpleExtractionResult a(QStringLiteral("/a"), QStringLiteral("audio/mpeg"), ExtractionResult::RequestImages);

@@ -114,20 +114,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("mimetype");
         QTest::addColumn<bool>("handedOver");
+        QTest::addColumn<QStringList>("warnings"); // what the result tells the caller
         const QString text = QStringLiteral("text/plain");
         const QString folder = QStringLiteral("inode/directory");
-        QTest::newRow("a regular file") << QStringLiteral("file") << text << true;
-        QTest::newRow("a symbolic link to a regular file") << QStringLiteral("link") << text << true;
-        QTest::newRow("a path that names nothing, left to the plug-in") << QStringLiteral("missing") << text << true;
-        QTest::newRow("a named pipe nobody writes to") << QStringLiteral("fifo") << text << false;
-        QTest::newRow("a directory") << QStringLiteral("directory") << text << false;
-        QTest::newRow("a directory without a type") << QStringLiteral("directory") << QString() << false;
-        QTest::newRow("a device") << QStringLiteral("device") << text << false;
-        QTest::newRow("a directory to a folder plug-in") << QStringLiteral("directory") << folder << true;
-        QTest::newRow("a named pipe posing as a folder") << QStringLiteral("fifo") << folder << false;
-        QTest::newRow("a device posing as a folder") << QStringLiteral("device") << folder << false;
+        const QStringList none;
+        const QStringList notRegular{QStringLiteral("Not a regular file")};
+        QTest::newRow("a regular file") << QStringLiteral("file") << text << true << none;
+        QTest::newRow("a symbolic link to a regular file") << QStringLiteral("link") << text << true << none;
+        QTest::newRow("a path that names nothing, left to the plug-in")
+            << QStringLiteral("missing") << text << true << QStringList{QStringLiteral("No such file")};
+        QTest::newRow("a named pipe nobody writes to") << QStringLiteral("fifo") << text << false << notRegular;
+        QTest::newRow("a directory") << QStringLiteral("directory") << text << false << notRegular;
+        QTest::newRow("a directory without a type") << QStringLiteral("directory") << QString() << false << notRegular;
+        QTest::newRow("a device") << QStringLiteral("device") << text << false << notRegular;
+        QTest::newRow("a directory to a folder plug-in") << QStringLiteral("directory") << folder << true << none;
+        QTest::newRow("a named pipe posing as a folder") << QStringLiteral("fifo") << folder << false << notRegular;
+        QTest::newRow("a device posing as a folder") << QStringLiteral("device") << folder << false << notRegular;
         QTest::newRow("a device to a plug-in of its kind")
-            << QStringLiteral("device") << QStringLiteral("inode/chardevice") << true;
+            << QStringLiteral("device") << QStringLiteral("inode/chardevice") << true << none;
     }
 
     void onlyRegularFilesReachThePlugin()
@@ -135,6 +139,7 @@ private Q_SLOTS:
         QFETCH(QString, kind);
         QFETCH(QString, mimetype);
         QFETCH(bool, handedOver);
+        QFETCH(QStringList, warnings);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString file = dir.filePath(QStringLiteral("file.txt"));
@@ -161,6 +166,7 @@ private Q_SLOTS:
         SimpleExtractionResult result(path, mimetype);
         extractor.extract(&result);
         QCOMPARE(result.properties().contains(Property::Title), handedOver);
+        QCOMPARE(result.warnings(), warnings);
     }
 
     void extractorWithoutPluginIsHarmless()

@@ -1,4 +1,5 @@
 #include <velmora/embeddedimagedata.h>
+#include <velmora/writing.h>
 #include <velmora/writestatus.h>
 
 #include <QFile>
@@ -74,7 +75,9 @@ private:
 
 private Q_SLOTS:
     void initTestCase();
-    void mimeTypesAreTheFixedList();
+    void mimeTypesAreWhereWritersStorePictures();
+    void writersTellTheRolesTheyStore_data();
+    void writersTellTheRolesTheyStore();
     void imageDataComesFromTheLastExtractorWithPictures_data();
     void imageDataComesFromTheLastExtractorWithPictures();
     void imageDataIsEmptyWithoutPictures_data();
@@ -92,22 +95,47 @@ void EmbeddedImageDataTest::initTestCase()
     QVERIFY2(qEnvironmentVariableIsSet("QT_PLUGIN_PATH"), "run through ctest, which points QT_PLUGIN_PATH at the test plug-ins");
 }
 
-void EmbeddedImageDataTest::mimeTypesAreTheFixedList()
+// The picture writers of CMakeLists.txt name roles for Go and Rust sources (Go twice);
+// one names none for Perl, and the recorders say nothing of pictures.
+void EmbeddedImageDataTest::mimeTypesAreWhereWritersStorePictures()
 {
-    const QStringList expected = {
-        QStringLiteral("audio/flac"),       QStringLiteral("audio/mp4"),          QStringLiteral("audio/mpeg"),
-        QStringLiteral("audio/mpeg3"),      QStringLiteral("audio/ogg"),          QStringLiteral("audio/opus"),
-        QStringLiteral("audio/wav"),        QStringLiteral("audio/x-aiff"),       QStringLiteral("audio/x-ape"),
-        QStringLiteral("audio/x-mpeg"),     QStringLiteral("audio/x-ms-wma"),     QStringLiteral("audio/x-musepack"),
-        QStringLiteral("audio/x-opus+ogg"), QStringLiteral("audio/x-speex+ogg"),  QStringLiteral("audio/x-vorbis+ogg"),
-        QStringLiteral("audio/x-wav"),      QStringLiteral("audio/x-wavpack"),
-    };
+    const QStringList expected = {QStringLiteral("text/x-go"), QStringLiteral("text/x-rust")};
     QCOMPARE(EmbeddedImageData().mimeTypes(), expected);
     // A copy, the same for every object.
     EmbeddedImageData first;
     QStringList changed = first.mimeTypes();
     changed.clear();
     QCOMPARE(EmbeddedImageData().mimeTypes(), expected);
+}
+
+void EmbeddedImageDataTest::writersTellTheRolesTheyStore_data()
+{
+    QTest::addColumn<QString>("mimeType");
+    QTest::addColumn<EmbeddedImageData::ImageTypes>("roles");
+
+    QTest::newRow("two writers of Go sources, a role each")
+        << QStringLiteral("text/x-go") << (EmbeddedImageData::FrontCover | EmbeddedImageData::BackCover);
+    QTest::newRow("one writer of Rust sources")
+        << QStringLiteral("text/x-rust") << EmbeddedImageData::ImageTypes(EmbeddedImageData::FrontCover);
+    QTest::newRow("a writer that names no role") << QStringLiteral("text/x-perl") << EmbeddedImageData::ImageTypes();
+    QTest::newRow("writers that say nothing of pictures")
+        << QStringLiteral("text/x-csrc") << EmbeddedImageData::ImageTypes();
+}
+
+void EmbeddedImageDataTest::writersTellTheRolesTheyStore()
+{
+    QFETCH(QString, mimeType);
+    QFETCH(EmbeddedImageData::ImageTypes, roles);
+
+    const WriterCollection collection;
+    const QList<Writer *> writers = collection.fetchWriters(mimeType);
+    QVERIFY(!writers.isEmpty());
+    EmbeddedImageData::ImageTypes found;
+    for (const Writer *writer : writers) {
+        found |= writer->writableImageTypes(mimeType);
+        QCOMPARE(writer->writableImageTypes(QStringLiteral("text/x-unserved")), EmbeddedImageData::ImageTypes());
+    }
+    QCOMPARE(found, roles);
 }
 
 void EmbeddedImageDataTest::imageDataComesFromTheLastExtractorWithPictures_data()
@@ -117,14 +145,20 @@ void EmbeddedImageDataTest::imageDataComesFromTheLastExtractorWithPictures_data(
     QTest::addColumn<EmbeddedImageData::ImageTypes>("wanted");
     QTest::addColumn<QStringList>("extractors");
 
+    const QStringList three{QStringLiteral("frontandback"), QStringLiteral("leadartist"), QStringLiteral("nopictures")};
     const EmbeddedImageData::ImageTypes all(0x1fffff);
     QTest::newRow("three extractors of a C source, every role wanted")
-        << QStringLiteral("all.c") << QStringLiteral("text/x-csrc") << all
-        << QStringList{QStringLiteral("frontandback"), QStringLiteral("leadartist"), QStringLiteral("nopictures")};
-    // The wanted roles narrow nothing: the extractors' whole map comes back.
+        << QStringLiteral("all.c") << QStringLiteral("text/x-csrc") << all << three;
     QTest::newRow("three extractors of a C source, only a role nobody reports wanted")
-        << QStringLiteral("fish.c") << QStringLiteral("text/x-csrc") << EmbeddedImageData::ImageTypes(EmbeddedImageData::ColouredFish)
-        << QStringList{QStringLiteral("frontandback"), QStringLiteral("leadartist"), QStringLiteral("nopictures")};
+        << QStringLiteral("fish.c") << QStringLiteral("text/x-csrc")
+        << EmbeddedImageData::ImageTypes(EmbeddedImageData::ColouredFish) << three;
+    // The last extractor with pictures has none of the wanted role: an earlier one's count.
+    QTest::newRow("three extractors of a C source, the back cover wanted")
+        << QStringLiteral("back.c") << QStringLiteral("text/x-csrc")
+        << EmbeddedImageData::ImageTypes(EmbeddedImageData::BackCover) << three;
+    QTest::newRow("three extractors of a C source, back cover and lead artist wanted")
+        << QStringLiteral("back-and-artist.c") << QStringLiteral("text/x-csrc")
+        << (EmbeddedImageData::ImageTypes(EmbeddedImageData::BackCover) | EmbeddedImageData::LeadArtist) << three;
     QTest::newRow("one extractor of a C header, no role wanted")
         << QStringLiteral("header.h") << QStringLiteral("text/x-chdr") << EmbeddedImageData::ImageTypes()
         << QStringList{QStringLiteral("frontandback")};
@@ -142,16 +176,25 @@ void EmbeddedImageDataTest::imageDataComesFromTheLastExtractorWithPictures()
     const ImageMap images = EmbeddedImageData().imageData(path, wanted);
 
     // Every extractor of the type ran once; the map is that of the last one with
-    // pictures, whole and not merged with earlier ones.
+    // pictures of the wanted roles, only those, and not merged with earlier ones.
     QStringList ran = loggedNames(path);
-    QString last;
+    ImageMap expected;
     for (const QString &extractor : qAsConst(ran)) {
-        if (!extractorRoles.value(extractor).isEmpty())
-            last = extractor;
+        ImageMap narrowed;
+        const ImageMap all = picturesOf(extractor, mimeType);
+        for (auto it = all.cbegin(); it != all.cend(); ++it) {
+            if (wanted.testFlag(it.key()))
+                narrowed.insert(it.key(), it.value());
+        }
+        if (!narrowed.isEmpty())
+            expected = narrowed;
     }
     std::sort(ran.begin(), ran.end());
     QCOMPARE(ran, extractors);
-    QCOMPARE(images, picturesOf(last, mimeType));
+    QCOMPARE(images, expected);
+    for (auto it = images.cbegin(); it != images.cend(); ++it) {
+        QVERIFY2(wanted.testFlag(it.key()), "a role that was not asked for");
+    }
 }
 
 void EmbeddedImageDataTest::imageDataIsEmptyWithoutPictures_data()

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The installed manual page and bash completion, used as a user's shell would.
-# Usage: installed-extras-test.sh PREFIX
+# Usage: installed-extras-test.sh PREFIX DATA_DIR
 set -euo pipefail
 prefix=$1
+data=$2
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
@@ -11,13 +12,28 @@ page="$prefix/share/man/man1/velmora.1"
 if [ ! -f "$page" ]; then
     fail "no manual page at $page"
 else
-    for want in '.SH COMMANDS' 'velmora extract' 'velmora write' '\-\-formatted' '.SH "EXIT STATUS"'; do
+    for want in '.SH COMMANDS' 'velmora extract' 'velmora write' '\-\-formatted' '.SH "EXIT STATUS"' '.SH EXAMPLES' \
+        '.SH "JSON OUTPUT"' '.SH VALUES' '.SH "USER METADATA"' 'user.tirel.rating' '.SH ENVIRONMENT' 'QT_LOGGING_RULES' \
+        '.SH "SEE ALSO"' '2024\-05\-17T14:30:00+02:00' '\-\-files\-from'; do
         grep -qF -- "$want" "$page" || fail "manual page lacks $want"
     done
     if command -v man >/dev/null; then
         MANPATH="$prefix/share/man" man -P cat velmora 2>/dev/null | grep -q 'velmora help COMMAND' || fail "man velmora does not show the page"
     fi
 fi
+
+# API documentation and examples, where the README says they are (when Doxygen built them).
+docs="$prefix/share/doc/velmora"
+if command -v doxygen >/dev/null; then
+    for page in index.html namespaceVelmora_1_1Property.html namespaceVelmora_1_1Type.html vocabulary_8h.html; do
+        [ -f "$docs/html/$page" ] || fail "no $page in $docs/html"
+    done
+    grep -q 'propertiesInTableOrder' "$docs/html/extraction_8h.html" || fail "propertiesInTableOrder() has no documentation page"
+    grep -q 'strictMimeType' "$docs/html/namespaceVelmora_1_1MimeUtils.html" || fail "strictMimeType() has no documentation page"
+fi
+for example in writing.cpp propertiespanel.cpp; do
+    [ -f "$docs/examples/$example" ] || fail "example $example is not installed"
+done
 
 # Completion: the function as bash calls it on TAB.
 source "$prefix/share/bash-completion/completions/velmora"
@@ -39,7 +55,15 @@ expect help "$tool" he
 expect --formatted "$tool" extract --fo
 expect --list "$tool" write --l
 expect trackNumber "$tool" extract -p track
-expect title= "$tool" write song.mp3 ti
+# What the file's writers can store, not every property.
+expect title= "$tool" write "$data/audio/tagged.mp3" ti
+expect trackNumber= "$tool" write "$data/audio/tagged.mp3" tr
+expect photoGpsLatitude= "$tool" write "$data/image/photo.jpg" photoGps
+complete_line "$tool" write "$data/image/photo.jpg" tr | grep -q trackNumber && fail "a property the photo cannot store is offered"
+# Picture roles, as the tool knows them.
+expect back-cover "$tool" cover get "$data/audio/tagged.mp3" --role back
+expect front-cover "$tool" cover set x y --role ''
+expect --files-from "$tool" extract --files
 expect cover "$tool" help co
 expect set "$tool" cover s
 complete_line "$tool" extract --json -p track | grep -q title && fail "property names that do not match are offered"

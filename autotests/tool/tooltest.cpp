@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -27,10 +28,19 @@ struct Run {
     QString err;
 };
 
+// How a run's standard input and output are connected, besides the defaults.
+struct Streams {
+    QByteArray input; // written to standard input
+    QString outputFile; // standard output goes there instead of a pipe
+};
+
 // Runs the installed tool with no plug-in path or other help from the environment.
-Run velmora(const QStringList &arguments, const QStringList &prefix = {})
+Run velmora(const QStringList &arguments, const QStringList &prefix = {}, const Streams &streams = {})
 {
     QProcess process;
+    if (!streams.outputFile.isEmpty()) {
+        process.setStandardOutputFile(streams.outputFile);
+    }
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("QT_PLUGIN_PATH"));
     environment.remove(QStringLiteral("LD_LIBRARY_PATH"));
@@ -40,6 +50,10 @@ Run velmora(const QStringList &arguments, const QStringList &prefix = {})
         process.start(QStringLiteral(VELMORA_TOOL), arguments);
     } else {
         process.start(prefix.first(), prefix.mid(1) + QStringList{QStringLiteral(VELMORA_TOOL)} + arguments);
+    }
+    if (!streams.input.isEmpty()) {
+        process.waitForStarted();
+        process.write(streams.input);
     }
     process.closeWriteChannel();
     Run run;
@@ -159,6 +173,25 @@ private Q_SLOTS:
     void concurrentTagUpdatesKeepEveryTag();
     void userMetaDataFailureNamesTheReason();
     void controlCharactersAreEscapedInText();
+    void coverGetTakesTheRole();
+    void writeRefusesWhatItWouldChange_data();
+    void writeRefusesWhatItWouldChange();
+    void writeFailureIsToldOnce();
+    void failedStandardOutputIsAnError_data();
+    void failedStandardOutputIsAnError();
+    void readOnlyFilesAreRefused_data();
+    void readOnlyFilesAreRefused();
+    void valuesForScripts();
+    void standardInputIsAFile();
+    void textContinuationLinesAreIndented();
+    void userMetaDataShowsOnlyWhatIsThere();
+    void userChangesWaitForTheFileLock();
+    void linksAtOutputNamesAreReplaced_data();
+    void linksAtOutputNamesAreReplaced();
+    void typedArgumentsAreEscapedInMessages_data();
+    void typedArgumentsAreEscapedInMessages();
+    void pathsFromAList_data();
+    void pathsFromAList();
 
 private:
     QTemporaryDir m_dir;
@@ -175,8 +208,34 @@ void ToolTest::usage_data()
     QTest::newRow("version") << QStringList{"--version"} << 0 << "velmora 0." << "";
     QTest::newRow("unknown command") << QStringList{"frobnicate"} << 2 << "" << "Unknown command \"frobnicate\"";
     QTest::newRow("subcommand help") << QStringList{"extract", "--help"} << 0 << "--json" << "";
-    QTest::newRow("unknown option") << QStringList{"extract", "--bogus", "x"} << 2 << "" << "bogus";
-    QTest::newRow("extract without files") << QStringList{"extract"} << 2 << "" << "Wrong number of arguments";
+    QTest::newRow("unknown option, with the way to help")
+        << QStringList{"extract", "--bogus", "x"} << 2 << ""
+        << "velmora: Unknown option \"--bogus\"; see \"velmora help extract\".\n";
+    QTest::newRow("option without its value") << QStringList{"cover", "get", "x", "--role"} << 2 << ""
+                                              << "; see \"velmora help cover\".\n";
+    QTest::newRow("extract without files names what is missing")
+        << QStringList{"extract"} << 2 << ""
+        << "velmora: Missing PATH; see \"velmora help extract\".\n";
+    QTest::newRow("user without files names what is missing") << QStringList{"user", "--rating", "3"} << 2 << ""
+                                                              << "velmora: Missing FILE; see \"velmora help user\".\n";
+    QTest::newRow("too many arguments") << QStringList{"properties", "x"} << 2 << ""
+                                        << "velmora: Too many arguments; see \"velmora help properties\".\n";
+    QTest::newRow("help offers no Qt options") << QStringList{"help", "extract"} << 0 << "-h, --help"
+                                               << "";
+    QTest::newRow("properties in words") << QStringList{"properties"} << 0 << "\nduration\tDuration\twhole number\t"
+                                         << "";
+    QTest::newRow("dates in words") << QStringList{"properties"} << 0 << "\tdate and time\t"
+                                    << "";
+    QTest::newRow("unknown picture role lists the roles")
+        << QStringList{"cover", "get", "x", "--role", "backside"} << 2 << ""
+        << "Unknown picture role \"backside\"; the roles are: other, ";
+    QTest::newRow("values and JSON together") << QStringList{"extract", "--values", "--json", "x"} << 2 << ""
+                                              << "--values and --json";
+    QTest::newRow("standard input read twice") << QStringList{"extract", "-", "-"} << 2 << ""
+                                               << "can be read only once";
+    QTest::newRow("a list of paths that cannot be read")
+        << QStringList{"extract", "--files-from", "/nonexistent/list"} << 1 << ""
+        << "velmora: /nonexistent/list: No such file or directory\n";
     QTest::newRow("no jobs") << QStringList{"extract", "-j", "0", "x"} << 2 << "" << "number of jobs";
     QTest::newRow("jobs not a number") << QStringList{"extract", "--jobs", "many", "x"} << 2 << "" << "number of jobs";
     QTest::newRow("subcommand usage names it") << QStringList{"write", "--help"} << 0 << "Usage: velmora write [options]" << "";
@@ -197,6 +256,7 @@ void ToolTest::usage()
     QCOMPARE(run.exitCode, exitCode);
     QVERIFY2(run.out.contains(stdoutHas), qPrintable(run.out));
     QVERIFY2(run.err.contains(stderrHas), qPrintable(run.err));
+    QVERIFY2(!run.out.contains(QStringLiteral("--help-all")), qPrintable(run.out));
     if (exitCode != 0) {
         QVERIFY2(run.out.isEmpty(), qPrintable(run.out));
     }
@@ -464,6 +524,12 @@ void ToolTest::unsupportedOrDamagedFilesWarn_data()
     QTest::newRow("PO that is no catalogue") << "bad.po" << QByteArray("msgid \"x\nmsgstr") << "Not a readable catalogue \"";
     QTest::newRow("ODT that is no package") << "bad.odt" << QByteArray("PK\x03\x04junk") << "Not a readable office document \"";
     QTest::newRow("EPUB that is no package") << "bad.epub" << QByteArray("PK\x03\x04junk") << "Not a readable EPUB package \"";
+    QTest::newRow("noise named as MP3") << "noise.mp3"
+                                        << QByteArray("\x9c\x01\xfe\x17\x00\x83\x42\xd1\x00\x07", 10).repeated(10)
+                                        << "Cannot read the audio file \"";
+    QTest::newRow("noise named as text") << "noise.txt"
+                                         << QByteArray("\x9c\x01\xfe\x17\x00\x83\x42\xd1\x00\x07", 10).repeated(10)
+                                         << "Not a text file \"";
     QTest::newRow("PDF helper's reason") << "bad.pdf" << QByteArray("%PDF-1.4 garbage") << "External extractor could not read \"";
 }
 
@@ -493,7 +559,12 @@ void ToolTest::selectedAndFormattedProperties()
     const QStringList selection{QStringLiteral("-p"), QStringLiteral("TRACKNUMBER"), QStringLiteral("-p"), QStringLiteral("title")};
     const Run text = velmora(QStringList{QStringLiteral("extract")} + selection + QStringList{fixture("audio/tagged.mp3")});
     QCOMPARE(text.exitCode, 0);
-    QCOMPARE(text.out, QStringLiteral("%1\n  MIME type: audio/mpeg\n  Types: Audio\n  Title: Test Tone\n  Track Number: 3\n").arg(fixture("audio/tagged.mp3")));
+    QCOMPARE(text.out, QStringLiteral("%1\n  Title: Test Tone\n  Track Number: 3\n").arg(fixture("audio/tagged.mp3")));
+    // A label, as the output shows it, names the property as well.
+    const Run byLabel = velmora(
+        {QStringLiteral("extract"), QStringLiteral("-p"), QStringLiteral("track number"), fixture("audio/tagged.mp3")});
+    QCOMPARE(byLabel.exitCode, 0);
+    QCOMPARE(byLabel.out, QStringLiteral("%1\n  Track Number: 3\n").arg(fixture("audio/tagged.mp3")));
 
     const Run json = velmora(QStringList{QStringLiteral("extract"), QStringLiteral("--formatted")} + selection
                              + QStringList{fixture("audio/tagged.mp3")});
@@ -834,6 +905,352 @@ void ToolTest::controlCharactersAreEscapedInText()
         return;
     QCOMPARE(set.exitCode, 0);
     QVERIFY2(set.out.contains(QStringLiteral("  Comment: bell\\x07\n")), qPrintable(set.out));
+}
+
+void ToolTest::coverGetTakesTheRole()
+{
+    // The fixture holds a PNG front cover and a JPEG back cover.
+    const QString out = m_dir.filePath(QStringLiteral("role.jpg"));
+    const Run back = velmora({QStringLiteral("cover"), QStringLiteral("get"), fixture("audio/tagged.mp3"), out,
+                              QStringLiteral("--role"), QStringLiteral("back-cover")});
+    QCOMPARE(back.exitCode, 0);
+    QCOMPARE(fileBytes(out), fixtureBytes("audio/cover-back.jpg"));
+    const Run front = velmora({QStringLiteral("cover"), QStringLiteral("get"), fixture("audio/tagged.mp3"), out});
+    QCOMPARE(front.exitCode, 0);
+    QCOMPARE(fileBytes(out), fixtureBytes("audio/cover-front.png"));
+    const Run missing = velmora({QStringLiteral("cover"), QStringLiteral("get"), fixture("audio/tagged.mp3"), out,
+                                 QStringLiteral("--role"), QStringLiteral("band-logo")});
+    QCOMPARE(missing.exitCode, 1);
+    QCOMPARE(missing.err,
+             QStringLiteral("velmora: %1: No embedded picture of role band-logo\n").arg(fixture("audio/tagged.mp3")));
+    QCOMPARE(fileBytes(out), fixtureBytes("audio/cover-front.png"));
+}
+
+void ToolTest::writeRefusesWhatItWouldChange_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("assignment");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("a rating above the top")
+        << "audio/tagged.mp3"
+        << "embeddedRating=11"
+        << "\"11\" is not a valid value for embeddedRating (a whole number from 0 to 10 expected).";
+    QTest::newRow("a negative rating")
+        << "audio/tagged.mp3"
+        << "embeddedRating=-5"
+        << "\"-5\" is not a valid value for embeddedRating (a whole number from 0 to 10 expected).";
+    QTest::newRow("a negative track number")
+        << "audio/tagged.mp3"
+        << "trackNumber=-1"
+        << "\"-1\" is not a valid value for trackNumber (a whole number from 0 to 2147483647 expected).";
+    QTest::newRow("a number too large for the type")
+        << "audio/tagged.mp3"
+        << "discNumber=99999999999"
+        << "\"99999999999\" is not a valid value for discNumber (a whole number from 0 to 2147483647 expected).";
+    QTest::newRow("a latitude beyond the pole")
+        << "image/photo.jpg"
+        << "photoGpsLatitude=200"
+        << "\"200\" is not a valid value for photoGpsLatitude (a number from -90 to 90 expected).";
+    QTest::newRow("a longitude beyond the date line")
+        << "image/photo.jpg"
+        << "photoGpsLongitude=-180.5"
+        << "\"-180.5\" is not a valid value for photoGpsLongitude (a number from -180 to 180 expected).";
+    QTest::newRow("an altitude that is no number")
+        << "image/photo.jpg"
+        << "photoGpsAltitude=high"
+        << "\"high\" is not a valid value for photoGpsAltitude (a number expected).";
+    QTest::newRow("a date in words")
+        << "image/photo.jpg"
+        << "photoDateTimeOriginal=yesterday"
+        << "\"yesterday\" is not a valid value for photoDateTimeOriginal (a date and time expected, as 2024-05-17, ";
+    QTest::newRow("a name without a value") << "audio/tagged.mp3"
+                                            << "title"
+                                            << "\"title\" gives no value; write name=value.";
+}
+
+// Refused before the file is touched, in one line naming the property and what it takes.
+void ToolTest::writeRefusesWhatItWouldChange()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QString, assignment);
+    QFETCH(QString, message);
+    const QString path = m_dir.filePath(QStringLiteral("refused-") + QFileInfo(fixture).fileName());
+    QFile::remove(path);
+    QVERIFY(QFile::copy(::fixture(fixture.toLatin1().constData()), path));
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    const QByteArray before = fileBytes(path);
+    const Run run = velmora({QStringLiteral("write"), path, assignment});
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.err.startsWith(QStringLiteral("velmora: ") + message) && run.err.count(QLatin1Char('\n')) == 1,
+             qPrintable(run.err));
+    QCOMPARE(fileBytes(path), before);
+}
+
+// The writer's status is the message: what it logs about the same failure is not repeated.
+void ToolTest::writeFailureIsToldOnce()
+{
+    const QString path = m_dir.filePath(QStringLiteral("damaged-once.jpg"));
+    QFile::remove(path);
+    QVERIFY(QFile::copy(fixture("image/damaged.jpg"), path));
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    const Run run = velmora({QStringLiteral("write"), path, QStringLiteral("title=Never")});
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.err, QStringLiteral("velmora: %1: The file is damaged or not of the type it appears to be\n").arg(path));
+    QCOMPARE(fileBytes(path), fixtureBytes("image/damaged.jpg"));
+}
+
+void ToolTest::failedStandardOutputIsAnError_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("extract") << QStringList{"extract", VELMORA_DATA_DIR "/audio/tagged.mp3"};
+    QTest::newRow("JSON") << QStringList{"extract", "--json", VELMORA_DATA_DIR "/audio/tagged.mp3"};
+    QTest::newRow("properties") << QStringList{"properties"};
+    QTest::newRow("help") << QStringList{"--help"};
+    QTest::newRow("a command's help") << QStringList{"help", "extract"};
+    QTest::newRow("a cover") << QStringList{"cover", "get", VELMORA_DATA_DIR "/audio/tagged.mp3"};
+}
+
+void ToolTest::failedStandardOutputIsAnError()
+{
+    QFETCH(QStringList, arguments);
+    if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+        QSKIP("no /dev/full");
+    const Run run = velmora(arguments, {}, Streams{{}, QStringLiteral("/dev/full")});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(QStringLiteral("No space left on device")) && run.err.count(QLatin1Char('\n')) == 1, qPrintable(run.err));
+}
+
+void ToolTest::readOnlyFilesAreRefused_data()
+{
+    QTest::addColumn<QStringList>("command");
+    QTest::newRow("write") << QStringList{"write", "FILE", "title=Never"};
+    QTest::newRow("cover set") << QStringList{"cover", "set", "FILE", fixture("audio/cover-back.jpg")};
+}
+
+// By the mode, for root too, although the system would let root write the file.
+void ToolTest::readOnlyFilesAreRefused()
+{
+    QFETCH(QStringList, command);
+    const QString path = m_dir.filePath(QStringLiteral("read-only.mp3"));
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QFile::remove(path);
+    QVERIFY(QFile::copy(fixture("audio/tagged.mp3"), path));
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    command.replaceInStrings(QStringLiteral("FILE"), path);
+    const Run run = velmora(command);
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.err, QStringLiteral("velmora: %1: The file is read-only\n").arg(path));
+    QCOMPARE(fileBytes(path), fixtureBytes("audio/tagged.mp3"));
+}
+
+void ToolTest::valuesForScripts()
+{
+    const QString song = fixture("audio/tagged.mp3");
+    // One line per property asked for, in that order; an empty line for one the file lacks.
+    const Run selected = velmora({QStringLiteral("extract"), QStringLiteral("--values"), QStringLiteral("-p"),
+                                  QStringLiteral("trackNumber"), QStringLiteral("-p"), QStringLiteral("width"),
+                                  QStringLiteral("-p"), QStringLiteral("Title"), song, song});
+    QCOMPARE(selected.exitCode, 0);
+    QCOMPARE(selected.out, QStringLiteral("3\n\nTest Tone\n3\n\nTest Tone\n"));
+    const Run every = velmora({QStringLiteral("extract"), QStringLiteral("--values"), song});
+    QCOMPARE(every.exitCode, 0);
+    QVERIFY2(every.out.startsWith(QStringLiteral("Fixtures\nVarious Artists\nAnn Example\n")), qPrintable(every.out));
+    // Warnings go where they do not mix with the values.
+    const QString noise = m_dir.filePath(QStringLiteral("values-noise.mp3"));
+    QVERIFY(writeFile(noise, QByteArray(100, '\x07')));
+    const Run warned = velmora(
+        {QStringLiteral("extract"), QStringLiteral("--values"), QStringLiteral("-p"), QStringLiteral("title"), noise});
+    QCOMPARE(warned.exitCode, 0);
+    QCOMPARE(warned.out, QStringLiteral("\n"));
+    QVERIFY2(warned.err.startsWith(QStringLiteral("velmora: %1: Cannot read the audio file").arg(noise)),
+             qPrintable(warned.err));
+}
+
+// "extract -" reads a file's bytes from standard input; its content settles the type.
+void ToolTest::standardInputIsAFile()
+{
+    const Run piped = velmora({QStringLiteral("extract"), QStringLiteral("--json"), QStringLiteral("-")}, {},
+                              Streams{fixtureBytes("audio/tagged.flac"), {}});
+    QCOMPARE(piped.exitCode, 0);
+    const QJsonObject fromInput = jsonLines(piped.out).value(0);
+    QCOMPARE(fromInput.value(QStringLiteral("path")).toString(), QStringLiteral("-"));
+    QCOMPARE(fromInput.value(QStringLiteral("mimetype")).toString(), QStringLiteral("audio/flac"));
+    const Run named = velmora({QStringLiteral("extract"), QStringLiteral("--json"), fixture("audio/tagged.flac")});
+    QCOMPARE(fromInput.value(QStringLiteral("properties")),
+             jsonLines(named.out).value(0).value(QStringLiteral("properties")));
+
+    const Run empty = velmora({QStringLiteral("extract"), QStringLiteral("-")});
+    QCOMPARE(empty.exitCode, 0);
+    QVERIFY2(empty.out.contains(QStringLiteral("Warning: The file is empty")), qPrintable(empty.out));
+}
+
+void ToolTest::textContinuationLinesAreIndented()
+{
+    const QString path = m_dir.filePath(QStringLiteral("lines.txt"));
+    QVERIFY(writeFile(path, "first line\nsecond line\n\nlast line\n"));
+    const Run run = velmora({QStringLiteral("extract"), QStringLiteral("--text"), path});
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.out.endsWith(QStringLiteral("\n  Text: first line\n    second line\n    \n    last line\n")),
+             qPrintable(run.out));
+}
+
+void ToolTest::userMetaDataShowsOnlyWhatIsThere()
+{
+    const QString directory = m_dir.filePath(QStringLiteral("tagged-directory"));
+    QVERIFY(QDir().mkpath(directory));
+    const Run bare = velmora({QStringLiteral("user"), directory});
+    QCOMPARE(bare.exitCode, 0);
+    QCOMPARE(bare.out, directory + QLatin1Char('\n'));
+    const Run set =
+        velmora({QStringLiteral("user"), QStringLiteral("--add-tag"), QStringLiteral("archive"), directory});
+    if (set.exitCode == 1 && set.err.contains(QStringLiteral("does not support extended attributes")))
+        QSKIP("no user extended attributes on the temporary directory's file system");
+    QCOMPARE(set.exitCode, 0);
+    QCOMPARE(set.out, QStringLiteral("%1\n  Tags: archive\n").arg(directory));
+}
+
+// Several options are set under one hold of the lock that writers take: nothing of
+// them lands while another holds it, all of them once it is released.
+void ToolTest::userChangesWaitForTheFileLock()
+{
+    const QString path = m_dir.filePath(QStringLiteral("locked.txt"));
+    QVERIFY(writeFile(path, "locked\n"));
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::flock(fd, LOCK_EX), 0);
+    QProcess run;
+    run.start(QStringLiteral(VELMORA_TOOL),
+              {QStringLiteral("user"), QStringLiteral("--rating"), QStringLiteral("6"), QStringLiteral("--comment"),
+               QStringLiteral("later"), path});
+    QVERIFY(run.waitForStarted());
+    const bool finishedEarly = run.waitForFinished(1000);
+    char value[16];
+    const bool ratingSetEarly =
+        getxattr(QFile::encodeName(path).constData(), "user.tirel.rating", value, sizeof value) >= 0;
+    ::close(fd);
+    QVERIFY(run.waitForFinished(60000));
+    if (run.exitCode() == 1 && run.readAllStandardError().contains("does not support extended attributes"))
+        QSKIP("no user extended attributes on the temporary directory's file system");
+    QVERIFY2(!finishedEarly && !ratingSetEarly, "changed while another held the file's lock");
+    QCOMPARE(run.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(run.readAllStandardOutput()),
+             QStringLiteral("%1\n  Rating: 6\n  Comment: later\n").arg(path));
+}
+
+void ToolTest::linksAtOutputNamesAreReplaced_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("extract --images") << "images";
+    QTest::newRow("cover get") << "cover";
+}
+
+// A link planted at the name the tool writes is replaced, not written through.
+void ToolTest::linksAtOutputNamesAreReplaced()
+{
+    QFETCH(QString, command);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString precious = dir.filePath(QStringLiteral("precious.txt"));
+    QVERIFY(writeFile(precious, "keep me\n"));
+    const QString song = dir.filePath(QStringLiteral("song.mp3"));
+    QVERIFY(QFile::copy(fixture("audio/tagged.mp3"), song));
+    const QString planted = command == QLatin1String("images")
+        ? dir.filePath(QStringLiteral("out/1-song.mp3-front-cover.png"))
+        : dir.filePath(QStringLiteral("cover.png"));
+    QVERIFY(QDir().mkpath(QFileInfo(planted).path()));
+    QVERIFY(QFile::link(precious, planted));
+    const Run run = command == QLatin1String("images")
+        ? velmora({QStringLiteral("extract"), QStringLiteral("--images"), dir.filePath(QStringLiteral("out")), song})
+        : velmora({QStringLiteral("cover"), QStringLiteral("get"), song, planted});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(fileBytes(precious), QByteArray("keep me\n"));
+    QVERIFY(!QFileInfo(planted).isSymLink());
+    QCOMPARE(fileBytes(planted), fixtureBytes("audio/cover-front.png"));
+    const QStringList left =
+        QDir(QFileInfo(planted).path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".velmora-"));
+    QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char(' '))));
+    // A directory given for pictures that is a file says why it cannot be one.
+    const Run notDirectory = velmora({QStringLiteral("extract"), QStringLiteral("--images"), precious, song});
+    QCOMPARE(notDirectory.exitCode, 1);
+    QCOMPARE(notDirectory.err,
+             QStringLiteral("velmora: %1: Cannot create the directory: Not a directory\n").arg(precious));
+}
+
+void ToolTest::typedArgumentsAreEscapedInMessages_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("shown");
+    const QString evil = QStringLiteral("x\x1b]0;owned\x07\x1b[2J");
+    const QString escaped = QStringLiteral("x\\x1b]0;owned\\x07\\x1b[2J");
+    QTest::newRow("an unknown command") << QStringList{evil} << escaped;
+    QTest::newRow("help for an unknown command") << QStringList{"help", evil} << escaped;
+    QTest::newRow("an unknown property to write") << QStringList{"write", "song.mp3", evil + "=1"} << escaped;
+    QTest::newRow("an unknown property to show") << QStringList{"extract", "-p", evil, "x"} << escaped;
+    QTest::newRow("an unknown picture role") << QStringList{"cover", "set", "a", "b", "--role", evil} << escaped;
+    QTest::newRow("an unknown option") << QStringList{"mime", "--" + evil, "x"} << escaped;
+    QTest::newRow("a value that is no number") << QStringList{"write", "song.mp3", "trackNumber=" + evil} << escaped;
+}
+
+void ToolTest::typedArgumentsAreEscapedInMessages()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, shown);
+    const Run run = velmora(arguments);
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.err.contains(shown), qPrintable(run.err));
+    QVERIFY2(!run.err.contains(QChar(0x1b)) && !run.err.contains(QChar(0x07)), qPrintable(run.err));
+}
+
+void ToolTest::pathsFromAList_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<bool>("nul");
+    QTest::newRow("a file, one name a line") << "file" << false;
+    QTest::newRow("standard input, NUL-separated") << "-" << true;
+}
+
+// The names a list gives read as the same names given as arguments, in the same order,
+// a name that holds a line break or is not UTF-8 included (with -0).
+void ToolTest::pathsFromAList()
+{
+    QFETCH(QString, source);
+    QFETCH(bool, nul);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVector<QByteArray> names{QFile::encodeName(fixture("audio/tagged.flac")),
+                              QFile::encodeName(fixture("po/hello.pot"))};
+    if (nul) {
+        names.append(QFile::encodeName(dir.path()) + "/two\nlines-\xe9.txt");
+        QVERIFY(writeRawNamedFile(names.last(), "text\n"));
+    }
+    QByteArray list;
+    for (const QByteArray &name : qAsConst(names)) {
+        list += name + (nul ? '\0' : '\n');
+    }
+    QStringList arguments{QStringLiteral("extract"), QStringLiteral("--json"), QStringLiteral("--files-from")};
+    Streams streams;
+    if (source == QLatin1String("file")) {
+        arguments.append(dir.filePath(QStringLiteral("list")));
+        QVERIFY(writeFile(arguments.last(), list));
+    } else {
+        arguments.append(QStringLiteral("-"));
+        streams.input = list;
+    }
+    if (nul) {
+        arguments.append(QStringLiteral("-0"));
+    }
+    const Run listed = velmora(arguments, {}, streams);
+    QCOMPARE(listed.exitCode, 0);
+    const QList<QJsonObject> lines = jsonLines(listed.out);
+    QCOMPARE(lines.size(), names.size());
+    const Run named = velmora(
+        {QStringLiteral("extract"), QStringLiteral("--json"), fixture("audio/tagged.flac"), fixture("po/hello.pot")});
+    QCOMPARE(lines.mid(0, 2), jsonLines(named.out));
+    if (nul) {
+        QCOMPARE(lines.at(2).value(QStringLiteral("path")).toString(),
+                 dir.path() + QStringLiteral("/two\nlines-\\xE9.txt"));
+        QCOMPARE(lines.at(2).value(QStringLiteral("mimetype")).toString(), QStringLiteral("text/plain"));
+    }
 }
 
 QTEST_GUILESS_MAIN(ToolTest)

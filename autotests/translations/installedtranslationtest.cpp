@@ -222,9 +222,9 @@ void InstalledTranslationTest::relativeDates()
 void InstalledTranslationTest::toolListsTranslatedProperties()
 {
     const QStringList lines = runTool({QStringLiteral("properties")}).split(QLatin1Char('\n'));
-    QVERIFY(lines.contains(text("author\tAutor\tQString\tindiziert", "author\tAuteur\tQString\tindexée")));
-    QVERIFY(lines.contains(text("translationLastAuthor\tLetzter Übersetzer\tQString\t-",
-                                "translationLastAuthor\tDernier traducteur\tQString\t-")));
+    QVERIFY(lines.contains(text("author\tAutor\tText\tindiziert", "author\tAuteur\ttexte\tindexée")));
+    QVERIFY(lines.contains(text("translationLastAuthor\tLetzter Übersetzer\tText\t-",
+                                "translationLastAuthor\tDernier traducteur\ttexte\t-")));
 
     const QString usage = runTool({QStringLiteral("--help")}).section(QLatin1Char('\n'), 0, 0);
     QCOMPARE(usage, text("Aufruf: velmora BEFEHL [OPTIONEN] [ARGUMENTE]", "Utilisation\u00a0: velmora COMMANDE [OPTIONS] [ARGUMENTS]"));
@@ -282,9 +282,10 @@ void InstalledTranslationTest::toolSpeaksNoEnglish()
     // Names stay as they are in every language: the program, its commands, what
     // the command line holds, the values the tool reads, a few international terms.
     QSet<QString> names = wordsOf(arguments.join(QLatin1Char(' ')), Options::Kept) + QSet<QString>(values.cbegin(), values.cend());
-    names += {QStringLiteral("velmora"), QStringLiteral("extract"), QStringLiteral("mime"), QStringLiteral("user"), QStringLiteral("write"),
-              QStringLiteral("cover"), QStringLiteral("get"), QStringLiteral("set"), QStringLiteral("plugins"), QStringLiteral("properties"),
-              QStringLiteral("JSON"), QStringLiteral("MIME"), QStringLiteral("URL"), QStringLiteral("TEXT")};
+    names += {QStringLiteral("velmora"), QStringLiteral("extract"),    QStringLiteral("mime"), QStringLiteral("user"),
+              QStringLiteral("write"),   QStringLiteral("cover"),      QStringLiteral("get"),  QStringLiteral("set"),
+              QStringLiteral("plugins"), QStringLiteral("properties"), QStringLiteral("help"), QStringLiteral("NUL"),
+              QStringLiteral("JSON"),    QStringLiteral("MIME"),       QStringLiteral("URL"),  QStringLiteral("TEXT")};
     const QStringList englishLines = english.split(QLatin1Char('\n'));
     QStringList englishCollapsed;
     for (const QString &line : englishLines) {

@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QThread>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -488,6 +490,92 @@ private Q_SLOTS:
         QCOMPARE(second.userComment(), QString());
         first.setUserComment(QStringLiteral("seen by both"));
         QCOMPARE(second.userComment(), QStringLiteral("seen by both"));
+    }
+
+    // Every setter, and a group of changes through update(), waits for the lock the
+    // writers hold while they carry the attributes over to a new version of the
+    // file: set meanwhile, a value would land on the version about to be replaced.
+    void changesWaitForTheFileLock_data()
+    {
+        addEveryField();
+        QTest::newRow("rating and comment in one update") << -1;
+    }
+
+    void changesWaitForTheFileLock()
+    {
+        QFETCH(int, field);
+        const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::flock(fd, LOCK_EX), 0);
+        QAtomicInt released(0);
+        QThread *holder = QThread::create([&]() {
+            QThread::msleep(300);
+            released.storeRelease(1);
+            ::flock(fd, LOCK_UN);
+        });
+        holder->start();
+        UserMetaData metaData(m_path);
+        UserMetaData::Status status;
+        if (field < 0) {
+            status = metaData.update([](UserMetaData &locked) {
+                const UserMetaData::Status rating = locked.setRating(4);
+                return rating == UserMetaData::StatusOk ? locked.setUserComment(QStringLiteral("grouped")) : rating;
+            });
+        } else {
+            status = write(metaData, Field(field), QStringLiteral("7"));
+        }
+        const bool waited = released.loadAcquire();
+        holder->wait();
+        delete holder;
+        ::close(fd);
+        QCOMPARE(status, UserMetaData::StatusOk);
+        QVERIFY2(waited, "changed while another held the file's lock");
+        if (field < 0) {
+            QCOMPARE(metaData.rating(), 4);
+            QCOMPARE(metaData.userComment(), QStringLiteral("grouped"));
+        }
+    }
+
+    // Threads adding and removing tags at once, each through an object of its own,
+    // lose none of the others' changes.
+    void concurrentTagChangesKeepEveryTag()
+    {
+        UserMetaData(m_path).setTags({QStringLiteral("doomed")});
+        QVector<QThread *> threads;
+        for (int t = 0; t < 4; ++t) {
+            threads.append(QThread::create([this, t]() {
+                UserMetaData metaData(m_path);
+                for (int i = 0; i < 10; ++i) {
+                    metaData.addTag(QStringLiteral("t%1-%2").arg(t).arg(i));
+                    metaData.addTag(QStringLiteral("t%1-%2").arg(t).arg(i)); // a tag the file has is not added twice
+                }
+                metaData.removeTag(QStringLiteral("doomed"));
+            }));
+            threads.last()->start();
+        }
+        for (QThread *thread : qAsConst(threads)) {
+            thread->wait();
+            delete thread;
+        }
+        QStringList tags = UserMetaData(m_path).tags();
+        QCOMPARE(tags.size(), 40);
+        QVERIFY(!tags.contains(QStringLiteral("doomed")));
+        tags.removeDuplicates();
+        QCOMPARE(tags.size(), 40);
+        QCOMPARE(UserMetaData(m_path).addTag(QStringLiteral("a,b")), UserMetaData::StatusOtherError);
+        QCOMPARE(UserMetaData(m_path).removeTag(QStringLiteral("never there")), UserMetaData::StatusOk);
+    }
+
+    // A status is told to the user in words: every failure in words of its own.
+    void statusesHaveTexts()
+    {
+        QVERIFY(UserMetaData::statusText(UserMetaData::StatusOk).isEmpty());
+        QStringList texts;
+        for (int status = UserMetaData::StatusFileNotFound; status <= UserMetaData::StatusLocked; ++status) {
+            const QString text = UserMetaData::statusText(UserMetaData::Status(status));
+            QVERIFY2(!text.isEmpty() && !texts.contains(text), qPrintable(text));
+            texts.append(text);
+        }
     }
 
     // Another thread keeps replacing the value with a short and a much longer

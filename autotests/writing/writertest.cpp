@@ -66,6 +66,32 @@ public:
     int reportedWrites = 0;
 };
 
+// A plug-in that says what it stores: the title and the artist of MP3 files.
+class TitleWriter : public WriterPlugin, public WritablePropertiesInterface
+{
+    Q_OBJECT
+    Q_INTERFACES(Velmora::WriterPlugin Velmora::WritablePropertiesInterface)
+public:
+    TitleWriter()
+        : WriterPlugin(nullptr)
+    {
+    }
+
+    QStringList mimetypes() const override
+    {
+        return {QStringLiteral("audio/mpeg")};
+    }
+    void write(const WriteData &) override
+    {
+    }
+    QList<Property::Property> writableProperties(const QString &mimetype) const override
+    {
+        if (mimetype != QLatin1String("audio/mpeg"))
+            return {};
+        return {Property::Title, Property::Artist};
+    }
+};
+
 Writer writerFor(WriterPlugin *plugin, Writer::WriterPluginOwnership ownership)
 {
     return WriterCollectionPrivate::makeWriter(plugin, ownership);
@@ -142,6 +168,50 @@ private Q_SLOTS:
         QCOMPARE(plugin.receivedCopy->inputMimetype(), data.inputMimetype());
         QVERIFY(*plugin.receivedCopy == data);
         QCOMPARE(plugin.receivedCopy->imageData(), data.imageData());
+    }
+
+    void unwrittenPropertiesAreNamed_data()
+    {
+        QTest::addColumn<QString>("mimetype");
+        QTest::addColumn<QList<int>>("given");
+        QTest::addColumn<QList<int>>("unwritten");
+        QTest::newRow("everything storable")
+            << "audio/mpeg" << QList<int>{Property::Title, Property::Artist} << QList<int>{};
+        QTest::newRow("a width for an MP3, given twice")
+            << "audio/mpeg" << QList<int>{Property::Title, Property::Width, Property::Width, Property::Height}
+            << QList<int>{Property::Width, Property::Height};
+        QTest::newRow("a type the writer does not serve")
+            << "audio/flac" << QList<int>{Property::Title} << QList<int>{Property::Title};
+    }
+
+    void unwrittenPropertiesAreNamed()
+    {
+        QFETCH(QString, mimetype);
+        QFETCH(QList<int>, given);
+        QFETCH(QList<int>, unwritten);
+        TitleWriter plugin;
+        Writer writer = writerFor(&plugin, Writer::NotOwnedByWriter);
+        WriteData data(QStringLiteral("/music/a"), mimetype);
+        for (int property : qAsConst(given))
+            data.add(Property::Property(property), QStringLiteral("x"));
+        writer.write(data);
+        QList<int> named;
+        for (Property::Property property : writer.unwrittenProperties())
+            named.append(property);
+        QCOMPARE(named, unwritten);
+        // Each write replaces what the one before left unwritten.
+        writer.write(WriteData(QStringLiteral("/music/a"), mimetype));
+        QVERIFY(writer.unwrittenProperties().isEmpty());
+    }
+
+    void pluginsThatDoNotTellLeaveNothingUnwritten()
+    {
+        FakeWriter plugin;
+        Writer writer = writerFor(&plugin, Writer::NotOwnedByWriter);
+        WriteData data(QStringLiteral("/music/a.mp3"), QStringLiteral("audio/mpeg"));
+        data.add(Property::Width, 100);
+        writer.write(data);
+        QVERIFY(writer.unwrittenProperties().isEmpty());
     }
 
     void writerWithoutPluginIsHarmless()

@@ -1,5 +1,5 @@
 // Retitles a file through the writers of its type, after checking that they store
-// a title at all, and rates it in its extended attributes.
+// a title at all, and rates it in its extended attributes; says why when it cannot.
 #include <velmora/velmora.h>
 
 #include <QCoreApplication>
@@ -36,8 +36,18 @@ int main(int argc, char **argv)
     data.add(Property::Title, title);
     for (Writer *writer : found) {
         writer->write(data);
+        // A failure leaves the file as it was; status() says why.
+        const WriteStatus status = writer->status();
+        if (status.isFailure()) {
+            QTextStream(stderr) << path << ": " << status.errorString() << '\n';
+            return 1;
+        }
     }
 
-    UserMetaData(path).setRating(8);
+    const UserMetaData::Status rated = UserMetaData(path).setRating(8);
+    if (rated != UserMetaData::StatusOk) {
+        QTextStream(stderr) << path << ": " << UserMetaData::statusText(rated) << '\n';
+        return 1;
+    }
     return 0;
 }

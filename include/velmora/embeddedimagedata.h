@@ -1,6 +1,11 @@
 #ifndef VELMORA_EMBEDDEDIMAGEDATA_H
 #define VELMORA_EMBEDDEDIMAGEDATA_H
 
+/**
+ * @file embeddedimagedata.h
+ * Embedded pictures (cover art): EmbeddedImageData reads and writes them through the extractors and writers.
+ */
+
 #include <velmora/velmora_export.h>
 #include <velmora/writestatus.h>
 
@@ -65,19 +70,21 @@ public:
     virtual ~EmbeddedImageData();
 
     /**
-     * The MIME types for which embedded images are offered, the same list for
-     * every object. Informative only: imageData() and writeImageData() hand a
-     * file of any type to whatever serves it.
+     * The MIME types into which a writer found now embeds pictures (one that
+     * implements WritableImagesInterface and names a role for the type), sorted,
+     * each once; the same list for every object. Like the other calls it finds
+     * the writers anew, loading every writer plug-in. Informative only:
+     * imageData() and writeImageData() hand a file of any type to whatever serves it.
      */
     QStringList mimeTypes() const;
 
     /**
-     * The pictures found in the file at @p filePath, by role. The file's MIME type
-     * comes from its name and content; every extractor of that type runs, asked
-     * for images only, and the pictures of the last one that reported any are
-     * returned whole. @p types is not used to narrow the answer: every role
-     * found comes back. Empty when no extractor serves the type, the file is
-     * missing, or no picture is found.
+     * The pictures of the roles in @p types found in the file at @p filePath, by
+     * role. The file's MIME type comes from its name and content; every extractor
+     * of that type runs, asked for images only, and the pictures of the wanted
+     * roles from the last one that reported any of them are returned. Empty when
+     * no extractor serves the type, the file is missing, no picture of a wanted
+     * role is found, or @p types is empty.
      */
     QMap<ImageType, QByteArray> imageData(const QString &filePath, ImageTypes types) const;
 

@@ -1,6 +1,11 @@
 #ifndef VELMORA_EXTRACTION_H
 #define VELMORA_EXTRACTION_H
 
+/**
+ * @file extraction.h
+ * Extraction: results, extractor plug-ins, extractors and their collection, and propertiesInTableOrder().
+ */
+
 #include <velmora/embeddedimagedata.h>
 #include <velmora/velmora_export.h>
 #include <velmora/vocabulary.h>
@@ -89,6 +94,19 @@ public:
     void addImageData(QMap<EmbeddedImageData::ImageType, QByteArray> &&images);
     /// The images reported last, by role.
     QMap<EmbeddedImageData::ImageType, QByteArray> imageData() const;
+
+    /**
+     * Records why the file could not be read, or not completely: an English
+     * sentence without the file's name ("Cannot read the audio file"), the one
+     * the extractor also logs in the category "ox.velmora". So a caller tells
+     * "nothing found" (no warning) from "could not read" without reading logs.
+     * Extractors of the library and its shipped plug-ins report here; a plug-in
+     * that does not is still served, its failures only logged. The same text
+     * given twice is kept once.
+     */
+    void addWarning(const QString &warning);
+    /// What addWarning() recorded, oldest first; empty when the extractors met no problem.
+    QStringList warnings() const;
 
     /// Reports a piece of the file's plain text.
     virtual void append(const QString &text) = 0;
@@ -257,6 +275,13 @@ public:
      * Loads the plug-ins it returns and drops those that fail from the index, so it
      * changes the collection although const. The collection keeps ownership: the
      * pointers stay valid for its life and must not be deleted.
+     *
+     * The match is exact: an alias finds nothing ("audio/mp3" none of what
+     * "audio/mpeg" finds), nor does an empty type (a SimpleExtractionResult's
+     * default). Ask with the canonical name, which
+     * QMimeDatabase().mimeTypeForName(alias).name() gives, or take the type
+     * from the file (MimeUtils::strictMimeType()). An empty list means that no
+     * extractor serves the type, not that the file holds nothing.
      */
     QList<Extractor *> fetchExtractors(const QString &mimetype) const;
     /// Every extractor whose plug-in is or can be loaded, in the order found; owned by the collection.

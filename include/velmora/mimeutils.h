@@ -1,6 +1,11 @@
 #ifndef VELMORA_MIMEUTILS_H
 #define VELMORA_MIMEUTILS_H
 
+/**
+ * @file mimeutils.h
+ * MimeUtils::strictMimeType(), the MIME type of a file from its name and content together.
+ */
+
 #include <velmora/velmora_export.h>
 
 #include <QMimeDatabase>
@@ -9,6 +14,7 @@
 
 namespace Velmora
 {
+/// The strict MIME type helper.
 namespace MimeUtils
 {
 /**

@@ -1,6 +1,11 @@
 #ifndef VELMORA_USERMETADATA_H
 #define VELMORA_USERMETADATA_H
 
+/**
+ * @file usermetadata.h
+ * UserMetaData: tags, rating, comment and origin in a file's extended attributes.
+ */
+
 #include <velmora/velmora_export.h>
 
 #include <QFlags>
@@ -8,6 +13,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 namespace Velmora
@@ -31,6 +37,15 @@ class UserMetaDataPrivate;
  * succeeds), and otherwise say why not; a write the file system refuses leaves
  * the file as it was. Nothing is logged.
  *
+ * Every setter takes an exclusive advisory lock (flock) on the file while it
+ * writes, the lock the library's writers hold while they carry the attributes
+ * over to a new version of the file and put it in place; so an attribute set
+ * while a writer replaces the file is never lost. update() holds the lock
+ * across several changes, addTag() and removeTag() across reading and writing
+ * the tags. A file that cannot be opened for the lock (no read permission) is
+ * changed without it; one that stays locked by another program for ten
+ * seconds answers StatusLocked.
+ *
  * A UserMetaData is a value owned by its caller. Distinct objects may be used
  * from distinct threads; one object is used by one thread at a time.
  */
@@ -50,6 +65,8 @@ public:
         StatusNoSpace = 4,
         /// Any other failure.
         StatusOtherError = 5,
+        /// The file stayed locked by another program changing it.
+        StatusLocked = 6,
     };
 
     /// The attributes that queryAttributes() asks about and answers with.
@@ -78,6 +95,9 @@ public:
     UserMetaData &operator=(const UserMetaData &other);
     virtual ~UserMetaData();
 
+    /// A translated description of @p status, for a message to the user; empty for StatusOk.
+    static QString statusText(Status status);
+
     /// The path given to the constructor.
     QString filePath() const;
 
@@ -92,6 +112,15 @@ public:
     QStringList tags() const;
     /// An empty list removes the tags.
     Status setTags(const QStringList &tags);
+    /**
+     * Adds @p tag unless the file has it already, reading and writing the tags
+     * under the file's lock, so that concurrent additions and removals (by
+     * other threads or programs that lock the same way) lose nothing. An empty
+     * tag, or one holding ",", is refused with StatusOtherError.
+     */
+    Status addTag(const QString &tag);
+    /// Removes every occurrence of @p tag under the file's lock, as addTag() adds one; a tag the file lacks succeeds.
+    Status removeTag(const QString &tag);
 
     /// The rating; 0 when there is none or its text is not a decimal integer.
     int rating() const;
@@ -142,6 +171,15 @@ public:
      * and a list of names too large to be read.
      */
     Attributes queryAttributes(Attributes attributes) const;
+
+    /**
+     * Calls @p changes with this object while holding the file's lock once for
+     * all of them: the setters it calls on this object do not lock again, and
+     * nobody who locks the file sees the group half done. Answers what
+     * @p changes answers, or StatusLocked without calling it. The changes
+     * themselves are not undone when one of them fails.
+     */
+    Status update(const std::function<Status(UserMetaData &)> &changes);
 
 private:
     std::unique_ptr<UserMetaDataPrivate> d;

@@ -1,18 +1,33 @@
 #ifndef VELMORA_VOCABULARY_H
 #define VELMORA_VOCABULARY_H
 
+/**
+ * @file vocabulary.h
+ * The vocabulary: the Property and Type enumerations, PropertyInfo and TypeInfo.
+ *
+ * Labels and formatted values are in the language of the current locale, as
+ * gettext picks it from the environment (LANGUAGE, LC_ALL, LC_MESSAGES, LANG)
+ * once the program has set its locale up: constructing a QCoreApplication does
+ * (it calls setlocale()); a program without one calls setlocale(LC_ALL, "")
+ * itself before asking for a label. Until then labels are in English.
+ */
+
 #include <velmora/velmora_export.h>
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
 #include <memory>
 
+/// Everything the library offers.
 namespace Velmora
 {
+/// The metadata properties, with their names known to the meta-object system.
 namespace Property
 {
+Q_NAMESPACE_EXPORT(VELMORA_EXPORT)
 /**
  * The metadata properties. Each enumerator is the property's name with its
  * first letter in upper case (Property::AlbumArtist is "albumArtist");
@@ -100,10 +115,14 @@ enum Property : qint32 {
     ReplayGainTrackGain,
     Description, // 78
 };
+// qDebug() prints "Velmora::Property::Title", QML and QMetaEnum know the names.
+Q_ENUM_NS(Property)
 }
 
+/// The coarse file types, with their names known to the meta-object system.
 namespace Type
 {
+Q_NAMESPACE_EXPORT(VELMORA_EXPORT)
 /// The coarse file types. Type::Empty stands for no type.
 enum Type : qint32 {
     Empty = 0,
@@ -117,6 +136,7 @@ enum Type : qint32 {
     Text,
     Folder,
 };
+Q_ENUM_NS(Type)
 }
 
 struct PropertyRow;

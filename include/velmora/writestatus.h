@@ -1,6 +1,11 @@
 #ifndef VELMORA_WRITESTATUS_H
 #define VELMORA_WRITESTATUS_H
 
+/**
+ * @file writestatus.h
+ * WriteStatus, how a write went.
+ */
+
 #include <velmora/velmora_export.h>
 
 #include <QSharedDataPointer>

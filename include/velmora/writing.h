@@ -1,6 +1,11 @@
 #ifndef VELMORA_WRITING_H
 #define VELMORA_WRITING_H
 
+/**
+ * @file writing.h
+ * Writing: write data, writer plug-ins, writers and their collection.
+ */
+
 #include <velmora/embeddedimagedata.h>
 #include <velmora/extraction.h>
 #include <velmora/velmora_export.h>
@@ -129,6 +134,21 @@ public:
     virtual QList<Property::Property> writableProperties(const QString &mimetype) const = 0;
 };
 
+/**
+ * Optional interface of a writer plug-in that embeds pictures (cover art) from
+ * WriteData::imageData(), so that EmbeddedImageData::mimeTypes() and applications
+ * know where a picture can go. A plug-in derives from WriterPlugin and this class
+ * and lists both in Q_INTERFACES; Writer finds it with qobject_cast. Plug-ins
+ * without it are taken to store no pictures.
+ */
+class VELMORA_EXPORT WritableImagesInterface
+{
+public:
+    virtual ~WritableImagesInterface();
+    /// The picture roles write() stores into files of @p mimetype; none for a type not served.
+    virtual EmbeddedImageData::ImageTypes writableImageTypes(const QString &mimetype) const = 0;
+};
+
 class WriterCollection;
 struct WriterCollectionPrivate;
 struct WriterPrivate;
@@ -177,6 +197,19 @@ public:
      * WritablePropertiesInterface; otherwise empty, with *@p known (when given) set to false.
      */
     QList<Property::Property> writableProperties(const QString &mimetype, bool *known = nullptr) const;
+    /**
+     * The picture roles the plug-in stores into files of @p mimetype, when it
+     * implements WritableImagesInterface; otherwise none.
+     */
+    EmbeddedImageData::ImageTypes writableImageTypes(const QString &mimetype) const;
+    /**
+     * The properties of the latest write()'s data that the plug-in does not store
+     * into files of the data's MIME type (by writableProperties()), in the order
+     * of the data, each once: a status of Ok says only that the rest was written.
+     * Empty when every property can be stored, when the plug-in does not tell
+     * what it stores, and before any write.
+     */
+    QList<Property::Property> unwrittenProperties() const;
 
 private:
     std::unique_ptr<WriterPrivate> d;
@@ -217,5 +250,6 @@ private:
 Q_DECLARE_INTERFACE(Velmora::WriterPlugin, VELMORA_WRITER_PLUGIN_IID)
 Q_DECLARE_INTERFACE(Velmora::WriterStatusInterface, "org.ox.velmora.WriterStatusInterface")
 Q_DECLARE_INTERFACE(Velmora::WritablePropertiesInterface, "org.ox.velmora.WritablePropertiesInterface")
+Q_DECLARE_INTERFACE(Velmora::WritableImagesInterface, "org.ox.velmora.WritableImagesInterface")
 
 #endif

@@ -9,6 +9,7 @@
 #include <velmora/extraction.h>
 
 #include <taglib/audioproperties.h>
+#include <taglib/mpcfile.h>
 #include <taglib/tfile.h>
 #include <taglib/tfilestream.h>
 #include <taglib/tpropertymap.h>
@@ -25,7 +26,7 @@ namespace Velmora
 class AudioExtractor : public ExtractorPlugin
 {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID VELMORA_EXTRACTOR_PLUGIN_IID FILE "audioextractor.json")
+    Q_PLUGIN_METADATA(IID VELMORA_EXTRACTOR_PLUGIN_IID FILE "audio.json")
     Q_INTERFACES(Velmora::ExtractorPlugin)
 
 public:
@@ -91,7 +92,22 @@ void AudioExtractor::extract(ExtractionResult *result)
         extractFile(result);
     } catch (...) {
         qCWarning(VELMORA_LOG) << "Cannot read the audio file" << result->inputUrl() << result->inputMimetype();
+        result->addWarning(QStringLiteral("Cannot read the audio file"));
     }
+}
+
+namespace
+{
+// Whether the properties TagLib read describe a stream at all. Musepack's reader takes
+// any bytes for a stream of the oldest versions: a version number outside them is noise.
+bool hasAudioStream(const TagLib::AudioProperties *properties)
+{
+    if (!properties || properties->sampleRate() <= 0 || properties->channels() <= 0) {
+        return false;
+    }
+    const auto *musepack = dynamic_cast<const TagLib::MPC::Properties *>(properties);
+    return !musepack || (musepack->mpcVersion() >= 4 && musepack->mpcVersion() <= 8);
+}
 }
 
 void AudioExtractor::extractFile(ExtractionResult *result) const
@@ -115,7 +131,14 @@ void AudioExtractor::extractFile(ExtractionResult *result) const
     const std::unique_ptr<TagLib::File> file = AudioTags::openAudioFile(format, &stream, wantMetaData);
     if (!file) {
         qCWarning(VELMORA_LOG) << "Cannot read the audio file" << path << result->inputMimetype();
+        result->addWarning(QStringLiteral("Cannot read the audio file"));
         return;
+    }
+    // TagLib takes almost any bytes for some of its formats (MPEG, WAV, AIFF...): without
+    // an audio stream the file is not what its type says, whatever tags it holds.
+    if (wantMetaData && !hasAudioStream(file->audioProperties())) {
+        qCWarning(VELMORA_LOG) << "Cannot read the audio file" << path << result->inputMimetype();
+        result->addWarning(QStringLiteral("Cannot read the audio file"));
     }
     if (wantMetaData) {
         result->addType(Type::Audio);

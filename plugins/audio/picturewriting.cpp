@@ -200,5 +200,25 @@ void writePictures(TagLib::File *file, const QMap<EmbeddedImageData::ImageType, 
     else if (TagLib::APE::Tag *ape = primaryApeTag(file))
         writeApe(ape, pictures);
 }
+
+EmbeddedImageData::ImageTypes everyPictureRole()
+{
+    EmbeddedImageData::ImageTypes roles;
+    for (int type = 0; type <= 20; ++type)
+        roles |= imageTypeForPictureType(type);
+    return roles;
+}
+
+EmbeddedImageData::ImageTypes writablePictureRoles(AudioFormat format)
+{
+    switch (format) {
+    case AudioFormat::Unknown:
+        return {};
+    case AudioFormat::Mp4:
+        return EmbeddedImageData::FrontCover;
+    default:
+        return everyPictureRole();
+    }
+}
 }
 }

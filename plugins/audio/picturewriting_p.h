@@ -1,6 +1,8 @@
 #ifndef VELMORA_PICTUREWRITING_P_H
 #define VELMORA_PICTUREWRITING_P_H
 
+#include "taglibformats_p.h"
+
 #include <velmora/embeddedimagedata.h>
 
 #include <QByteArray>
@@ -23,6 +25,11 @@ namespace AudioTags
  * is written there, as the first cover. Empty pictures are skipped.
  */
 void writePictures(TagLib::File *file, const QMap<EmbeddedImageData::ImageType, QByteArray> &images);
+
+/// Every role writePictures() stores into some format.
+EmbeddedImageData::ImageTypes everyPictureRole();
+/// The roles writePictures() stores into files of @p format: MP4's front cover alone, none for Unknown.
+EmbeddedImageData::ImageTypes writablePictureRoles(AudioFormat format);
 }
 }
 

@@ -7,6 +7,7 @@
 #include "errorstatus_p.h"
 #include "filereplacement_p.h"
 #include "logging_p.h"
+#include "writerpluginbase_p.h"
 
 #include <velmora/writing.h>
 
@@ -40,22 +41,24 @@ namespace Velmora
  * of the file beside it, through a stream that catches every failed write; only
  * a completely written copy replaces the original (see FileReplacement).
  */
-class TagLibWriter : public WriterPlugin, public WriterStatusInterface, public WritablePropertiesInterface
+class TagLibWriter : public WriterPluginBase
 {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID VELMORA_WRITER_PLUGIN_IID FILE "taglibwriter.json")
-    Q_INTERFACES(Velmora::WriterPlugin Velmora::WriterStatusInterface Velmora::WritablePropertiesInterface)
 
 public:
     explicit TagLibWriter(QObject *parent = nullptr);
 
-    QStringList mimetypes() const override;
-    void write(const WriteData &data) override;
-    WriteStatus writeWithStatus(const WriteData &data) override;
     QList<Property::Property> writableProperties(const QString &mimetype) const override;
+    EmbeddedImageData::ImageTypes writableImageTypes(const QString &mimetype) const override;
+    /// Success without touching the file when nothing at all is given; else as the base writes.
+    WriteStatus writeWithStatus(const WriteData &data) override;
+
+protected:
+    WriteStatus writeFile(const WriteData &data) override;
 
 private:
-    WriteStatus writeFile(const WriteData &data) const;
+    WriteStatus replaceFile(const WriteData &data) const;
 };
 
 namespace
@@ -151,14 +154,10 @@ TagLib::ID3v2::Version id3v2VersionOf(TagLib::File *file)
 }
 
 TagLibWriter::TagLibWriter(QObject *parent)
-    : WriterPlugin(parent)
+    : WriterPluginBase(AudioTags::supportedMimeTypes(), AudioTags::everyWritableProperty(),
+                       AudioTags::everyPictureRole(), parent)
 {
     AudioTags::prepareTagLib();
-}
-
-QStringList TagLibWriter::mimetypes() const
-{
-    return AudioTags::supportedMimeTypes();
 }
 
 QList<Property::Property> TagLibWriter::writableProperties(const QString &mimetype) const
@@ -167,19 +166,25 @@ QList<Property::Property> TagLibWriter::writableProperties(const QString &mimety
     return format == AudioTags::AudioFormat::Unknown ? QList<Property::Property>() : AudioTags::writableProperties(format);
 }
 
-void TagLibWriter::write(const WriteData &data)
+EmbeddedImageData::ImageTypes TagLibWriter::writableImageTypes(const QString &mimetype) const
 {
-    writeWithStatus(data);
+    return AudioTags::writablePictureRoles(formatFor(mimetype));
 }
 
 WriteStatus TagLibWriter::writeWithStatus(const WriteData &data)
 {
+    if (data.properties().isEmpty() && data.imageData().isEmpty())
+        return WriteStatus();
+    return WriterPluginBase::writeWithStatus(data);
+}
+
+WriteStatus TagLibWriter::writeFile(const WriteData &data)
+{
     // Hostile files may make TagLib allocate beyond what is available; nothing may leave
     // the plug-in, and the copy it was editing is dropped with the replacement.
     try {
-        return writeFile(data);
+        return replaceFile(data);
     } catch (...) {
-        qCWarning(VELMORA_LOG) << "Writing failed" << data.inputUrl();
         return WriteStatus(WriteStatus::Failed);
     }
 }
@@ -204,7 +209,7 @@ WriteStatus editCopy(FileReplacement &replacement, AudioTags::AudioFormat format
         if (!file || !hasAudio(file.get()))
             return WriteStatus(WriteStatus::InvalidFile);
         const TagLib::ID3v2::Version version = id3v2VersionOf(file.get());
-        if (AudioTags::hasWritableProperties(properties))
+        if (containsAny(properties, AudioTags::everyWritableProperty()))
             AudioTags::writeTags(file.get(), properties);
         AudioTags::writePictures(file.get(), data.imageData());
         if (!save(file.get(), version) && stream.error() == 0)
@@ -217,14 +222,8 @@ WriteStatus editCopy(FileReplacement &replacement, AudioTags::AudioFormat format
 }
 }
 
-WriteStatus TagLibWriter::writeFile(const WriteData &data) const
+WriteStatus TagLibWriter::replaceFile(const WriteData &data) const
 {
-    const PropertyValueMap properties = data.properties();
-    const QMap<EmbeddedImageData::ImageType, QByteArray> images = data.imageData();
-    if (properties.isEmpty() && images.isEmpty())
-        return WriteStatus();
-    if (!AudioTags::hasWritableProperties(properties) && images.isEmpty())
-        return WriteStatus(WriteStatus::NotSupported);
     const QString path = data.inputUrl();
     const QFileInfo info(path);
     if (!info.exists())
@@ -250,7 +249,7 @@ WriteStatus TagLibWriter::writeFile(const WriteData &data) const
         return edited;
     }
     if (!replacement.commit()) {
-        qCWarning(VELMORA_LOG) << "Saving failed" << path << replacement.errorString();
+        qCDebug(VELMORA_LOG) << "Saving failed" << path << replacement.errorString();
         return replacement.status();
     }
     return WriteStatus();

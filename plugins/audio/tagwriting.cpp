@@ -196,13 +196,17 @@ QList<Property::Property> writableProperties(AudioFormat format)
     return properties;
 }
 
-bool hasWritableProperties(const PropertyValueMap &values)
+const QList<Property::Property> &everyWritableProperty()
 {
-    for (int i = 0; i < tagKeyCount; ++i) {
-        if (isWritable(tagKeys[i]) && values.contains(tagKeys[i].property))
-            return true;
-    }
-    return false;
+    static const QList<Property::Property> properties = [] {
+        QList<Property::Property> writable;
+        for (int i = 0; i < tagKeyCount; ++i) {
+            if (isWritable(tagKeys[i]))
+                writable.append(tagKeys[i].property);
+        }
+        return writable;
+    }();
+    return properties;
 }
 
 TagLib::ID3v2::Tag *primaryId3v2Tag(TagLib::File *file)

@@ -21,8 +21,8 @@ namespace AudioTags
 /// The properties writeTags() stores into files of @p format, in the order of the field table.
 QList<Property::Property> writableProperties(AudioFormat format);
 
-/// Whether @p values hold a property that writeTags() stores.
-bool hasWritableProperties(const PropertyValueMap &values);
+/// Every property that writeTags() stores into some format, in the order of the field table.
+const QList<Property::Property> &everyWritableProperty();
 
 /**
  * The ID3v2 tag that holds the tags of @p file when its format keeps them there

@@ -275,6 +275,7 @@ public:
         const QString opfPath = package.isValid() ? packagePath(package) : QString();
         if (opfPath.isEmpty() || !package.contains(opfPath)) {
             qCWarning(VELMORA_LOG) << "Not a readable EPUB package" << result->inputUrl();
+            result->addWarning(QStringLiteral("Not a readable EPUB package"));
             return;
         }
         report.addType(Type::Document);

@@ -124,15 +124,6 @@ const QList<Property::Property> &writableProperties()
     return properties;
 }
 
-bool hasWritableProperties(const PropertyValueMap &properties)
-{
-    for (Property::Property property : writableProperties()) {
-        if (properties.contains(property))
-            return true;
-    }
-    return false;
-}
-
 PackageMetadataWriting::Target targetFor(const ZipPackage &package, const PropertyValueMap &p)
 {
     Target target{packageDocument(package), Element{OpfNs, QStringLiteral("metadata"), QStringLiteral("opf")}, {}};

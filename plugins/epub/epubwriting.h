@@ -9,8 +9,6 @@ namespace EpubWriting
 {
 /// The properties a book stores, in table order.
 const QList<Property::Property> &writableProperties();
-/// Whether @p properties holds a value a book can store.
-bool hasWritableProperties(const PropertyValueMap &properties);
 /// The package document of @p package and how @p properties change it.
 PackageMetadataWriting::Target targetFor(const ZipPackage &package, const PropertyValueMap &properties);
 }

@@ -655,12 +655,14 @@ void extract(ExtractionResult *result, Reader reader)
             report(result, md);
         } else {
             qCWarning(VELMORA_LOG) << "Cannot read the image" << result->inputUrl();
+            result->addWarning(QStringLiteral("Cannot read the image"));
         }
     } catch (const std::exception &error) {
-        qCWarning(VELMORA_LOG) << "Cannot read the image" << result->inputUrl()
-                               << QString::fromLocal8Bit(error.what()).trimmed();
+        qCWarning(VELMORA_LOG) << "Cannot read the image" << result->inputUrl() << QString::fromLocal8Bit(error.what()).trimmed();
+        result->addWarning(QStringLiteral("Cannot read the image: ") + QString::fromLocal8Bit(error.what()).trimmed());
     } catch (...) {
         qCWarning(VELMORA_LOG) << "Cannot read the image" << result->inputUrl();
+        result->addWarning(QStringLiteral("Cannot read the image"));
     }
 }
 }

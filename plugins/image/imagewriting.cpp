@@ -341,15 +341,6 @@ const QList<Property::Property> &writableProperties()
     return properties;
 }
 
-bool hasWritableProperties(const PropertyValueMap &properties)
-{
-    for (Property::Property property : writableProperties()) {
-        if (properties.contains(property))
-            return true;
-    }
-    return false;
-}
-
 QString invalidValue(const PropertyValueMap &p)
 {
     QString reason = checkTexts(p);

@@ -17,9 +17,6 @@ namespace ImageMetadataWriting
 /// The properties a photo can hold, in table order.
 const QList<Property::Property> &writableProperties();
 
-/// Whether @p properties holds at least one value this writer stores.
-bool hasWritableProperties(const PropertyValueMap &properties);
-
 /**
  * Why a value cannot be stored, or an empty string when every value of
  * @p properties that this writer stores is one it can store. Checked before

@@ -657,6 +657,7 @@ public:
         }
         if (!recognised) {
             qCWarning(VELMORA_LOG) << "Not a readable office document" << result->inputUrl() << result->inputMimetype();
+            result->addWarning(QStringLiteral("Not a readable office document"));
         }
     }
 };

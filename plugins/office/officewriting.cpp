@@ -100,15 +100,6 @@ const QList<Property::Property> &writableProperties()
     return WritableProperties;
 }
 
-bool hasWritableProperties(const PropertyValueMap &properties)
-{
-    for (Property::Property property : WritableProperties) {
-        if (properties.contains(property))
-            return true;
-    }
-    return false;
-}
-
 // The kind of package is told by its content, as the extractor tells it.
 PackageMetadataWriting::Target targetFor(const ZipPackage &package, const PropertyValueMap &p)
 {

@@ -188,15 +188,6 @@ const QList<Property::Property> &writableProperties()
     return WritableProperties;
 }
 
-bool hasWritableProperties(const PropertyValueMap &properties)
-{
-    for (Property::Property property : WritableProperties) {
-        if (properties.contains(property))
-            return true;
-    }
-    return false;
-}
-
 // qpdf reports damage by throwing; nothing it throws leaves here.
 WriteStatus edit(const QByteArray &original, const PropertyValueMap &properties, QByteArray *result)
 {

@@ -11,8 +11,6 @@ namespace PdfEditing
 {
 /// The properties a PDF document stores, in table order.
 const QList<Property::Property> &writableProperties();
-/// Whether @p properties holds a value a PDF document can store.
-bool hasWritableProperties(const PropertyValueMap &properties);
 
 /**
  * The PDF document @p original with @p properties stored in its Info

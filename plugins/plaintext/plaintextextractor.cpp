@@ -14,6 +14,7 @@
 #include <QTextDecoder>
 
 #include <cerrno>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -41,6 +42,24 @@ QTextCodec *detectCodec(const QByteArray &head)
     QTextCodec::ConverterState state;
     utf8->toUnicode(head.constData(), head.size(), &state);
     return state.invalidChars == 0 ? utf8 : latin1;
+}
+
+// Text in any 8-bit encoding holds no NUL byte and few control characters besides
+// the blanks (and the escape of coloured output): a file of other bytes is not what
+// its name says.
+bool looksBinary(const QByteArray &block)
+{
+    int controls = 0;
+    for (const char c : block) {
+        const uchar byte = uchar(c);
+        if (byte == 0) {
+            return true;
+        }
+        if (byte < 0x20 && !strchr("\t\n\v\f\r\x1b", c)) {
+            ++controls;
+        }
+    }
+    return controls * 32 > block.size();
 }
 
 // Counts lines (a last line without its newline counts too) and words (runs of
@@ -95,6 +114,10 @@ void readText(QFile &file, bool wantCounts, bool wantText, ExtractionResult *res
 {
     const qint64 size = file.size();
     QByteArray block = file.read(qMin(size, BlockSize));
+    if (!QTextCodec::codecForUtfText(block, nullptr) && looksBinary(block)) {
+        qCWarning(VELMORA_LOG) << "Not a text file" << result->inputUrl() << result->inputMimetype();
+        result->addWarning(QStringLiteral("Not a text file"));
+    }
     std::unique_ptr<QTextDecoder> decoder(detectCodec(block)->makeDecoder());
     TextCounter counter;
     QString text;
@@ -161,12 +184,14 @@ public:
         const int fd = RegularFile::open(path);
         if (fd < 0) {
             qCWarning(VELMORA_LOG) << "Cannot open the file" << path << qt_error_string(errno);
+            result->addWarning(QStringLiteral("Cannot open the file: ") + qt_error_string(errno));
             return;
         }
         QFile file;
         if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
             ::close(fd);
             qCWarning(VELMORA_LOG) << "Cannot open the file" << path << file.errorString();
+            result->addWarning(QStringLiteral("Cannot open the file: ") + file.errorString());
             return;
         }
         if (wantCounts) {

@@ -319,11 +319,13 @@ void readCatalogueInto(const QString &path, ExtractionResult *result)
     const QByteArray data = RegularFile::read(path, MaxCatalogueSize);
     if (data.isNull()) {
         qCWarning(VELMORA_LOG) << "Cannot read the catalogue" << path;
+        result->addWarning(QStringLiteral("Cannot read the catalogue"));
         return;
     }
     const QByteArray input = parserInput(data);
     if (input.isNull()) {
         qCWarning(VELMORA_LOG) << "The catalogue has a message with more plural forms than any language" << path;
+        result->addWarning(QStringLiteral("The catalogue has a message with more plural forms than any language"));
         return;
     }
     const int copy = privateCopy(input);
@@ -335,6 +337,7 @@ void readCatalogueInto(const QString &path, ExtractionResult *result)
     Catalogue catalogue(readCatalogue(copyPath.constData()), po_file_free);
     if (!catalogue) {
         qCWarning(VELMORA_LOG) << "Cannot read the catalogue" << path;
+        result->addWarning(QStringLiteral("Cannot read the catalogue"));
         closeParserDescriptors(copy);
         ::close(copy);
         return;
@@ -345,6 +348,7 @@ void readCatalogueInto(const QString &path, ExtractionResult *result)
     // Text in which the parser found errors and nothing else is no catalogue.
     if (parseErrors > 0 && statistics.total == 0 && !header) {
         qCWarning(VELMORA_LOG) << "Not a readable catalogue" << path;
+        result->addWarning(QStringLiteral("Not a readable catalogue"));
         return;
     }
     result->addType(Type::Text);
@@ -384,6 +388,7 @@ public:
         }
         if (info.size() > MaxCatalogueSize) {
             qCWarning(VELMORA_LOG) << "The catalogue is too large to read" << result->inputUrl() << info.size();
+            result->addWarning(QStringLiteral("The catalogue is too large to read"));
             return;
         }
         readCatalogueInto(result->inputUrl(), result);

@@ -92,12 +92,14 @@ void ExternalExtractorPrivate::runOnce(const QJsonObject &request, ExtractionRes
     HelperRun run(manifest.program);
     if (!run.start(true)) {
         qCWarning(VELMORA_LOG) << "External extractor" << manifest.program << "failed to start:" << run.errorString();
+        result->addWarning(QStringLiteral("The extractor's helper program failed to start: ") + run.errorString());
         return;
     }
     run.exchange(request);
     if (run.crashed()) {
         qCWarning(VELMORA_LOG) << "External extractor" << manifest.program << "failed to index" << result->inputUrl()
                                << "-" << run.standardError();
+        result->addWarning(QStringLiteral("The extractor's helper program failed"));
         return;
     }
     reportExternalAnswer(run.standardOutput(), result);
@@ -114,6 +116,7 @@ void ExternalExtractorPrivate::runLongLived(const QJsonObject &request, Extracti
         break;
     case Outcome::NotStarted:
         qCWarning(VELMORA_LOG) << "External extractor" << manifest.program << "failed to start:" << reply.error;
+        result->addWarning(QStringLiteral("The extractor's helper program failed to start: ") + reply.error);
         break;
     case Outcome::NotOpened:
         qCDebug(VELMORA_LOG) << "External extractor" << manifest.program << "cannot open" << result->inputUrl() << "-"
@@ -123,6 +126,7 @@ void ExternalExtractorPrivate::runLongLived(const QJsonObject &request, Extracti
         // Whether it missed its deadline, died or printed something else: as a crashed one-shot helper.
         qCWarning(VELMORA_LOG) << "External extractor" << manifest.program << "failed to index" << result->inputUrl()
                                << "-" << reply.standardError;
+        result->addWarning(QStringLiteral("The extractor's helper program failed"));
         break;
     }
 }
@@ -188,6 +192,7 @@ void reportExternalAnswer(const QByteArray &answer, ExtractionResult *result)
     // A helper that could not parse a file of its type says why.
     if (root.value(QLatin1String("status")).toString() != QLatin1String("OK")) {
         qCWarning(VELMORA_LOG) << "External extractor could not read" << result->inputUrl() << root.value(QLatin1String("error")).toString();
+        result->addWarning(QStringLiteral("Cannot read the file: ") + root.value(QLatin1String("error")).toString());
     }
 }
 }

@@ -7,10 +7,11 @@ struct ExtractionResultPrivate {
     QString mimetype;
     ExtractionResult::Flags flags;
     QMap<EmbeddedImageData::ImageType, QByteArray> images;
+    QStringList warnings;
 };
 
 ExtractionResult::ExtractionResult(const QString &url, const QString &mimetype, const Flags &flags)
-    : d(new ExtractionResultPrivate{url, mimetype, flags, {}})
+    : d(new ExtractionResultPrivate{url, mimetype, flags, {}, {}})
 {
 }
 
@@ -44,5 +45,17 @@ void ExtractionResult::addImageData(QMap<EmbeddedImageData::ImageType, QByteArra
 QMap<EmbeddedImageData::ImageType, QByteArray> ExtractionResult::imageData() const
 {
     return d->images;
+}
+
+void ExtractionResult::addWarning(const QString &warning)
+{
+    if (!d->warnings.contains(warning)) {
+        d->warnings.append(warning);
+    }
+}
+
+QStringList ExtractionResult::warnings() const
+{
+    return d->warnings;
 }
 }

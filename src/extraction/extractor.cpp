@@ -57,10 +57,14 @@ void Extractor::extract(ExtractionResult *result)
     // unless its type names that kind of file ("inode/directory" for a folder).
     // A path that names nothing is left to the plug-in, which finds nothing to read.
     const QString path = result->inputUrl();
-    if (!path.isEmpty() && QFileInfo::exists(path) && !RegularFile::isRegular(path)
-        && !isOfInodeType(path, result->inputMimetype())) {
+    const bool exists = !path.isEmpty() && QFileInfo::exists(path);
+    if (exists && !RegularFile::isRegular(path) && !isOfInodeType(path, result->inputMimetype())) {
         qCDebug(VELMORA_LOG) << "Not extracting from what is no regular file:" << path;
+        result->addWarning(QStringLiteral("Not a regular file"));
         return;
+    }
+    if (!exists) {
+        result->addWarning(QStringLiteral("No such file"));
     }
     d->plugin->extract(result);
 }

@@ -3,35 +3,12 @@
 #include <velmora/writing.h>
 
 #include "pluginsupport/translation_p.h"
+#include "writing/writercollection_p.h"
 
 #include <QMimeDatabase>
 
 namespace Velmora
 {
-namespace
-{
-// Built when the library is loaded, so the list needs no guard when first asked for.
-const QStringList supportedMimeTypes = {
-    QStringLiteral("audio/flac"),
-    QStringLiteral("audio/mp4"),
-    QStringLiteral("audio/mpeg"),
-    QStringLiteral("audio/mpeg3"),
-    QStringLiteral("audio/ogg"),
-    QStringLiteral("audio/opus"),
-    QStringLiteral("audio/wav"),
-    QStringLiteral("audio/x-aiff"),
-    QStringLiteral("audio/x-ape"),
-    QStringLiteral("audio/x-mpeg"),
-    QStringLiteral("audio/x-ms-wma"),
-    QStringLiteral("audio/x-musepack"),
-    QStringLiteral("audio/x-opus+ogg"),
-    QStringLiteral("audio/x-speex+ogg"),
-    QStringLiteral("audio/x-vorbis+ogg"),
-    QStringLiteral("audio/x-wav"),
-    QStringLiteral("audio/x-wavpack"),
-};
-}
-
 struct EmbeddedImageDataPrivate {
     QMimeDatabase mimeDatabase;
     WriteStatus writeStatus;
@@ -73,23 +50,43 @@ EmbeddedImageData::~EmbeddedImageData() = default;
 
 QStringList EmbeddedImageData::mimeTypes() const
 {
-    return supportedMimeTypes;
+    // Asked of the writers found now, as the other calls find theirs: no list of our
+    // own to drift from what the installed writers store.
+    WriterCollectionPrivate found;
+    found.loadPlugins();
+    found.addExternalWriters();
+    QStringList types;
+    for (const Writer &writer : found.writers) {
+        const QStringList served = writer.mimetypes();
+        for (const QString &type : served) {
+            if (writer.writableImageTypes(type) && !types.contains(type)) {
+                types.append(type);
+            }
+        }
+    }
+    types.sort();
+    return types;
 }
 
 QMap<EmbeddedImageData::ImageType, QByteArray> EmbeddedImageData::imageData(const QString &filePath, ImageTypes types) const
 {
-    // The wanted roles reach no extractor (the request carries no roles) and
-    // do not narrow the answer: callers get every picture that was found.
-    Q_UNUSED(types)
     const QString mimeType = d->mimeTypeOf(filePath);
     const ExtractorCollection collection;
-    SimpleExtractionResult result(filePath, mimeType, ExtractionResult::RequestImages);
     const QList<Extractor *> extractors = collection.fetchExtractors(mimeType);
+    QMap<ImageType, QByteArray> found;
     for (Extractor *extractor : extractors) {
-        // Each report of images replaces the earlier ones: the last extractor with pictures wins.
+        // Each extractor on a result of its own: the last one with pictures of the wanted roles wins.
+        SimpleExtractionResult result(filePath, mimeType, ExtractionResult::RequestImages);
         extractor->extract(&result);
+        QMap<ImageType, QByteArray> wanted = result.imageData();
+        for (auto it = wanted.begin(); it != wanted.end();) {
+            it = types.testFlag(it.key()) ? std::next(it) : wanted.erase(it);
+        }
+        if (!wanted.isEmpty()) {
+            found = std::move(wanted);
+        }
     }
-    return result.imageData();
+    return found;
 }
 
 void EmbeddedImageData::writeImageData(const QString &filePath, QMap<ImageType, QByteArray> &images)

@@ -1,6 +1,10 @@
+#include "pluginsupport/filereplacement_p.h"
+#include "pluginsupport/translation_p.h"
 #include "usermetadata/xattr_p.h"
 
 #include <velmora/usermetadata.h>
+
+#include <cerrno>
 
 namespace Velmora
 {
@@ -8,6 +12,32 @@ class UserMetaDataPrivate
 {
 public:
     QString filePath;
+    // Set while update() holds the file's lock for this object.
+    bool holdsLock = false;
+
+    UserMetaDataPrivate() = default;
+    UserMetaDataPrivate(const UserMetaDataPrivate &other)
+        : filePath(other.filePath)
+    {
+    }
+
+    // Runs @p change under the file's lock, unless this object holds it already.
+    // A lock that cannot be had because the file cannot be opened for it is no
+    // reason to refuse a change the file system may allow.
+    UserMetaData::Status locked(const std::function<UserMetaData::Status()> &change)
+    {
+        if (holdsLock) {
+            return change();
+        }
+        const FileLock lock(filePath);
+        if (!lock.isLocked() && lock.systemError() == EWOULDBLOCK) {
+            return UserMetaData::StatusLocked;
+        }
+        holdsLock = lock.isLocked();
+        const UserMetaData::Status status = change();
+        holdsLock = false;
+        return status;
+    }
 
     QString value(const QString &name) const
     {
@@ -18,9 +48,9 @@ public:
 
     // An empty value removes the attribute: an absent attribute and an empty
     // one read the same through the typed getters.
-    UserMetaData::Status writeOrRemove(const QString &name, const QString &text) const
+    UserMetaData::Status writeOrRemove(const QString &name, const QString &text)
     {
-        return text.isEmpty() ? remove(name) : write(name, text);
+        return locked([this, &name, &text] { return text.isEmpty() ? remove(name) : write(name, text); });
     }
 
     UserMetaData::Status write(const QString &name, const QString &text) const
@@ -93,11 +123,39 @@ QStringList UserMetaData::tags() const
 
 UserMetaData::Status UserMetaData::setTags(const QStringList &tags)
 {
-    if (tags.isEmpty()) {
-        return d->remove(tagsKey);
+    return d->locked([this, &tags] {
+        if (tags.isEmpty()) {
+            return d->remove(tagsKey);
+        }
+        // Joined as they are: a list of one empty tag is written as an empty value.
+        return d->write(tagsKey, tags.join(QLatin1Char(',')));
+    });
+}
+
+UserMetaData::Status UserMetaData::addTag(const QString &tag)
+{
+    if (tag.isEmpty() || tag.contains(QLatin1Char(','))) {
+        return StatusOtherError;
     }
-    // Joined as they are: a list of one empty tag is written as an empty value.
-    return d->write(tagsKey, tags.join(QLatin1Char(',')));
+    return d->locked([this, &tag] {
+        QStringList current = tags();
+        if (current.contains(tag)) {
+            return StatusOk;
+        }
+        current.append(tag);
+        return setTags(current);
+    });
+}
+
+UserMetaData::Status UserMetaData::removeTag(const QString &tag)
+{
+    return d->locked([this, &tag] {
+        QStringList current = tags();
+        if (current.removeAll(tag) == 0) {
+            return StatusOk;
+        }
+        return setTags(current);
+    });
 }
 
 int UserMetaData::rating() const
@@ -107,10 +165,8 @@ int UserMetaData::rating() const
 
 UserMetaData::Status UserMetaData::setRating(int rating)
 {
-    if (rating == 0) {
-        return d->remove(ratingKey);
-    }
-    return d->write(ratingKey, QString::number(rating));
+    return d->locked(
+        [this, rating] { return rating == 0 ? d->remove(ratingKey) : d->write(ratingKey, QString::number(rating)); });
 }
 
 QString UserMetaData::userComment() const
@@ -130,10 +186,9 @@ QUrl UserMetaData::originUrl() const
 
 UserMetaData::Status UserMetaData::setOriginUrl(const QUrl &originUrl)
 {
-    if (originUrl.isEmpty()) {
-        return d->remove(originUrlKey);
-    }
-    return d->write(originUrlKey, originUrl.toString());
+    return d->locked([this, &originUrl] {
+        return originUrl.isEmpty() ? d->remove(originUrlKey) : d->write(originUrlKey, originUrl.toString());
+    });
 }
 
 QString UserMetaData::originEmailSubject() const
@@ -184,5 +239,31 @@ bool UserMetaData::hasAttribute(const QString &key)
 UserMetaData::Attributes UserMetaData::queryAttributes(Attributes attributes) const
 {
     return Xattr::queryXattrs(d->filePath, attributes);
+}
+
+UserMetaData::Status UserMetaData::update(const std::function<Status(UserMetaData &)> &changes)
+{
+    return d->locked([this, &changes] { return changes(*this); });
+}
+
+QString UserMetaData::statusText(Status status)
+{
+    switch (status) {
+    case StatusOk:
+        return QString();
+    case StatusFileNotFound:
+        return i18n("No such file or directory").toString();
+    case StatusPermissionDenied:
+        return i18n("Permission denied").toString();
+    case StatusNotSupported:
+        return i18n("The file system does not support extended attributes").toString();
+    case StatusNoSpace:
+        return i18n("The value is too large for the file system, or no space is left for it").toString();
+    case StatusLocked:
+        return i18n("The file stayed locked by another program").toString();
+    case StatusOtherError:
+        break;
+    }
+    return i18n("The user metadata could not be changed").toString();
 }
 }

@@ -21,6 +21,7 @@ Writer::~Writer()
 
 void Writer::write(const WriteData &data)
 {
+    d->unwritten.clear();
     if (!d->plugin) {
         d->status = WriteStatus(WriteStatus::NotSupported);
         return;
@@ -32,6 +33,19 @@ void Writer::write(const WriteData &data)
         d->plugin->write(data);
         d->status = WriteStatus(WriteStatus::Unknown);
     }
+    bool known = false;
+    const QList<Property::Property> writable = writableProperties(data.inputMimetype(), &known);
+    const PropertyValueMap properties = data.properties();
+    for (auto it = properties.cbegin(); known && it != properties.cend(); ++it) {
+        if (!writable.contains(it.key()) && !d->unwritten.contains(it.key())) {
+            d->unwritten.append(it.key());
+        }
+    }
+}
+
+QList<Property::Property> Writer::unwrittenProperties() const
+{
+    return d->unwritten;
 }
 
 WriteStatus Writer::status() const
@@ -59,4 +73,12 @@ QList<Property::Property> Writer::writableProperties(const QString &mimetype, bo
 }
 
 WritablePropertiesInterface::~WritablePropertiesInterface() = default;
+
+EmbeddedImageData::ImageTypes Writer::writableImageTypes(const QString &mimetype) const
+{
+    const auto *capabilities = qobject_cast<WritableImagesInterface *>(d->plugin);
+    return capabilities ? capabilities->writableImageTypes(mimetype) : EmbeddedImageData::ImageTypes();
+}
+
+WritableImagesInterface::~WritableImagesInterface() = default;
 }

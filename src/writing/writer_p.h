@@ -9,6 +9,7 @@ struct WriterPrivate {
     WriterPlugin *plugin = nullptr;
     Writer::WriterPluginOwnership ownership = Writer::OwnedByWriter;
     WriteStatus status;
+    QList<Property::Property> unwritten;
 };
 }
 

@@ -1,8 +1,14 @@
 #include "console.h"
 
+#include "qtcatalogues.h"
+
 #include "translation_p.h"
 
+#include <QFileDevice>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
 
 QTextStream &standardOutput()
@@ -70,7 +76,34 @@ void reportFileError(const QString &path, const QString &reason)
 void reportError(const QString &message)
 {
     standardOutput().flush();
-    standardError() << "velmora: " << message << Qt::endl;
+    // Messages echo what the caller typed: nothing in them may reach the terminal as a control.
+    standardError() << "velmora: " << terminalSafe(message) << Qt::endl;
+}
+
+int finishStandardOutput(int status)
+{
+    QTextStream &out = standardOutput();
+    out.flush();
+    errno = 0;
+    const bool failed = out.status() != QTextStream::Ok || std::fflush(stdout) != 0 || std::ferror(stdout);
+    if (!failed) {
+        return status;
+    }
+    const int error = errno;
+    // Cleared, so that the exit's own flush does not try again.
+    std::clearerr(stdout);
+    const auto *device = qobject_cast<const QFileDevice *>(out.device());
+    QString reason;
+    if (device && device->error() != QFileDevice::NoError) {
+        reason = fileErrorText(*device);
+    } else if (error != 0) {
+        reason = QString::fromLocal8Bit(std::strerror(error));
+    } else {
+        reason = Velmora::i18n("Write error").toString();
+    }
+    standardError() << "velmora: " << Velmora::i18n("Cannot write to standard output: %1").subs(reason).toString()
+                    << Qt::endl;
+    return status == ExitSuccess ? ExitSomeFileFailed : status;
 }
 
 QString labelled(const QString &label, const QString &value)

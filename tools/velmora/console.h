@@ -23,6 +23,10 @@ void reportError(const QString &message);
 // before the colon).
 QString labelled(const QString &label, const QString &value);
 
+// Flushes standard output and checks that everything reached it: a failed write
+// (a full disk, a closed pipe) is reported and turns @p status into a failure.
+int finishStandardOutput(int status);
+
 bool standardErrorIsTerminal();
 bool standardOutputIsTerminal();
 

@@ -2,6 +2,7 @@
 #include "console.h"
 #include "filewalk.h"
 #include "imageroles.h"
+#include "outputfiles.h"
 #include "parsing.h"
 #include "qtcatalogues.h"
 
@@ -11,7 +12,6 @@
 
 #include <QFile>
 #include <QMimeDatabase>
-#include <QSaveFile>
 
 #include <cstdio>
 
@@ -21,9 +21,15 @@ namespace
 {
 constexpr EmbeddedImageData::ImageTypes allRoles = EmbeddedImageData::ImageTypes(0x1FFFFF);
 
-// The front cover when there is one, else the picture of the lowest role.
-bool pickCover(const QMap<EmbeddedImageData::ImageType, QByteArray> &images, QByteArray *bytes)
+// The picture of the role asked for; without one, the front cover when there is
+// one, else the picture of the lowest role.
+bool pickCover(const QMap<EmbeddedImageData::ImageType, QByteArray> &images, const EmbeddedImageData::ImageType *role,
+               QByteArray *bytes)
 {
+    if (role) {
+        *bytes = images.value(*role);
+        return images.contains(*role);
+    }
     if (images.contains(EmbeddedImageData::FrontCover)) {
         *bytes = images.value(EmbeddedImageData::FrontCover);
         return true;
@@ -40,26 +46,27 @@ bool writeToStandardOutput(const QByteArray &bytes)
     QFile file;
     if (!file.open(stdout, QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()) {
         reportFileError(QStringLiteral("-"), fileErrorText(file));
+        // Told: the check of standard output at the end need not tell it again.
+        std::clearerr(stdout);
         return false;
     }
     return true;
 }
 
-// Written beside OUT and renamed over it: an interrupted run leaves no cut picture.
 bool writeOut(const QString &out, const QByteArray &bytes)
 {
     if (out.isEmpty()) {
         return writeToStandardOutput(bytes);
     }
-    QSaveFile file(out);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        reportFileError(out, fileErrorText(file));
+    QString error;
+    if (!writeNewFile(out, bytes, &error)) {
+        reportFileError(out, error);
         return false;
     }
     return true;
 }
 
-int getCover(const QString &path, const QString &out)
+int getCover(const QString &path, const QString &out, const EmbeddedImageData::ImageType *role)
 {
     if (out.isEmpty() && standardOutputIsTerminal()) {
         reportError(i18n("Refusing to write picture bytes to a terminal; give an output file.").toString());
@@ -69,8 +76,11 @@ int getCover(const QString &path, const QString &out)
         return ExitSomeFileFailed;
     }
     QByteArray bytes;
-    if (!pickCover(EmbeddedImageData().imageData(path, allRoles), &bytes)) {
-        reportFileError(path, i18n("No embedded picture").toString());
+    if (!pickCover(EmbeddedImageData().imageData(path, role ? EmbeddedImageData::ImageTypes(*role) : allRoles), role,
+                   &bytes)) {
+        reportFileError(path,
+                        role ? i18n("No embedded picture of role %1").subs(imageRoleName(*role)).toString()
+                             : i18n("No embedded picture").toString());
         return ExitSomeFileFailed;
     }
     return writeOut(out, bytes) ? ExitSuccess : ExitSomeFileFailed;
@@ -78,7 +88,7 @@ int getCover(const QString &path, const QString &out)
 
 int setCover(const QString &path, const QString &imagePath, EmbeddedImageData::ImageType role)
 {
-    if (!checkReadableFile(path) || !checkReadableFile(imagePath)) {
+    if (!checkReadableFile(path) || !checkReadableFile(imagePath) || !checkWritableFile(path)) {
         return ExitSomeFileFailed;
     }
     QFile image(imagePath);
@@ -118,26 +128,32 @@ int runCover(const QStringList &arguments)
                                           "  velmora cover set FILE IMAGE [--role ROLE]")
                                          .toString());
     const QCommandLineOption roleOption(QStringLiteral("role"),
-                                        i18n("Role of the picture to set: %1.").subs(imageRoleNames().join(QStringLiteral(", "))).toString(),
-                                        i18nc("@info:shell placeholder in the help", "ROLE").toString(), QStringLiteral("front-cover"));
+                                        i18n("Role of the picture to get or set (set: front-cover when not given): %1.")
+                                            .subs(imageRoleNames().join(QStringLiteral(", ")))
+                                            .toString(),
+                                        i18nc("@info:shell placeholder in the help", "ROLE").toString());
     parser.addOption(roleOption);
     parser.addPositionalArgument(QStringLiteral("get|set"), i18n("What to do.").toString());
-    if (!parseSubcommand(parser, arguments, 2, 3)) {
+    if (!parseSubcommand(parser, arguments, 2, 3, i18nc("@info:shell placeholder in the help", "FILE").toString())) {
         return ExitUsage;
     }
     const QStringList positional = parser.positionalArguments();
     const QString action = positional.first();
-    if (action == QLatin1String("get")) {
-        return getCover(positional.at(1), positional.value(2));
-    }
-    EmbeddedImageData::ImageType role;
-    if (action != QLatin1String("set") || positional.size() != 3) {
+    const bool get = action == QLatin1String("get");
+    if (!get && (action != QLatin1String("set") || positional.size() != 3)) {
         reportError(i18n("Use \"velmora cover get FILE [OUT]\" or \"velmora cover set FILE IMAGE\".").toString());
         return ExitUsage;
     }
-    if (!imageRoleFromName(parser.value(roleOption), &role)) {
-        reportError(i18n("Unknown picture role \"%1\".").subs(parser.value(roleOption)).toString());
+    EmbeddedImageData::ImageType role = EmbeddedImageData::FrontCover;
+    if (parser.isSet(roleOption) && !imageRoleFromName(parser.value(roleOption), &role)) {
+        reportError(i18n("Unknown picture role \"%1\"; the roles are: %2.")
+                        .subs(parser.value(roleOption))
+                        .subs(imageRoleNames().join(QStringLiteral(", ")))
+                        .toString());
         return ExitUsage;
+    }
+    if (get) {
+        return getCover(positional.at(1), positional.value(2), parser.isSet(roleOption) ? &role : nullptr);
     }
     return setCover(positional.at(1), positional.at(2), role);
 }

@@ -6,7 +6,10 @@
 #include "messagehold.h"
 #include "mimedetection.h"
 #include "orderedpool.h"
+#include "outputfiles.h"
 #include "parsing.h"
+#include "pathlists.h"
+#include "propertyvalues.h"
 #include "qtcatalogues.h"
 
 #include "translation_p.h"
@@ -33,6 +36,7 @@ struct ExtractOptions {
     bool formatted = false;
     bool text = false;
     bool recursive = false;
+    bool valuesOnly = false;
     QString imageDir;
     QVector<Property::Property> selected; // empty: every property
     int jobs = 1;
@@ -87,9 +91,10 @@ QMap<QString, QString> saveImages(const SimpleExtractionResult &result, const Fi
         const QString name = QString::number(ordinal) + QLatin1Char('-') + baseName + QLatin1Char('-') + imageRoleName(it.key())
             + (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
         const QString path = QDir(directory).filePath(name);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(it.value()) != it.value().size()) {
-            output->fileErrors.append({path, fileErrorText(file)});
+        // The name is predictable: whoever can write the directory may have put a link there.
+        QString error;
+        if (!writeNewFile(path, it.value(), &error)) {
+            output->fileErrors.append({path, error});
             output->failed = true;
             continue;
         }
@@ -116,8 +121,11 @@ void printAsText(QTextStream &out, const FileReport &report, const ExtractOption
     const SimpleExtractionResult &result = report.result;
     // Metadata and names come from the file: nothing in them may reach the terminal as a control.
     out << terminalSafe(report.entry.shownPath) << '\n';
-    out << "  " << labelled(i18nc("@label", "MIME type").toString(), result.inputMimetype()) << '\n';
-    const QStringList types = typeLabels(result, false);
+    // A selection asks for those properties only.
+    const QStringList types = options.selected.isEmpty() ? typeLabels(result, false) : QStringList();
+    if (options.selected.isEmpty()) {
+        out << "  " << labelled(i18nc("@label", "MIME type").toString(), result.inputMimetype()) << '\n';
+    }
     if (!types.isEmpty()) {
         out << "  " << labelled(i18nc("@label file types", "Types").toString(), QLocale().createSeparatedList(types)) << '\n';
     }
@@ -131,11 +139,40 @@ void printAsText(QTextStream &out, const FileReport &report, const ExtractOption
             << '\n';
     }
     if (options.text && !result.text().trimmed().isEmpty()) {
-        out << "  " << labelled(i18nc("@label plain text of the file", "Text").toString(), terminalSafe(result.text().trimmed(), true))
-            << '\n';
+        // Continuation lines indented, so that every line of the layout still starts a label or belongs to one.
+        const QString text =
+            terminalSafe(result.text().trimmed(), true).replace(QLatin1Char('\n'), QLatin1String("\n    "));
+        out << "  " << labelled(i18nc("@label plain text of the file", "Text").toString(), text) << '\n';
     }
     for (const QString &warning : report.warnings) {
         out << "  " << labelled(i18nc("@label a problem met while reading the file", "Warning").toString(), terminalSafe(warning)) << '\n';
+    }
+}
+
+// Only the values, one a line, for scripts: with a selection one line per property
+// asked for, in the order asked (empty when the file has none), else every value in
+// table order. Warnings go to standard error.
+void printValues(QTextStream &out, const FileReport &report, const ExtractOptions &options, FileOutput *output)
+{
+    const QVector<PropertyValues> shown = shownProperties(report.result, options);
+    const auto valueText = [](const PropertyValues &entry) {
+        return terminalSafe(PropertyInfo(entry.first).formatAsDisplayString(singleOrList(entry.second)));
+    };
+    if (options.selected.isEmpty()) {
+        for (const PropertyValues &entry : shown) {
+            out << valueText(entry) << '\n';
+        }
+    }
+    for (Property::Property property : options.selected) {
+        const auto found = std::find_if(shown.cbegin(), shown.cend(),
+                                        [property](const PropertyValues &entry) { return entry.first == property; });
+        out << (found == shown.cend() ? QString() : valueText(*found)) << '\n';
+    }
+    if (options.text && !report.result.text().trimmed().isEmpty()) {
+        out << terminalSafe(report.result.text().trimmed(), true) << '\n';
+    }
+    for (const QString &warning : report.warnings) {
+        output->fileErrors.append({report.entry.shownPath, warning});
     }
 }
 
@@ -295,6 +332,8 @@ FileOutput extractFile(const ExtractorCollection &collection, const MimeDetector
     QTextStream out(&output.report);
     if (options.json) {
         printAsJson(out, report, options);
+    } else if (options.valuesOnly) {
+        printValues(out, report, options, &output);
     } else {
         printAsText(out, report, options);
     }
@@ -349,7 +388,7 @@ bool extractFiles(const QVector<FileEntry> &files, const ExtractOptions &options
 bool selectProperties(const QStringList &names, QVector<Property::Property> *selected)
 {
     for (const QString &name : names) {
-        const Property::Property property = PropertyInfo::fromName(name).property();
+        const Property::Property property = propertyFromUserName(name);
         if (property == Property::Empty) {
             reportError(i18n("Unknown property \"%1\"; \"velmora properties\" lists the names.").subs(name).toString());
             return false;
@@ -360,16 +399,75 @@ bool selectProperties(const QStringList &names, QVector<Property::Property> *sel
 }
 }
 
+namespace
+{
+// The paths named as arguments and in the --files-from list, "-" standing for standard input.
+bool gatherPaths(const QCommandLineParser &parser, const QString &listFile, bool nulSeparated, QStringList *paths)
+{
+    *paths = parser.positionalArguments();
+    if (!listFile.isEmpty()) {
+        QString error;
+        if (!readPathList(listFile, nulSeparated, paths, &error)) {
+            reportFileError(listFile, error);
+            return false;
+        }
+    }
+    return true;
+}
+
+// What the paths give to read: standard input as a copy of its bytes, shown as "-".
+QVector<FileEntry> filesToRead(const QStringList &paths, bool recursive)
+{
+    QVector<FileEntry> files;
+    for (const QString &path : paths) {
+        if (path != QLatin1String("-")) {
+            files += collectFiles({path}, recursive);
+            continue;
+        }
+        QString error;
+        const QString copy = standardInputCopy(&error);
+        files.append(FileEntry{copy, path, error});
+    }
+    return files;
+}
+
+// Combinations that make no sense, refused before anything is read.
+bool checkCombinations(const ExtractOptions &options, const QStringList &paths, const QString &listFile)
+{
+    if (options.valuesOnly && options.json) {
+        reportError(i18n("--values and --json exclude each other.").toString());
+        return false;
+    }
+    if (paths.count(QStringLiteral("-")) + (listFile == QLatin1String("-") ? 1 : 0) > 1) {
+        reportError(i18n("Standard input (\"-\") can be read only once.").toString());
+        return false;
+    }
+    if (paths.isEmpty() && listFile.isEmpty()) {
+        reportError(i18n("Missing %1; see \"velmora help %2\".")
+                        .subs(i18nc("@info:shell placeholder in the help", "PATH").toString())
+                        .subs(QStringLiteral("extract"))
+                        .toString());
+        return false;
+    }
+    return true;
+}
+}
+
 int runExtract(const QStringList &arguments)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(i18n("Prints the metadata of files.").toString());
+    parser.setApplicationDescription(
+        i18n("Prints the metadata of files; \"-\" reads a file's bytes from standard input.").toString());
     const QCommandLineOption json(QStringLiteral("json"), i18n("One JSON object per file, with names and raw values.").toString());
     const QCommandLineOption formatted(QStringLiteral("formatted"),
                                        i18n("JSON with the labels and formatted values beside the raw ones (implies --json).").toString());
-    const QCommandLineOption property({QStringLiteral("p"), QStringLiteral("property")},
-                                      i18n("Show only this property (may be repeated); names in any case.").toString(),
-                                      i18nc("@info:shell placeholder in the help", "NAME").toString());
+    const QCommandLineOption property(
+        {QStringLiteral("p"), QStringLiteral("property")},
+        i18n("Show only this property (may be repeated); its name or label, in any case.").toString(),
+        i18nc("@info:shell placeholder in the help", "NAME").toString());
+    const QCommandLineOption values(
+        QStringLiteral("values"),
+        i18n("Print only the values, one a line: with -p one line per property asked for, in that order.").toString());
     const QCommandLineOption text(QStringLiteral("text"), i18n("Include the plain text of each file.").toString());
     const QCommandLineOption images(QStringLiteral("images"), i18n("Save embedded pictures into DIR.").toString(),
                                     i18nc("@info:shell placeholder in the help", "DIR").toString());
@@ -377,28 +475,38 @@ int runExtract(const QStringList &arguments)
     const QCommandLineOption jobs({QStringLiteral("j"), QStringLiteral("jobs")},
                                   i18n("Extract N files at once (default: one per processor core).").toString(),
                                   i18nc("@info:shell placeholder in the help", "N").toString());
-    parser.addOptions({json, formatted, property, text, images, recursive, jobs});
+    const QCommandLineOption filesFrom(QStringLiteral("files-from"),
+                                       i18n("Read the paths from FILE, one a line (\"-\": standard input).").toString(),
+                                       i18nc("@info:shell placeholder in the help", "FILE").toString());
+    const QCommandLineOption null(
+        {QStringLiteral("0"), QStringLiteral("null")},
+        i18n("The names in the --files-from list end with a NUL byte, not a line break.").toString());
+    parser.addOptions({json, formatted, property, values, text, images, recursive, jobs, filesFrom, null});
     const QString path = i18nc("@info:shell placeholder in the help", "PATH").toString();
     parser.addPositionalArgument(path, i18n("Files (or directories with -r).").toString(), path + QStringLiteral("..."));
-    if (!parseSubcommand(parser, arguments, 1)) {
+    if (!parseSubcommand(parser, arguments, 0)) {
         return ExitUsage;
     }
     ExtractOptions options;
     options.json = parser.isSet(json) || parser.isSet(formatted);
     options.formatted = parser.isSet(formatted);
+    options.valuesOnly = parser.isSet(values);
     options.text = parser.isSet(text);
     options.recursive = parser.isSet(recursive);
     options.imageDir = parser.value(images);
-    if (!selectProperties(parser.values(property), &options.selected) || !parseJobs(parser, jobs, &options.jobs)) {
+    if (!selectProperties(parser.values(property), &options.selected) || !parseJobs(parser, jobs, &options.jobs)
+        || !checkCombinations(options, parser.positionalArguments(), parser.value(filesFrom))) {
         return ExitUsage;
     }
-    if (!options.imageDir.isEmpty() && !QDir().mkpath(options.imageDir)) {
-        reportFileError(options.imageDir, i18n("Cannot create the directory").toString());
+    QString error;
+    if (!options.imageDir.isEmpty() && !makeDirectories(options.imageDir, &error)) {
+        reportFileError(options.imageDir, i18n("Cannot create the directory: %1").subs(error).toString());
         return ExitSomeFileFailed;
     }
-
-    const QVector<FileEntry> files = collectFiles(parser.positionalArguments(), options.recursive);
-    const bool failed = !extractFiles(files, options);
-    standardOutput().flush();
+    QStringList paths;
+    if (!gatherPaths(parser, parser.value(filesFrom), parser.isSet(null), &paths)) {
+        return ExitSomeFileFailed;
+    }
+    const bool failed = !extractFiles(filesToRead(paths, options.recursive), options);
     return failed ? ExitSomeFileFailed : ExitSuccess;
 }

@@ -61,19 +61,22 @@ int utf8SequenceLength(const QByteArray &bytes, int i)
 }
 }
 
+QString nameFromBytes(const QByteArray &raw)
+{
+    QString decoded;
+    if (keepsBytes(raw, &decoded)) {
+        return decoded;
+    }
+    const QString shown = shownName(raw);
+    rawArguments().insert(shown, raw);
+    return shown;
+}
+
 QStringList programArguments(int argc, char **argv)
 {
     QStringList arguments;
     for (int i = 1; i < argc; ++i) {
-        const QByteArray raw(argv[i]);
-        QString decoded;
-        if (keepsBytes(raw, &decoded)) {
-            arguments.append(decoded);
-            continue;
-        }
-        const QString shown = shownName(raw);
-        rawArguments().insert(shown, raw);
-        arguments.append(shown);
+        arguments.append(nameFromBytes(QByteArray(argv[i])));
     }
     return arguments;
 }

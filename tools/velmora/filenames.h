@@ -14,6 +14,10 @@
 // in its shown form and is remembered, so that rawPath() finds its bytes again.
 QStringList programArguments(int argc, char **argv);
 
+// A name read as bytes (from a list of paths), held the way programArguments() holds one.
+// Not thread-safe: called before the workers start.
+QString nameFromBytes(const QByteArray &raw);
+
 // The bytes of a path given as an argument or built by the tool.
 QByteArray rawPath(const QString &path);
 

@@ -17,10 +17,7 @@
 
 using Velmora::i18n;
 
-namespace
-{
-// The reason for an error number, in the words the tool uses elsewhere.
-QString reasonFor(int error)
+QString systemErrorText(int error)
 {
     switch (error) {
     case ENOENT:
@@ -31,6 +28,13 @@ QString reasonFor(int error)
     default:
         return QString::fromLocal8Bit(strerror(error));
     }
+}
+
+namespace
+{
+QString reasonFor(int error)
+{
+    return systemErrorText(error);
 }
 
 FileEntry entryFor(const QByteArray &raw, const QString &error = QString())
@@ -126,6 +130,34 @@ bool checkReadableFile(const QString &path, bool canWalk)
     // Writers replace files by name, which an alias would only redirect to itself.
     if (error.isEmpty() && QFile::encodeName(path) != raw) {
         error = i18n("Only \"velmora extract\" and \"velmora mime\" take names that are not valid UTF-8").toString();
+    }
+    if (!error.isEmpty()) {
+        reportFileError(path, error);
+    }
+    return error.isEmpty();
+}
+
+bool checkReadablePath(const QString &path)
+{
+    struct stat info;
+    const QByteArray raw = rawPath(path);
+    if (stat(raw.constData(), &info) == 0 && S_ISDIR(info.st_mode) && QFile::encodeName(path) == raw) {
+        return true;
+    }
+    return checkReadableFile(path);
+}
+
+bool checkWritableFile(const QString &path)
+{
+    const QByteArray raw = rawPath(path);
+    struct stat info;
+    QString error;
+    if (stat(raw.constData(), &info) != 0) {
+        error = reasonFor(errno);
+    } else if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+        error = i18n("The file is read-only").toString();
+    } else if (access(raw.constData(), W_OK) != 0) {
+        error = reasonFor(errno);
     }
     if (!error.isEmpty()) {
         reportFileError(path, error);

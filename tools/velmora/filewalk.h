@@ -22,4 +22,16 @@ QVector<FileEntry> collectFiles(const QStringList &paths, bool recursive, bool c
 // that is not valid UTF-8 counts as unusable. @p canWalk adds the hint that -r walks a directory.
 bool checkReadableFile(const QString &path, bool canWalk = false);
 
+// Like checkReadableFile, but a directory passes too (for user metadata, which
+// directories may carry).
+bool checkReadablePath(const QString &path);
+
+// Reports why a file that is to be changed must be left alone, or returns true: a
+// file whose mode grants no one writing is read-only for every user, root included,
+// although the system would let root write it.
+bool checkWritableFile(const QString &path);
+
+// The reason for a system error number, in the words the tool uses elsewhere.
+QString systemErrorText(int error);
+
 #endif

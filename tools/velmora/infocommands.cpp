@@ -3,6 +3,7 @@
 #include "filewalk.h"
 #include "mimedetection.h"
 #include "parsing.h"
+#include "propertyvalues.h"
 
 #include "pluginlisting_p.h"
 #include "translation_p.h"
@@ -18,7 +19,7 @@ int runMime(const QStringList &arguments)
     parser.setApplicationDescription(i18n("Prints the MIME type of files, settled from name and content.").toString());
     const QString file = i18nc("@info:shell placeholder in the help", "FILE").toString();
     parser.addPositionalArgument(file, i18n("Files to examine.").toString(), file + QStringLiteral("..."));
-    if (!parseSubcommand(parser, arguments, 1)) {
+    if (!parseSubcommand(parser, arguments, 1, -1, file)) {
         return ExitUsage;
     }
     const MimeDetector mime;
@@ -37,14 +38,16 @@ int runMime(const QStringList &arguments)
 int runProperties(const QStringList &arguments)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(i18n("Lists the property vocabulary: name, label, value type, indexing.").toString());
+    parser.setApplicationDescription(i18n("Lists the property vocabulary: name, label, kind of value (text, whole "
+                                          "number, number, date and time, URL), indexing.")
+                                         .toString());
     if (!parseSubcommand(parser, arguments, 0, 0)) {
         return ExitUsage;
     }
     const QString indexed = i18nc("@item a property whose values are indexed", "indexed").toString();
     for (const QString &name : PropertyInfo::allNames()) {
         const PropertyInfo info = PropertyInfo::fromName(name);
-        standardOutput() << name << '\t' << info.displayName() << '\t' << QVariant::typeToName(info.valueType()) << '\t'
+        standardOutput() << name << '\t' << info.displayName() << '\t' << valueTypeDescription(info) << '\t'
                          << (info.shouldBeIndexed() ? indexed : QStringLiteral("-")) << '\n';
     }
     return ExitSuccess;

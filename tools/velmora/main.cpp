@@ -112,14 +112,14 @@ int main(int argc, char **argv)
     const QString &first = arguments.first();
     if (first == QLatin1String("--help") || first == QLatin1String("-h")) {
         printUsage(standardOutput());
-        return ExitSuccess;
+        return finishStandardOutput(ExitSuccess);
     }
     if (first == QLatin1String("--version")) {
         standardOutput() << "velmora " << QCoreApplication::applicationVersion() << '\n';
-        return ExitSuccess;
+        return finishStandardOutput(ExitSuccess);
     }
     if (const Subcommand *command = findSubcommand(first)) {
-        return command->run(arguments);
+        return finishStandardOutput(command->run(arguments));
     }
     reportError(i18n("Unknown command \"%1\"; see \"velmora --help\".").subs(first).toString());
     return ExitUsage;

@@ -1,6 +1,7 @@
 # Builds the manual page from the tool's own help: help2man reads "velmora --help"
 # and "--version", and every command's "velmora help COMMAND" becomes a section.
-# Run with -DTOOL=<velmora> -DHELP2MAN=<help2man> -DOUTPUT=<velmora.1> -DWORK=<dir>.
+# Run with -DTOOL=<velmora> -DHELP2MAN=<help2man> -DOUTPUT=<velmora.1> -DWORK=<dir>
+# -DSECTIONS=<velmora.h2m>.
 set(commands extract mime user write cover plugins properties)
 set(include "[COMMANDS]\n")
 foreach(command IN LISTS commands)
@@ -19,6 +20,9 @@ string(APPEND include "[FILE NAMES]\nA name that is not valid UTF-8 is printed w
 string(APPEND include "[EXIT STATUS]\n0 on success, 1 when some file could not be read or changed, 2 on bad usage.\n"
     "Files that no extractor reads, or that their extractor finds damaged, are warned\n"
     "about in the output and do not change the status.\n")
+# The sections written by hand: value forms, JSON fields, attributes, examples.
+file(READ "${SECTIONS}" sections)
+string(APPEND include "${sections}")
 file(WRITE "${WORK}/velmora.h2m" "${include}")
 execute_process(COMMAND "${HELP2MAN}" --no-info --no-discard-stderr --section=1
                         "--name=read and write file metadata"

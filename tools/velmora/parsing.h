@@ -6,6 +6,9 @@
 
 // Parses a subcommand's arguments (its name first) with --help added; prints
 // help and exits on --help, reports bad usage and returns false otherwise.
-bool parseSubcommand(QCommandLineParser &parser, const QStringList &arguments, int minimumPositional, int maximumPositional = -1);
+// @p missing names what the user left out when fewer than @p minimumPositional
+// arguments came (a placeholder of the help, such as "PATH").
+bool parseSubcommand(QCommandLineParser &parser, const QStringList &arguments, int minimumPositional,
+                     int maximumPositional = -1, const QString &missing = QString());
 
 #endif

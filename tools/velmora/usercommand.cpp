@@ -3,15 +3,12 @@
 #include "filewalk.h"
 #include "parsing.h"
 
-#include "filereplacement_p.h"
 #include "translation_p.h"
 
 #include <velmora/usermetadata.h>
 #include <velmora/vocabulary.h>
 
 #include <QUrl>
-
-#include <cerrno>
 
 using namespace Velmora;
 
@@ -22,17 +19,17 @@ void printUserMetaData(const UserMetaData &metaData)
     // Whoever set the attributes may have put terminal controls into them.
     QTextStream &out = standardOutput();
     out << terminalSafe(metaData.filePath()) << '\n';
-    const QStringList tags = metaData.tags();
-    out << "  " << labelled(i18nc("@label user tags of a file", "Tags").toString(), terminalSafe(QLocale().createSeparatedList(tags)))
-        << '\n';
-    out << "  " << labelled(i18nc("@label user rating of a file, 0 to 10", "Rating").toString(), QLocale().toString(metaData.rating()))
-        << '\n';
-    out << "  " << labelled(i18nc("@label user comment of a file", "Comment").toString(), terminalSafe(metaData.userComment())) << '\n';
+    // Only what the file has: no "Tags:" without tags, no rating of 0 that means none.
     const auto line = [&out](const QString &label, const QString &value) {
         if (!value.isEmpty()) {
             out << "  " << labelled(label, terminalSafe(value)) << '\n';
         }
     };
+    line(i18nc("@label user tags of a file", "Tags").toString(), QLocale().createSeparatedList(metaData.tags()));
+    const int rating = metaData.rating();
+    line(i18nc("@label user rating of a file, 0 to 10", "Rating").toString(),
+         rating == 0 ? QString() : QLocale().toString(rating));
+    line(i18nc("@label user comment of a file", "Comment").toString(), metaData.userComment());
     line(PropertyInfo(Property::OriginUrl).displayName(), metaData.originUrl().toDisplayString());
     line(PropertyInfo(Property::OriginEmailSubject).displayName(), metaData.originEmailSubject());
     line(PropertyInfo(Property::OriginEmailSender).displayName(), metaData.originEmailSender());
@@ -55,25 +52,6 @@ struct Changes {
     }
 };
 
-QString reasonFor(UserMetaData::Status status)
-{
-    switch (status) {
-    case UserMetaData::StatusOk:
-        break;
-    case UserMetaData::StatusFileNotFound:
-        return i18n("No such file or directory").toString();
-    case UserMetaData::StatusPermissionDenied:
-        return i18n("Permission denied").toString();
-    case UserMetaData::StatusNotSupported:
-        return i18n("The file system does not support extended attributes").toString();
-    case UserMetaData::StatusNoSpace:
-        return i18n("The value is too large for the file system, or no space is left for it").toString();
-    case UserMetaData::StatusOtherError:
-        break;
-    }
-    return i18n("The user metadata could not be changed").toString();
-}
-
 // The tags after the changes, from the tags the file has now.
 QStringList changedTags(const QStringList &current, const Changes &changes)
 {
@@ -89,31 +67,29 @@ QStringList changedTags(const QStringList &current, const Changes &changes)
     return wanted;
 }
 
-// Applies the changes, stopping at the first the file system refuses. The tags are
-// read, changed and written under a lock on the file, so that concurrent runs (and
-// writers carrying the attributes over to a new version of the file) lose none.
+// Applies the changes, stopping at the first the file system refuses, all under
+// one lock on the file: concurrent runs (and writers carrying the attributes over
+// to a new version of the file) lose none of them, and see none half done.
 UserMetaData::Status applyChanges(UserMetaData &metaData, const Changes &changes)
 {
-    UserMetaData::Status status = UserMetaData::StatusOk;
-    if (!changes.addTags.isEmpty() || !changes.removeTags.isEmpty()) {
-        const FileLock lock(metaData.filePath());
-        if (!lock.isLocked() && lock.systemError() == EWOULDBLOCK) {
-            reportFileError(metaData.filePath(), i18n("The file stayed locked by another program").toString());
-            return UserMetaData::StatusOtherError;
+    const UserMetaData::Status status = metaData.update([&changes](UserMetaData &locked) {
+        UserMetaData::Status result = UserMetaData::StatusOk;
+        if (!changes.addTags.isEmpty() || !changes.removeTags.isEmpty()) {
+            result = locked.setTags(changedTags(locked.tags(), changes));
         }
-        status = metaData.setTags(changedTags(metaData.tags(), changes));
-    }
-    if (status == UserMetaData::StatusOk && changes.setRating) {
-        status = metaData.setRating(changes.rating);
-    }
-    if (status == UserMetaData::StatusOk && changes.setComment) {
-        status = metaData.setUserComment(changes.comment);
-    }
-    if (status == UserMetaData::StatusOk && changes.setOriginUrl) {
-        status = metaData.setOriginUrl(changes.originUrl);
-    }
+        if (result == UserMetaData::StatusOk && changes.setRating) {
+            result = locked.setRating(changes.rating);
+        }
+        if (result == UserMetaData::StatusOk && changes.setComment) {
+            result = locked.setUserComment(changes.comment);
+        }
+        if (result == UserMetaData::StatusOk && changes.setOriginUrl) {
+            result = locked.setOriginUrl(changes.originUrl);
+        }
+        return result;
+    });
     if (status != UserMetaData::StatusOk) {
-        reportFileError(metaData.filePath(), reasonFor(status));
+        reportFileError(metaData.filePath(), UserMetaData::statusText(status));
     }
     return status;
 }
@@ -175,12 +151,13 @@ int runUser(const QStringList &arguments)
     const QString file = i18nc("@info:shell placeholder in the help", "FILE").toString();
     parser.addPositionalArgument(file, i18n("Files to show or change.").toString(), file + QStringLiteral("..."));
     Changes changes;
-    if (!parseSubcommand(parser, arguments, 1) || !readChanges(parser, &changes)) {
+    if (!parseSubcommand(parser, arguments, 1, -1, file) || !readChanges(parser, &changes)) {
         return ExitUsage;
     }
     bool failed = false;
     for (const QString &path : parser.positionalArguments()) {
-        if (!checkReadableFile(path)) {
+        // Directories carry user metadata as files do.
+        if (!checkReadablePath(path)) {
             failed = true;
             continue;
         }

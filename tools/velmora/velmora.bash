@@ -16,11 +16,21 @@ _velmora()
     --images)
         COMPREPLY=($(compgen -d -- "$cur"))
         return ;;
-    --rating|--comment|--origin-url|--add-tag|--remove-tag|--role|-j|--jobs)
+    --role)
+        # The roles as the tool itself lists them when given none it knows.
+        local roles
+        roles=$(LC_ALL=C "$tool" cover get - --role '' 2>&1 | sed -n 's/.*the roles are: \(.*\)\.$/\1/p' | tr -d ',')
+        COMPREPLY=($(compgen -W "$roles" -- "$cur"))
+        return ;;
+    --files-from)
+        compopt -o filenames 2>/dev/null
+        COMPREPLY=($(compgen -f -- "$cur"))
+        return ;;
+    --rating|--comment|--origin-url|--add-tag|--remove-tag|-j|--jobs)
         return ;;
     esac
     case $command in
-    extract) options="--json --formatted -p --property --text --images -r --recursive -j --jobs --help" ;;
+    extract) options="--json --formatted -p --property --values --text --images -r --recursive -j --jobs --files-from -0 --null --help" ;;
     user) options="--add-tag --remove-tag --rating --comment --origin-url --help" ;;
     write) options="--list --help" ;;
     cover) options="--role --help" ;;
@@ -42,14 +52,19 @@ _velmora()
             return
         fi ;;
     write)
-        # After the file come name=value pairs.
-        local word have_file=
+        # After the file come name=value pairs: what the file's writers can store.
+        local word file=
         for word in "${COMP_WORDS[@]:2:COMP_CWORD-2}"; do
-            [[ $word != -* ]] && have_file=1
+            if [[ $word != -* ]]; then
+                file=$word
+                break
+            fi
         done
-        if [[ -n $have_file && $cur != *=* ]]; then
+        if [[ -n $file && $cur != *=* ]]; then
             compopt -o nospace 2>/dev/null
-            COMPREPLY=($(compgen -W "$(LC_ALL=C "$tool" properties 2>/dev/null | cut -f1 | sed 's/$/=/')" -- "$cur"))
+            # The word as typed: a leading ~/ expanded, nothing else evaluated.
+            [[ $file == "~/"* ]] && file=$HOME/${file#"~/"}
+            COMPREPLY=($(compgen -W "$(LC_ALL=C "$tool" write --list "$file" 2>/dev/null | cut -f1 | sed 's/$/=/')" -- "$cur"))
             return
         fi ;;
     esac

@@ -2,7 +2,9 @@
 #include "console.h"
 #include "filewalk.h"
 #include "mimedetection.h"
+#include "messagecapture.h"
 #include "parsing.h"
+#include "propertyvalues.h"
 
 #include "translation_p.h"
 
@@ -10,7 +12,6 @@
 
 #include <QDateTime>
 #include <QFileInfo>
-#include <QUrl>
 
 #include <algorithm>
 
@@ -23,55 +24,28 @@ struct Assignment {
     QVariant value;
 };
 
-// A value given on the command line, converted to the property's value type.
-bool convertValue(const PropertyInfo &property, const QString &text, QVariant *value)
-{
-    bool ok = true;
-    switch (property.valueType()) {
-    case QVariant::Int:
-        *value = text.toInt(&ok);
-        break;
-    case QVariant::Double:
-        *value = text.toDouble(&ok);
-        break;
-    case QVariant::DateTime: {
-        const QDateTime dateTime = QDateTime::fromString(text, Qt::ISODate);
-        ok = dateTime.isValid();
-        *value = dateTime;
-        break;
-    }
-    case QVariant::Url: {
-        const QUrl url(text, QUrl::StrictMode);
-        ok = url.isValid();
-        *value = url;
-        break;
-    }
-    default:
-        *value = text;
-    }
-    return ok;
-}
-
 // Every name=value argument checked before anything is written.
 bool parseAssignments(const QStringList &arguments, QVector<Assignment> *assignments)
 {
     bool ok = true;
     for (const QString &argument : arguments) {
         const int equals = argument.indexOf(QLatin1Char('='));
+        if (equals < 0) {
+            reportError(i18n("\"%1\" gives no value; write name=value.").subs(argument).toString());
+            ok = false;
+            continue;
+        }
         const QString name = argument.left(equals);
-        const PropertyInfo property = PropertyInfo::fromName(name);
-        if (equals <= 0 || property.property() == Property::Empty) {
+        const PropertyInfo property(propertyFromUserName(name));
+        if (property.property() == Property::Empty) {
             reportError(i18n("Unknown property \"%1\"; \"velmora properties\" lists the names.").subs(name).toString());
             ok = false;
             continue;
         }
-        QVariant value;
-        if (!convertValue(property, argument.mid(equals + 1), &value)) {
-            reportError(i18n("\"%1\" is not a valid value for %2 (%3 expected).")
-                            .subs(argument.mid(equals + 1))
-                            .subs(property.name())
-                            .subs(QString::fromLatin1(QVariant::typeToName(property.valueType())))
-                            .toString());
+        QString error;
+        const QVariant value = valueFromText(property, argument.mid(equals + 1), &error);
+        if (!value.isValid()) {
+            reportError(error);
             ok = false;
             continue;
         }
@@ -155,14 +129,21 @@ bool checkWritable(const QString &path, const QString &mimetype, const QList<Wri
 int runWrite(const QStringList &arguments)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(i18n("Writes properties into a file, by their vocabulary names.").toString());
+    parser.setApplicationDescription(
+        i18n(
+            "Writes properties into a file, by their vocabulary names or labels.\n"
+            "Values: text as it is; whole numbers and numbers with a point (3, -1.5), within the property's range\n"
+            "(a rating 0 to 10, a latitude -90 to 90, a longitude -180 to 180, counts from 0); dates and times as %1.\n"
+            "\"velmora properties\" shows what kind of value each property takes.")
+            .subs(dateTimeForms())
+            .toString());
     const QCommandLineOption list(QStringLiteral("list"), i18n("List the properties the file's writers can write, and write nothing.").toString());
     parser.addOption(list);
     parser.addPositionalArgument(i18nc("@info:shell placeholder in the help", "FILE").toString(), i18n("The file to change.").toString());
     const QString assignmentSyntax = i18nc("@info:shell placeholder in the help", "name=value").toString();
     parser.addPositionalArgument(assignmentSyntax, i18n("Properties to write; a name given twice writes several values.").toString(),
                                  assignmentSyntax + QStringLiteral("..."));
-    if (!parseSubcommand(parser, arguments, 1)) {
+    if (!parseSubcommand(parser, arguments, 1, -1, i18nc("@info:shell placeholder in the help", "FILE").toString())) {
         return ExitUsage;
     }
     const QStringList positional = parser.positionalArguments();
@@ -178,8 +159,7 @@ int runWrite(const QStringList &arguments)
     if (!checkReadableFile(path)) {
         return ExitSomeFileFailed;
     }
-    if (!parser.isSet(list) && !QFileInfo(path).isWritable()) {
-        reportFileError(path, i18n("Permission denied").toString());
+    if (!parser.isSet(list) && !checkWritableFile(path)) {
         return ExitSomeFileFailed;
     }
     const QString mimetype = MimeDetector().mimeTypeOf(path);
@@ -202,11 +182,16 @@ int runWrite(const QStringList &arguments)
     const FileState before = stateOf(path);
     bool reported = false;
     for (Writer *writer : writers) {
+        // A failure is told once, by the status; what the writer logs about it would repeat it.
+        const MessageCapture capture;
         writer->write(data);
         const WriteStatus status = writer->status();
         if (status.isFailure()) {
             reportFileError(path, status.errorString());
             return ExitSomeFileFailed;
+        }
+        for (const QString &message : capture.messages()) {
+            reportError(message);
         }
         reported = reported || status.isOk();
     }

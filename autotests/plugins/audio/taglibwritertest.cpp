@@ -221,6 +221,8 @@ void TagLibWriterTest::servesWhatTheExtractorReads()
     extracted.sort();
     QCOMPARE(fromJson, fromPlugin);
     QCOMPARE(fromPlugin, extracted);
+    // The only writer found here that stores pictures: what EmbeddedImageData offers.
+    QCOMPARE(EmbeddedImageData().mimeTypes(), fromPlugin);
 }
 
 void TagLibWriterTest::roundTrip_data()
@@ -469,6 +471,12 @@ void TagLibWriterTest::picturesReplaceTheirRole()
         {EmbeddedImageData::FrontCover, readFile(PluginTest::fixture(QStringLiteral("cover-back.jpg")))},
         {EmbeddedImageData::Artist, readFile(PluginTest::fixture(QStringLiteral("cover-front.png")))},
     };
+    auto *roles = qobject_cast<WritableImagesInterface *>(m_writer);
+    QVERIFY(roles);
+    // What the writer says it stores is what sticks.
+    const EmbeddedImageData::ImageTypes named = roles->writableImageTypes(mimeTypeOf(path));
+    QVERIFY(named.testFlag(EmbeddedImageData::FrontCover));
+    QCOMPARE(named.testFlag(EmbeddedImageData::Artist), rolesHeld);
     write(path, {}, written);
 
     expected.insert(EmbeddedImageData::FrontCover, written.value(EmbeddedImageData::FrontCover));
@@ -734,7 +742,7 @@ void TagLibWriterTest::embeddedImageDataRoundTrip()
     ImageMap given = written;
     images.writeImageData(path, given);
     QCOMPARE(given, written);
-    const ImageMap found = images.imageData(path, EmbeddedImageData::FrontCover | EmbeddedImageData::BackCover);
+    const ImageMap found = images.imageData(path, EmbeddedImageData::ImageTypes(0x1FFFFF));
     for (auto it = written.cbegin(); it != written.cend(); ++it)
         QVERIFY2(found.value(it.key()) == it.value(), qPrintable(QString::number(it.key())));
     QCOMPARE(found, expected);

@@ -30,30 +30,9 @@ struct MimeFormat {
     AudioFormat format;
 };
 
-// Debian's shared-mime-info names, plus the aliases that callers pass as they stand.
-// Kept sorted by name.
+// From the one list of audio MIME types, in plugins/shared/taglib/CMakeLists.txt.
 const MimeFormat mimeFormats[] = {
-    {"audio/flac", AudioFormat::Flac},
-    {"audio/mp4", AudioFormat::Mp4},
-    {"audio/mpeg", AudioFormat::Mpeg},
-    {"audio/mpeg3", AudioFormat::Mpeg},
-    {"audio/ogg", AudioFormat::Ogg},
-    {"audio/opus", AudioFormat::OggOpus},
-    {"audio/wav", AudioFormat::Wav},
-    {"audio/x-aifc", AudioFormat::Aiff},
-    {"audio/x-aiff", AudioFormat::Aiff},
-    {"audio/x-ape", AudioFormat::Ape},
-    {"audio/x-flac", AudioFormat::Flac},
-    {"audio/x-flac+ogg", AudioFormat::OggFlac},
-    {"audio/x-m4a", AudioFormat::Mp4},
-    {"audio/x-mpeg", AudioFormat::Mpeg},
-    {"audio/x-ms-wma", AudioFormat::Asf},
-    {"audio/x-musepack", AudioFormat::Musepack},
-    {"audio/x-opus+ogg", AudioFormat::OggOpus},
-    {"audio/x-speex+ogg", AudioFormat::OggSpeex},
-    {"audio/x-vorbis+ogg", AudioFormat::OggVorbis},
-    {"audio/x-wav", AudioFormat::Wav},
-    {"audio/x-wavpack", AudioFormat::WavPack},
+#include "taglibmimeformats.h"
 };
 
 // Generic Ogg audio: the first kind whose stream header matches.

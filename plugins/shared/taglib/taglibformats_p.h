@@ -43,7 +43,7 @@ enum class AudioFormat {
     Asf,
 };
 
-/// Every MIME type with a format, sorted; the plug-in's JSON metadata lists the same.
+/// Every MIME type with a format, sorted: the MIMETYPES of the audio plug-ins, from the same list.
 QStringList supportedMimeTypes();
 /// The format of an exact MIME type name; Unknown for types not listed.
 AudioFormat formatForMimeType(const QString &mimeType);

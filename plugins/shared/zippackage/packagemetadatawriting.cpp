@@ -9,6 +9,7 @@
 #include "zippackage.h"
 
 #include "filereplacement_p.h"
+#include "writerpluginbase_p.h"
 
 #include <QRegularExpression>
 #include <QTextCodec>
@@ -19,8 +20,6 @@ namespace PackageMetadataWriting
 {
 namespace
 {
-// A package is rebuilt in memory; beyond this it is refused rather than swapped out.
-constexpr qint64 MaxPackageSize = 512 * 1024 * 1024;
 // As much of a metadata part as the extractors read.
 constexpr qint64 MaxPartSize = 4 * 1024 * 1024;
 
@@ -113,9 +112,9 @@ WriteStatus rebuild(const QByteArray &original, const Planner &plan, QByteArray 
 
 WriteStatus write(const WriteData &data, const Planner &plan)
 {
-    return FileReplacement::rewrite(data.inputUrl(), MaxPackageSize, [&plan](const QByteArray &original, QByteArray *edited) {
-        return rebuild(original, plan, edited);
-    });
+    return FileReplacement::rewrite(
+        data.inputUrl(), MaxRewrittenSize,
+        [&plan](const QByteArray &original, QByteArray *edited) { return rebuild(original, plan, edited); });
 }
 }
 }

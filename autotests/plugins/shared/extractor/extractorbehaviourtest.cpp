@@ -6,6 +6,7 @@
 // says that no fixture has text, nor anything but metadata. A plug-in's own test then holds
 // only its expected values and its special cases.
 
+#include "messagecapture.h"
 #include "plugintest.h"
 
 #include <QDir>
@@ -207,6 +208,35 @@ private Q_SLOTS:
             const QString failure = checkValueTypes(result.properties());
             QVERIFY2(failure.isEmpty(), qPrintable(failure));
         }
+    }
+
+    // Bytes that are no file of the type at all, under the type's name: the plug-in
+    // says it could not read them (a warning in the library's category naming the
+    // file, and one in the result), so that a caller learns more than an empty result.
+    void noiseIsWarnedAbout_data()
+    {
+        addFixtureRows();
+    }
+
+    void noiseIsWarnedAbout()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, mimetype);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString noise = dir.filePath(QStringLiteral("noise.") + QFileInfo(path).suffix());
+        QVERIFY(writeFile(noise, garbage(100)));
+        const MessageCapture capture;
+        const SimpleExtractionResult result = extract(noise, mimetype, ExtractionResult::ExtractEverything);
+        // Told to the caller, too, without a log to read.
+        QVERIFY2(!result.warnings().isEmpty(), "no warning in the result");
+        QStringList warnings;
+        for (const MessageCapture::Message &message : capture.messages()) {
+            if (message.type == QtWarningMsg && message.category.startsWith(QLatin1String("ox.velmora"))) {
+                warnings.append(message.text);
+            }
+        }
+        QVERIFY2(!warnings.filter(noise).isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
     }
 
     void fileIsLeftUnchanged_data()
