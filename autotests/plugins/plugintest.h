@@ -480,6 +480,26 @@ inline QString runBounded(const std::function<QString()> &body)
     return QString::fromUtf8(answer);
 }
 
+/**
+ * runBounded() on a scratch file of @p bytes named @p name: @p body gets its path
+ * and returns an empty string when all is well, else what went wrong.
+ */
+inline QString runBoundedOn(const QString &name, const QByteArray &bytes,
+                            const std::function<QString(const QString &path)> &body)
+{
+    const ScratchFile scratch(name, bytes);
+    if (!scratch.isValid()) {
+        return QStringLiteral("cannot write ") + name;
+    }
+    return runBounded([&]() { return body(scratch.path()); });
+}
+
+/// Empty when @p result was read (it names a type) exactly when @p read says so.
+inline QString checkRead(const Velmora::SimpleExtractionResult &result, bool read)
+{
+    return result.types().isEmpty() != read ? QString() : QStringLiteral("read: %1").arg(!read);
+}
+
 // Helper programs, run one-shot
 
 /// How a one-shot run of a helper program ended, and what it answered.

@@ -541,12 +541,8 @@ void AudioExtractorTest::deepNestingIsRefused()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, mimeType);
     QFETCH(bool, read);
-    const ScratchFile scratch(QStringLiteral("nested"), bytes);
-    QVERIFY(scratch.isValid());
-    const QString path = scratch.path();
-    const QString failure = runBounded([&]() -> QString {
-        const SimpleExtractionResult result = extract(path, ExtractionResult::ExtractEverything, mimeType);
-        return result.types().isEmpty() == !read ? QString() : QStringLiteral("read: %1").arg(!result.types().isEmpty());
+    const QString failure = runBoundedOn(QStringLiteral("nested"), bytes, [&](const QString &path) {
+        return checkRead(extract(path, ExtractionResult::ExtractEverything, mimeType), read);
     });
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }

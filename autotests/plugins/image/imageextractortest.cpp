@@ -397,13 +397,9 @@ private Q_SLOTS:
         QFETCH(QByteArray, file);
         QFETCH(bool, read);
         const bool tiff = file.startsWith("II*");
-        const ScratchFile scratch(tiff ? QStringLiteral("deep.tif") : QStringLiteral("deep.png"), file);
-        QVERIFY(scratch.isValid());
-        const QString path = scratch.path();
-        const QString failure = runBounded([&]() -> QString {
-            const SimpleExtractionResult result =
-                extract(path, tiff ? QStringLiteral("image/tiff") : QStringLiteral("image/png"));
-            return result.types().isEmpty() == !read ? QString() : QStringLiteral("read: %1").arg(!result.types().isEmpty());
+        const QString name = tiff ? QStringLiteral("deep.tif") : QStringLiteral("deep.png");
+        const QString failure = runBoundedOn(name, file, [&](const QString &path) {
+            return checkRead(extract(path, tiff ? QStringLiteral("image/tiff") : QStringLiteral("image/png")), read);
         });
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }

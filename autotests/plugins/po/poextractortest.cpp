@@ -216,10 +216,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, data);
         QFETCH(int, translated);
-        const ScratchFile scratch(QStringLiteral("hostile.po"), data);
-        QVERIFY(scratch.isValid());
-        const QString path = scratch.path();
-        const QString failure = runBounded([&]() -> QString {
+        const QString failure = runBoundedOn(QStringLiteral("hostile.po"), data, [&](const QString &path) -> QString {
             const SimpleExtractionResult result = extract(path, mimeTypeOf(path));
             if (translated < 0) {
                 return result.types().isEmpty() && result.properties().isEmpty() ? QString() : QStringLiteral("read as a catalogue");
