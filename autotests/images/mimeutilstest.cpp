@@ -52,6 +52,22 @@ private Q_SLOTS:
         QTest::newRow("Markdown whose % title block reads as MATLAB: the content decides")
             << "README.md" << QString() << QByteArray("% Title\n% Author\n\n# Heading\n") << true << "text/x-matlab";
         QTest::newRow("text under a name claimed by two text types") << "notes.m" << QString() << text << true << "text/x-matlab";
+        // Office 97-2003 files are OLE2 storage, which the database declares for Word's type only.
+        QTest::newRow("Word document whose content reads only as OLE2 storage")
+            << "letter.doc"
+            << "storage.ole" << QByteArray() << true << "application/msword";
+        QTest::newRow("Excel workbook whose content reads only as OLE2 storage")
+            << "sheet.xls"
+            << "storage.ole" << QByteArray() << true << "application/vnd.ms-excel";
+        QTest::newRow("PowerPoint slides whose content reads only as OLE2 storage")
+            << "slides.ppt"
+            << "storage.ole" << QByteArray() << true << "application/vnd.ms-powerpoint";
+        QTest::newRow("OLE2 storage with a name matching no pattern")
+            << "storage.zzqx"
+            << "storage.ole" << QByteArray() << true << "application/x-ole-storage";
+        QTest::newRow("OLE2 storage named as a photo")
+            << "photo.jpg"
+            << "storage.ole" << QByteArray() << true << "application/x-ole-storage";
         QTest::newRow("unreadable audio with a name matching no pattern")
             << "locked.zzqx" << "tone.flac" << QByteArray() << false << "application/octet-stream";
         QTest::newRow("unreadable C source") << "locked.c" << QString() << cSource << false << "text/x-csrc";

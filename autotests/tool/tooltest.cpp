@@ -32,6 +32,7 @@ struct Run {
 struct Streams {
     QByteArray input; // written to standard input
     QString outputFile; // standard output goes there instead of a pipe
+    QString workingDirectory;
 };
 
 // Runs the installed tool with no plug-in path or other help from the environment.
@@ -40,6 +41,9 @@ Run velmora(const QStringList &arguments, const QStringList &prefix = {}, const 
     QProcess process;
     if (!streams.outputFile.isEmpty()) {
         process.setStandardOutputFile(streams.outputFile);
+    }
+    if (!streams.workingDirectory.isEmpty()) {
+        process.setWorkingDirectory(streams.workingDirectory);
     }
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("QT_PLUGIN_PATH"));
@@ -677,6 +681,13 @@ void ToolTest::mimeTypesAsFileManagersShowThem_data()
                                                      << "application/vnd.oasis.opendocument.text";
     QTest::newRow("Python 3 script named as Python") << "pdf/craft-slow.py" << "craft.py" << "text/x-python3";
     QTest::newRow("audio under a name matching no pattern") << "mime/tone.flac" << "tone.zzqx" << "audio/flac";
+    // Generic content does not replace the name's type of that kind: Office 97-2003 files are OLE2 storage.
+    QTest::newRow("Excel workbook") << "mime/storage.ole"
+                                    << "sheet.xls"
+                                    << "application/vnd.ms-excel";
+    QTest::newRow("PowerPoint slides") << "mime/storage.ole"
+                                       << "slides.ppt"
+                                       << "application/vnd.ms-powerpoint";
 }
 
 void ToolTest::mimeTypesAsFileManagersShowThem()
@@ -1015,7 +1026,7 @@ void ToolTest::failedStandardOutputIsAnError()
     QFETCH(QStringList, arguments);
     if (!QFileInfo::exists(QStringLiteral("/dev/full")))
         QSKIP("no /dev/full");
-    const Run run = velmora(arguments, {}, Streams{{}, QStringLiteral("/dev/full")});
+    const Run run = velmora(arguments, {}, Streams{{}, QStringLiteral("/dev/full"), {}});
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.contains(QStringLiteral("No space left on device")) && run.err.count(QLatin1Char('\n')) == 1, qPrintable(run.err));
 }
@@ -1070,7 +1081,7 @@ void ToolTest::valuesForScripts()
 void ToolTest::standardInputIsAFile()
 {
     const Run piped = velmora({QStringLiteral("extract"), QStringLiteral("--json"), QStringLiteral("-")}, {},
-                              Streams{fixtureBytes("audio/tagged.flac"), {}});
+                              Streams{fixtureBytes("audio/tagged.flac"), {}, {}});
     QCOMPARE(piped.exitCode, 0);
     const QJsonObject fromInput = jsonLines(piped.out).value(0);
     QCOMPARE(fromInput.value(QStringLiteral("path")).toString(), QStringLiteral("-"));
@@ -1222,6 +1233,10 @@ void ToolTest::pathsFromAList()
     if (nul) {
         names.append(QFile::encodeName(dir.path()) + "/two\nlines-\xe9.txt");
         QVERIFY(writeRawNamedFile(names.last(), "text\n"));
+    } else {
+        // A file named "-", in the directory the tool runs in: in a list, not standard input.
+        names.append("-");
+        QVERIFY(writeFile(dir.filePath(QStringLiteral("-")), "dash\n"));
     }
     QByteArray list;
     for (const QByteArray &name : qAsConst(names)) {
@@ -1229,6 +1244,7 @@ void ToolTest::pathsFromAList()
     }
     QStringList arguments{QStringLiteral("extract"), QStringLiteral("--json"), QStringLiteral("--files-from")};
     Streams streams;
+    streams.workingDirectory = dir.path();
     if (source == QLatin1String("file")) {
         arguments.append(dir.filePath(QStringLiteral("list")));
         QVERIFY(writeFile(arguments.last(), list));
@@ -1249,8 +1265,10 @@ void ToolTest::pathsFromAList()
     if (nul) {
         QCOMPARE(lines.at(2).value(QStringLiteral("path")).toString(),
                  dir.path() + QStringLiteral("/two\nlines-\\xE9.txt"));
-        QCOMPARE(lines.at(2).value(QStringLiteral("mimetype")).toString(), QStringLiteral("text/plain"));
+    } else {
+        QCOMPARE(lines.at(2).value(QStringLiteral("path")).toString(), QStringLiteral("./-"));
     }
+    QCOMPARE(lines.at(2).value(QStringLiteral("mimetype")).toString(), QStringLiteral("text/plain"));
 }
 
 QTEST_GUILESS_MAIN(ToolTest)

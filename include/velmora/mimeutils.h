@@ -22,7 +22,9 @@ namespace MimeUtils
  * content together. The content decides whenever the types claimed by the
  * name disagree with it; a name-based type wins only when it is the content's
  * type or a subtype of it (a C source whose content reads as plain text is
- * text/x-csrc). Among several such name-based types the first in the
+ * text/x-csrc, an Excel 97-2003 workbook whose content reads as OLE2 storage
+ * is application/vnd.ms-excel, although the database leaves that kinship
+ * undeclared). Among several such name-based types the first in the
  * database's order wins.
  *
  * @p db is owned by the caller and only read. A file that cannot be read is

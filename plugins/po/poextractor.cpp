@@ -1,221 +1,49 @@
 // Translation statistics and header fields of gettext catalogues (PO and POT
-// files), read with gettext's own parser.
+// files), read by a reader of our own that counts what gettext's would count.
 
 #include "poextractor_mimetypes.h"
+#include "poreader.h"
 
 #include "logging_p.h"
 #include "regularfile_p.h"
 
 #include <velmora/extraction.h>
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTextCodec>
-
-#include <gettext-po.h>
-
-#include <csetjmp>
-#include <cstring>
-#include <cstdlib>
-#include <memory>
-#include <mutex>
-
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace Velmora
 {
 namespace
 {
-// The parser holds a whole catalogue in memory and exits the process when
-// memory runs out; no real catalogue comes near this size.
-constexpr qint64 MaxCatalogueSize = 32 * 1024 * 1024;
-
-// The parser's time grows with the square of a message's plural forms and of
-// its source references (each new one is compared with all before it). No
-// language has more than a handful of forms: a catalogue with a message of more
-// is not parsed. References are never reported: they are left out of what the
-// parser sees. That keeps the parse linear in the file's size.
-constexpr int MaxPluralForms = 64;
-
-// What the parser is given of @p data: the lines but the source references
-// ("#:"). Null when a message has more than MaxPluralForms plural forms. One
-// pass over the lines; a message's count starts again at its msgid.
-QByteArray parserInput(const QByteArray &data)
+// Why a catalogue is refused unread; null when it was read.
+const char *refusal(PoCatalogue::Status status)
 {
-    QByteArray kept;
-    kept.reserve(data.size());
-    int pluralForms = 0;
-    const char *line = data.constData();
-    const char *const end = line + data.size();
-    while (line < end) {
-        const char *next = static_cast<const char *>(std::memchr(line, '\n', size_t(end - line)));
-        next = next ? next + 1 : end;
-        const QByteArray raw = QByteArray::fromRawData(line, int(next - line));
-        QByteArray text = raw.trimmed();
-        if (text.startsWith("#~")) {
-            text = text.mid(2).trimmed(); // obsolete entries are parsed all the same
-        }
-        if (text.startsWith("msgid") && !text.startsWith("msgid_plural")) {
-            pluralForms = 0;
-        } else if (text.startsWith("msgstr[") && ++pluralForms > MaxPluralForms) {
-            return QByteArray();
-        }
-        if (!text.startsWith("#:")) {
-            kept += raw;
-        }
-        line = next;
+    switch (status) {
+    case PoCatalogue::Read:
+        break;
+    case PoCatalogue::TooLarge:
+        return "The catalogue is too large to read";
+    case PoCatalogue::TooManyEntries:
+        return "The catalogue has more entries than any real one";
+    case PoCatalogue::LineTooLong:
+        return "The catalogue has a line longer than any real one";
+    case PoCatalogue::TooManyContinuations:
+        return "The catalogue continues a text over more lines than any real one";
+    case PoCatalogue::TooManyPluralForms:
+        return "The catalogue has a message with more plural forms than any language";
     }
-    return kept.isNull() ? QByteArray("") : kept;
+    return nullptr;
 }
 
-// The catalogue's bytes in an anonymous file of this process, for the parser to
-// open by name: it sees the bytes as they were when checked, however the file
-// changes meanwhile, and reading them cannot fail. -1 when there is none.
-int privateCopy(const QByteArray &data)
+QByteArray headerField(const QByteArray &header, const char *name)
 {
-    const int fd = memfd_create("velmora-po", MFD_CLOEXEC);
-    if (fd < 0) {
-        return -1;
-    }
-    qint64 done = 0;
-    while (done < data.size()) {
-        const ssize_t written = ::write(fd, data.constData() + done, size_t(data.size() - done));
-        if (written <= 0) {
-            ::close(fd);
-            return -1;
-        }
-        done += written;
-    }
-    return fd;
-}
-
-// After a fatal error the parser never closed the copy it opened: every
-// descriptor of this process on the copy's file, but ours, is that one (only
-// this process knows the anonymous file).
-void closeParserDescriptors(int copy)
-{
-    struct stat own {};
-    if (::fstat(copy, &own) != 0) {
-        return;
-    }
-    const QStringList entries = QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString &entry : entries) {
-        bool ok = false;
-        const int fd = entry.toInt(&ok);
-        struct stat status {};
-        if (ok && fd != copy && ::fstat(fd, &status) == 0 && status.st_dev == own.st_dev && status.st_ino == own.st_ino) {
-            ::close(fd);
-        }
-    }
-}
-
-struct Statistics {
-    int total = 0;
-    int translated = 0;
-    int fuzzy = 0;
-};
-
-// libgettextpo keeps its parser state in globals, and its error handler may
-// not return from a fatal error: parsing is serialised, and a fatal error
-// jumps back to the one place that can give up. (A std::mutex, whose waits
-// ThreadSanitizer sees.)
-std::mutex parserMutex;
-std::jmp_buf fatalErrorJump;
-int parseErrors = 0;
-
-void onError(int severity, po_message_t, const char *, size_t, size_t, int, const char *)
-{
-    if (severity >= PO_SEVERITY_ERROR) {
-        ++parseErrors;
-    }
-    if (severity == PO_SEVERITY_FATAL_ERROR) {
-        std::longjmp(fatalErrorJump, 1);
-    }
-}
-
-void onError2(int severity, po_message_t, const char *, size_t, size_t, int, const char *, po_message_t,
-              const char *, size_t, size_t, int, const char *)
-{
-    if (severity >= PO_SEVERITY_ERROR) {
-        ++parseErrors;
-    }
-    if (severity == PO_SEVERITY_FATAL_ERROR) {
-        std::longjmp(fatalErrorJump, 1);
-    }
-}
-
-const po_xerror_handler errorHandler = {onError, onError2};
-
-// Only plain C objects live in this frame, so leaving it by longjmp skips no
-// destructor (what the parser had allocated is lost). Null when the file
-// cannot be parsed at all.
-po_file_t readCatalogue(const char *path)
-{
-    parseErrors = 0;
-    if (setjmp(fatalErrorJump) != 0) {
-        return nullptr;
-    }
-    return po_file_read(path, &errorHandler);
-}
-
-using Catalogue = std::unique_ptr<std::remove_pointer_t<po_file_t>, decltype(&po_file_free)>;
-
-// As msgfmt --statistics counts: an entry has a translation when its (first)
-// translation is not empty, so a plural entry with later forms still empty
-// counts as translated, and a fuzzy entry without any text as untranslated.
-bool isTranslated(po_message_t message)
-{
-    const char *msgstr = po_message_msgid_plural(message) ? po_message_msgstr_plural(message, 0)
-                                                          : po_message_msgstr(message);
-    return msgstr && *msgstr;
-}
-
-bool isHeader(po_message_t message)
-{
-    const char *msgid = po_message_msgid(message);
-    return msgid && !*msgid && !po_message_msgctxt(message);
-}
-
-// Every live message of every domain; the header entry and obsolete ("#~")
-// entries are no translation units.
-Statistics countMessages(po_file_t file)
-{
-    Statistics statistics;
-    for (const char *const *domain = po_file_domains(file); domain && *domain; ++domain) {
-        po_message_iterator_t iterator = po_message_iterator(file, *domain);
-        while (po_message_t message = po_next_message(iterator)) {
-            if (po_message_is_obsolete(message) || isHeader(message)) {
-                continue;
-            }
-            ++statistics.total;
-            if (!isTranslated(message)) {
-                continue;
-            }
-            if (po_message_is_fuzzy(message)) {
-                ++statistics.fuzzy;
-            } else {
-                ++statistics.translated;
-            }
-        }
-        po_message_iterator_free(iterator);
-    }
-    return statistics;
-}
-
-QByteArray headerField(const char *header, const char *name)
-{
-    char *value = header ? po_header_field(header, name) : nullptr;
-    const QByteArray field(value);
-    std::free(value);
-    return field.trimmed();
+    return poHeaderField(header, name).trimmed();
 }
 
 // Header texts are in the catalogue's declared charset, UTF-8 when it names none Qt knows.
-QString decodeField(const QByteArray &value, const char *header)
+QString decodeField(const QByteArray &value, const QByteArray &header)
 {
     static const QRegularExpression charsetPattern(QStringLiteral("charset=([A-Za-z0-9_.:-]+)"));
     const QString contentType = QString::fromLatin1(headerField(header, "Content-Type"));
@@ -296,7 +124,7 @@ void addText(ExtractionResult *result, Property::Property property, const QStrin
     }
 }
 
-void reportHeader(ExtractionResult *result, const char *header)
+void reportHeader(ExtractionResult *result, const QByteArray &header)
 {
     const QString translator = decodeField(headerField(header, "Last-Translator"), header);
     // xgettext and msginit leave these placeholders where no translator is known.
@@ -314,48 +142,30 @@ void reportHeader(ExtractionResult *result, const char *header)
 
 void readCatalogueInto(const QString &path, ExtractionResult *result)
 {
-    // Read once through a buffer (a FIFO or device is refused, not waited for) and
-    // checked before the parser sees it; the parser reads the private copy.
-    const QByteArray data = RegularFile::read(path, MaxCatalogueSize);
+    // Read once through a buffer (a FIFO or device is refused, not waited for).
+    const QByteArray data = RegularFile::read(path, PoLimits().inputSize);
     if (data.isNull()) {
         qCWarning(VELMORA_LOG) << "Cannot read the catalogue" << path;
         result->addWarning(QStringLiteral("Cannot read the catalogue"));
         return;
     }
-    const QByteArray input = parserInput(data);
-    if (input.isNull()) {
-        qCWarning(VELMORA_LOG) << "The catalogue has a message with more plural forms than any language" << path;
-        result->addWarning(QStringLiteral("The catalogue has a message with more plural forms than any language"));
+    const PoCatalogue catalogue = readPoCatalogue(data);
+    if (const char *reason = refusal(catalogue.status)) {
+        qCWarning(VELMORA_LOG) << reason << path;
+        result->addWarning(QLatin1String(reason));
         return;
     }
-    const int copy = privateCopy(input);
-    if (copy < 0) {
-        return;
-    }
-    const QByteArray copyPath = "/proc/self/fd/" + QByteArray::number(copy);
-    const std::lock_guard<std::mutex> lock(parserMutex);
-    Catalogue catalogue(readCatalogue(copyPath.constData()), po_file_free);
-    if (!catalogue) {
-        qCWarning(VELMORA_LOG) << "Cannot read the catalogue" << path;
-        result->addWarning(QStringLiteral("Cannot read the catalogue"));
-        closeParserDescriptors(copy);
-        ::close(copy);
-        return;
-    }
-    ::close(copy);
-    const Statistics statistics = countMessages(catalogue.get());
-    const char *header = po_file_domain_header(catalogue.get(), nullptr);
-    // Text in which the parser found errors and nothing else is no catalogue.
-    if (parseErrors > 0 && statistics.total == 0 && !header) {
+    // Text in which the reader found errors and nothing else is no catalogue.
+    if (catalogue.errors > 0 && catalogue.total == 0 && !catalogue.hasHeader) {
         qCWarning(VELMORA_LOG) << "Not a readable catalogue" << path;
         result->addWarning(QStringLiteral("Not a readable catalogue"));
         return;
     }
     result->addType(Type::Text);
-    result->add(Property::TranslationUnitsTotal, statistics.total);
-    result->add(Property::TranslationUnitsWithTranslation, statistics.translated);
-    result->add(Property::TranslationUnitsWithDraftTranslation, statistics.fuzzy);
-    reportHeader(result, header);
+    result->add(Property::TranslationUnitsTotal, catalogue.total);
+    result->add(Property::TranslationUnitsWithTranslation, catalogue.translated);
+    result->add(Property::TranslationUnitsWithDraftTranslation, catalogue.fuzzy);
+    reportHeader(result, catalogue.header);
 }
 }
 
@@ -386,7 +196,7 @@ public:
         if (!info.isFile()) {
             return;
         }
-        if (info.size() > MaxCatalogueSize) {
+        if (info.size() > PoLimits().inputSize) {
             qCWarning(VELMORA_LOG) << "The catalogue is too large to read" << result->inputUrl() << info.size();
             result->addWarning(QStringLiteral("The catalogue is too large to read"));
             return;

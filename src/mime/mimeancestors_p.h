@@ -9,8 +9,10 @@
 namespace Velmora
 {
 /**
- * The ancestors of @p mimetype in the MIME database, nearest first, without the
- * root "application/octet-stream" that every type has. An unknown name has none.
+ * The ancestors of @p mimetype in the MIME database, nearest first, and the few
+ * parents the database does not declare (OLE2 storage for the Office 97-2003
+ * types it leaves without), without the root "application/octet-stream" that
+ * every type has. An unknown name has none. Thread-safe.
  */
 QStringList mimeTypeAncestors(const QString &mimetype);
 

@@ -1,5 +1,6 @@
 #include <velmora/mimeutils.h>
 
+#include "mime/mimeancestors_p.h"
 #include "mime/mimecache_p.h"
 #include "pluginsupport/mimelookup_p.h"
 
@@ -87,7 +88,7 @@ bool MimeLookup::inherits(const QMimeType &type, const QString &ancestor)
     const QPair<QString, QString> key(type.name(), ancestor);
     auto it = known.constFind(key);
     if (it == known.constEnd()) {
-        it = known.insert(key, type.inherits(ancestor));
+        it = known.insert(key, type.inherits(ancestor) || mimeTypeAncestors(type.name()).contains(ancestor));
     }
     return it.value();
 }

@@ -27,7 +27,11 @@ VELMORA_EXPORT void checkCaches();
  */
 VELMORA_EXPORT QList<QMimeType> typesForFileName(const QString &path, const QMimeDatabase &db);
 
-/// QMimeType::inherits, remembered by each thread (the database locks for every answer).
+/**
+ * QMimeType::inherits, completed with the few parents the database does not declare
+ * (OLE2 storage for Excel and PowerPoint 97-2003), remembered by each thread (the
+ * database locks for every answer).
+ */
 VELMORA_EXPORT bool inherits(const QMimeType &type, const QString &ancestor);
 }
 }

@@ -8,6 +8,7 @@
 #include "translation_p.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 
 #include <csignal>
 #include <functional>
@@ -93,6 +94,14 @@ int main(int argc, char **argv)
     // environment stands.
     if (!qEnvironmentVariableIsSet("QT_ENABLE_REGEXP_JIT")) {
         qputenv("QT_ENABLE_REGEXP_JIT", "0");
+    }
+    // While TZ is unset, glibc checks /etc/localtime anew (a stat() under its
+    // process-wide time zone lock) on every mktime(): for each date Qt makes in
+    // local time and each entry libzip lists, so the jobs queue on that lock.
+    // Naming the zone it uses anyway, before any thread starts, spares that;
+    // Qt reads ":/etc/localtime" as the system zone too.
+    if (!qEnvironmentVariableIsSet("TZ") && QFileInfo::exists(QStringLiteral("/etc/localtime"))) {
+        qputenv("TZ", ":/etc/localtime");
     }
     // Past a file size limit a write then fails with a reason to report, instead of
     // the signal ending the tool without a word (the file is kept either way).

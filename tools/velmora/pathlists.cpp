@@ -64,7 +64,10 @@ bool readPathList(const QString &listFile, bool nulSeparated, QStringList *paths
     }
     const char separator = nulSeparated ? '\0' : '\n';
     for (const QByteArray &name : bytes.split(separator)) {
-        if (!name.isEmpty()) {
+        // In a list, "-" is a file of that name, not standard input.
+        if (name == "-") {
+            paths->append(QStringLiteral("./-"));
+        } else if (!name.isEmpty()) {
             paths->append(nameFromBytes(name));
         }
     }

@@ -9,7 +9,7 @@
 // The names listed in @p listFile ("-" for standard input), one a line, or each
 // ended by a NUL byte with @p nulSeparated (as find -print0 writes them). Names
 // are bytes: one that is not valid UTF-8 is kept as programArguments() keeps
-// one. Empty names are skipped. False with the reason in @p error.
+// one. Empty names are skipped; a name "-" is a file of that name (as "./-"). False with the reason in @p error.
 bool readPathList(const QString &listFile, bool nulSeparated, QStringList *paths, QString *error);
 
 // The largest standard input that "velmora extract -" reads.
