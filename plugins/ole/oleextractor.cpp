@@ -33,8 +33,7 @@ struct ObjectUnref {
         g_object_unref(object);
     }
 };
-template<typename T>
-using GsfPointer = std::unique_ptr<T, ObjectUnref>;
+template <typename T> using GsfPointer = std::unique_ptr<T, ObjectUnref>;
 
 // The stream that names the application that wrote the file, and the file's type.
 struct MainStream {
@@ -42,10 +41,8 @@ struct MainStream {
     Type::Type type;
 };
 constexpr MainStream MainStreams[] = {
-    {"WordDocument", Type::Document},
-    {"Workbook", Type::Spreadsheet},
-    {"Book", Type::Spreadsheet},
-    {"PowerPoint Document", Type::Presentation},
+    {"WordDocument", Type::Document},  {"Workbook", Type::Spreadsheet},
+    {"Book", Type::Spreadsheet},       {"PowerPoint Document", Type::Presentation},
     {"VisioDocument", Type::Document},
 };
 

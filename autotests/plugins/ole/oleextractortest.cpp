@@ -92,8 +92,8 @@ private Q_SLOTS:
 
     void testKeywords()
     {
-        const SimpleExtractionResult result = extract(fixture(QStringLiteral("letter.doc")),
-                                                      QStringLiteral("application/msword"));
+        const SimpleExtractionResult result =
+            extract(fixture(QStringLiteral("letter.doc")), QStringLiteral("application/msword"));
         QCOMPARE(result.properties().values(Property::Keywords).size(), 2);
         QVERIFY(result.properties().values(Property::Keywords).contains(QStringLiteral("finance")));
         QVERIFY(result.properties().values(Property::Keywords).contains(QStringLiteral("letters")));
@@ -106,9 +106,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("mimetype");
         QTest::addColumn<int>("type");
-        QTest::newRow("Word") << "letter.doc" << "application/msword" << int(Type::Document);
-        QTest::newRow("Excel as OLE2 storage") << "budget.xls" << "application/x-ole-storage" << int(Type::Spreadsheet);
-        QTest::newRow("PowerPoint") << "slides.ppt" << "application/vnd.ms-powerpoint" << int(Type::Presentation);
+        QTest::newRow("Word") << "letter.doc"
+                              << "application/msword" << int(Type::Document);
+        QTest::newRow("Excel as OLE2 storage") << "budget.xls"
+                                               << "application/x-ole-storage" << int(Type::Spreadsheet);
+        QTest::newRow("PowerPoint") << "slides.ppt"
+                                    << "application/vnd.ms-powerpoint" << int(Type::Presentation);
     }
 
     void testType()
@@ -127,8 +130,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("fixtureName");
         QTest::newRow("not a compound file") << QByteArray("PK\x03\x04 not an OLE2 file at all") << QString();
-        QTest::newRow("compound header, then noise") << garbage(4096, QByteArray("\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1", 8))
-                                                     << QString();
+        QTest::newRow("compound header, then noise")
+            << garbage(4096, QByteArray("\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1", 8)) << QString();
         QTest::newRow("damaged summary information") << QByteArray() << QStringLiteral("damaged.doc");
     }
 
