@@ -1,3 +1,4 @@
+#include "filelock_p.h"
 #include "filereplacement_p.h"
 
 #include "withoutfilesystemprivileges.h"

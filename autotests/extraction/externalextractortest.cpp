@@ -345,7 +345,7 @@ private Q_SLOTS:
         }
         QVERIFY(!stillThere);
         QVERIFY(result.properties().isEmpty()); // the unfinished answer is not an object
-        QVERIFY(capture.messages().isEmpty()); // QProcess did not have to complain either
+        QVERIFY(capture.messages().isEmpty());
     }
 
     void longLivedHelperServesManyRequests()
@@ -534,6 +534,47 @@ private Q_SLOTS:
             QJsonDocument::fromJson(result.properties().value(Property::Lyrics).toString().toUtf8()).array();
         QVERIFY(!open.isEmpty());
         QVERIFY2(!open.contains(leaky), qPrintable(result.properties().value(Property::Lyrics).toString()));
+    }
+
+    // Seen from outside, as a third party's helper that never answers: a one-shot
+    // helper gets none of the host's descriptors, not even inheritable ones, and
+    // dies with a host killed with SIGKILL, before its wait is over.
+    void oneShotHelperKeepsNothingOfItsHost()
+    {
+        const QString dir = helperDirFor(m_base, QStringLiteral("lingering"));
+        const QString input = m_base.filePath(QStringLiteral("lingering input"));
+        QFile reportFile(input + QStringLiteral(".report"));
+        const int opened = ::open(QFile::encodeName(m_input).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(opened >= 0);
+        // High, so that it cannot be one the helper opens itself; F_DUPFD leaves it inheritable.
+        const int leaky = ::fcntl(opened, F_DUPFD, 200);
+        ::close(opened);
+        QVERIFY(leaky >= 0);
+        std::fflush(nullptr);
+        const pid_t host = ::fork();
+        if (host == 0) {
+            ExternalExtractor extractor(dir);
+            SimpleExtractionResult result(input, QStringLiteral("text/x-velmora-test"));
+            extractor.extract(&result);
+            ::_exit(0);
+        }
+        ::close(leaky);
+        QTRY_VERIFY_WITH_TIMEOUT(reportFile.exists(), 10000);
+        ::kill(host, SIGKILL);
+        ::waitpid(host, nullptr, 0);
+        QVERIFY(reportFile.open(QIODevice::ReadOnly));
+        const QJsonObject report = QJsonDocument::fromJson(reportFile.readAll()).object();
+        const qint64 pid = qint64(report.value(QLatin1String("pid")).toDouble());
+        QVERIFY(pid > 0);
+        // Reparented, it may linger as a zombie where nobody reaps orphans.
+        const bool died = QTest::qWaitFor([pid] { return !processRuns(pid); }, 10000);
+        if (!died) {
+            ::kill(pid_t(pid), SIGKILL);
+        }
+        QVERIFY2(died, "the helper outlived its host");
+        const QJsonArray open = report.value(QLatin1String("descriptors")).toArray();
+        QVERIFY2(open.contains(0) && !open.contains(leaky),
+                 QJsonDocument(open).toJson(QJsonDocument::Compact).constData());
     }
 
     void descriptorHandedOver_data()

@@ -54,7 +54,7 @@ constexpr int MaxXmpPackets = 16;
 constexpr int MaxXmpScan = 4 * 1024 * 1024;
 
 /// Reads the file through exiv2, from a copy of at most MaxCopy bytes (headers
-/// and metadata segments only are parsed). May throw.
+/// and metadata segments only are parsed; imagereading.cpp). May throw.
 bool readWithExiv2(const QString &path, ImageMetadata &md);
 
 /**
@@ -67,9 +67,13 @@ bool xmpWithinLimits(const char *data, size_t size);
 /// The element that starts at @p from in @p bytes nests no deeper than MaxXmlDepth (within MaxXmpScan bytes).
 bool xmlWithinLimits(const QByteArray &bytes, int from);
 
-/// Adds the image type and every property found in @p md to @p result.
-/// May throw.
+/// Adds the image type and every property found in @p md to @p result
+/// (imagemapping.cpp). May throw.
 void report(ExtractionResult *result, const ImageMetadata &md);
+
+/// A text of EXIF, IPTC or a JPEG comment: UTF-8 where it is valid UTF-8, else
+/// Latin-1, without the padding of fixed-length fields.
+QString decodeText(const std::string &bytes);
 
 /// The whole extraction for a plug-in: checks the flags and that the input is a
 /// regular file, reads it with @p reader and reports what was read. Nothing

@@ -6,6 +6,8 @@
 #include "imagewriting_p.h"
 #include "prescan_p.h"
 
+#include "photokeys_p.h"
+
 #include "writtenvalues_p.h"
 
 #include <QDateTime>
@@ -112,50 +114,44 @@ struct Targets {
     bool iptcWritable;
 };
 
-void setIptcText(Targets &t, const char *key, const QString &text)
-{
-    if (t.iptcWritable)
-        setIptcTexts(t.iptc, key, text.isEmpty() ? QStringList() : QStringList{text});
-}
+using PhotoKeys::Block;
+using PhotoKeys::Form;
+using PhotoKeys::Key;
 
-void writeTitle(Targets &t, const QString &text)
+// Stores @p values under every key the writer stores @p property in: one text where a
+// key holds one (the first value, none removing it), every value where it holds a list.
+void writeTexts(Targets &t, Property::Property property, const QStringList &values)
 {
-    setXmpLangAlt(t.xmp, "Xmp.dc.title", text);
-    setIptcText(t, "Iptc.Application2.ObjectName", text);
-}
-
-void writeDescription(Targets &t, const QString &text)
-{
-    setXmpLangAlt(t.xmp, "Xmp.dc.description", text);
-    setIptcText(t, "Iptc.Application2.Caption", text);
-    setExifText(t.exif, "Exif.Image.ImageDescription", text);
-}
-
-void writeCopyright(Targets &t, const QString &text)
-{
-    setXmpLangAlt(t.xmp, "Xmp.dc.rights", text);
-    setIptcText(t, "Iptc.Application2.Copyright", text);
-    setExifText(t.exif, "Exif.Image.Copyright", text);
-}
-
-void writeAuthor(Targets &t, const QString &text)
-{
-    setXmpArray(t.xmp, "Xmp.dc.creator", Exiv2::xmpSeq, text.isEmpty() ? QStringList() : QStringList{text});
-    setIptcText(t, "Iptc.Application2.Byline", text);
-    setExifText(t.exif, "Exif.Image.Artist", text);
-}
-
-void writeKeywords(Targets &t, const QStringList &words)
-{
-    setXmpArray(t.xmp, "Xmp.dc.subject", Exiv2::xmpBag, words);
-    if (t.iptcWritable)
-        setIptcTexts(t.iptc, "Iptc.Application2.Keywords", words);
+    const QString text = values.value(0);
+    const QList<Key> keys = PhotoKeys::keysOf(property);
+    for (const Key &key : keys) {
+        if (!key.written) {
+            continue;
+        }
+        switch (PhotoKeys::blockOf(key)) {
+        case Block::Xmp:
+            if (key.form == Form::LangAlt)
+                setXmpLangAlt(t.xmp, key.name, text);
+            else if (key.form == Form::Seq || key.form == Form::Bag)
+                setXmpArray(t.xmp, key.name, key.form == Form::Seq ? Exiv2::xmpSeq : Exiv2::xmpBag, values);
+            else
+                setXmpText(t.xmp, key.name, text);
+            break;
+        case Block::Iptc:
+            if (t.iptcWritable)
+                setIptcTexts(t.iptc, key.name, values);
+            break;
+        case Block::Exif:
+            setExifText(t.exif, key.name, text);
+            break;
+        }
+    }
 }
 
 // The embedded rating counts half stars from 0 to 10; XMP counts stars.
-void writeRating(Targets &t, int rating)
+QStringList starsOf(int rating)
 {
-    setXmpText(t.xmp, "Xmp.xmp.Rating", QString::number(rating / 2.0));
+    return {QString::number(rating / 2.0)};
 }
 
 QString offsetText(const QDateTime &dateTime)
@@ -169,14 +165,24 @@ QString offsetText(const QDateTime &dateTime)
 }
 
 // EXIF keeps the clock time and, in a tag of its own, the offset; a time without
-// a zone stays a local clock time without an offset, as cameras write it.
+// a zone stays a local clock time without an offset, as cameras write it. An
+// invalid @p dateTime removes the date.
 void writeDateTimeOriginal(Targets &t, const QDateTime &dateTime)
 {
     const bool zoned = dateTime.timeSpec() != Qt::LocalTime;
-    setExifText(t.exif, "Exif.Photo.DateTimeOriginal", dateTime.toString(QStringLiteral("yyyy:MM:dd HH:mm:ss")));
-    setExifText(t.exif, "Exif.Photo.OffsetTimeOriginal", zoned ? offsetText(dateTime) : QString());
-    const QString iso = dateTime.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
-    setXmpText(t.xmp, "Xmp.exif.DateTimeOriginal", zoned ? iso + offsetText(dateTime) : iso);
+    const QList<Key> keys = PhotoKeys::keysOf(Property::PhotoDateTimeOriginal);
+    for (const Key &key : keys) {
+        if (!key.written) {
+            continue;
+        }
+        if (PhotoKeys::blockOf(key) == Block::Exif) {
+            setExifText(t.exif, key.name, dateTime.toString(QStringLiteral("yyyy:MM:dd HH:mm:ss")));
+            setExifText(t.exif, key.companion, zoned && dateTime.isValid() ? offsetText(dateTime) : QString());
+        } else {
+            const QString iso = dateTime.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+            setXmpText(t.xmp, key.name, zoned && dateTime.isValid() ? iso + offsetText(dateTime) : iso);
+        }
+    }
 }
 
 void setRationals(Exiv2::ExifData &exif, const char *key, const std::vector<Exiv2::URational> &parts)
@@ -205,7 +211,7 @@ void ensureGpsVersion(Exiv2::ExifData &exif)
 
 // Degrees, minutes and seconds, the seconds in millionths: a millimetre on the
 // ground, and the same double again when read back.
-void writeCoordinate(Targets &t, const char *key, const char *refKey, double degrees, const char *refs)
+void writeCoordinate(Targets &t, const Key &key, double degrees)
 {
     ensureGpsVersion(t.exif);
     const double magnitude = std::fabs(degrees);
@@ -213,69 +219,65 @@ void writeCoordinate(Targets &t, const char *key, const char *refKey, double deg
     const auto whole = uint32_t(microseconds / 3600000000u);
     const auto minutes = uint32_t((microseconds / 60000000u) % 60);
     const auto seconds = uint32_t(microseconds % 60000000u);
-    setRationals(t.exif, key, {{whole, 1}, {minutes, 1}, {seconds, 1000000}});
-    setExifText(t.exif, refKey, QString(QLatin1Char(degrees < 0 ? refs[1] : refs[0])));
+    setRationals(t.exif, key.name, {{whole, 1}, {minutes, 1}, {seconds, 1000000}});
+    const char *references = PhotoKeys::hemispheresOf(key.property).references;
+    setExifText(t.exif, key.companion, QString(QLatin1Char(degrees < 0 ? references[1] : references[0])));
 }
 
-void writeAltitude(Targets &t, double metres)
+void writeAltitude(Targets &t, const Key &key, double metres)
 {
     ensureGpsVersion(t.exif);
-    setRationals(t.exif, "Exif.GPSInfo.GPSAltitude", {{uint32_t(std::llround(std::fabs(metres) * 1000)), 1000}});
-    setByte(t.exif, "Exif.GPSInfo.GPSAltitudeRef", metres < 0 ? "1" : "0");
+    setRationals(t.exif, key.name, {{uint32_t(std::llround(std::fabs(metres) * 1000)), 1000}});
+    setByte(t.exif, key.companion, metres < 0 ? "1" : "0");
 }
 
-void removeExif(Exiv2::ExifData &exif, std::initializer_list<const char *> keys)
+// A place is one EXIF tag and its reference.
+void writePlace(Targets &t, const Key &key, const PropertyValueMap &p)
 {
-    for (const char *key : keys)
-        eraseAll(exif, Exiv2::ExifKey(key));
+    if (isRemoval(p, key.property)) {
+        eraseAll(t.exif, Exiv2::ExifKey(key.name));
+        eraseAll(t.exif, Exiv2::ExifKey(key.companion));
+    } else if (key.form == Form::Altitude) {
+        writeAltitude(t, key, p.value(key.property).toDouble());
+    } else {
+        writeCoordinate(t, key, p.value(key.property).toDouble());
+    }
 }
 
-void writeGps(Targets &t, const PropertyValueMap &p)
+// Writes the value of @p property that @p p holds (an empty one removes it), as the
+// form of its keys says.
+void writeProperty(Targets &t, Property::Property property, const PropertyValueMap &p)
 {
-    if (isRemoval(p, Property::PhotoGpsLatitude))
-        removeExif(t.exif, {"Exif.GPSInfo.GPSLatitude", "Exif.GPSInfo.GPSLatitudeRef"});
-    else if (p.contains(Property::PhotoGpsLatitude))
-        writeCoordinate(t, "Exif.GPSInfo.GPSLatitude", "Exif.GPSInfo.GPSLatitudeRef",
-                        p.value(Property::PhotoGpsLatitude).toDouble(), "NS");
-    if (isRemoval(p, Property::PhotoGpsLongitude))
-        removeExif(t.exif, {"Exif.GPSInfo.GPSLongitude", "Exif.GPSInfo.GPSLongitudeRef"});
-    else if (p.contains(Property::PhotoGpsLongitude))
-        writeCoordinate(t, "Exif.GPSInfo.GPSLongitude", "Exif.GPSInfo.GPSLongitudeRef",
-                        p.value(Property::PhotoGpsLongitude).toDouble(), "EW");
-    if (isRemoval(p, Property::PhotoGpsAltitude))
-        removeExif(t.exif, {"Exif.GPSInfo.GPSAltitude", "Exif.GPSInfo.GPSAltitudeRef"});
-    else if (p.contains(Property::PhotoGpsAltitude))
-        writeAltitude(t, p.value(Property::PhotoGpsAltitude).toDouble());
-}
-
-void writeTexts(Targets &t, const PropertyValueMap &p)
-{
-    if (p.contains(Property::Title))
-        writeTitle(t, newestText(p, Property::Title));
-    if (p.contains(Property::Description))
-        writeDescription(t, newestText(p, Property::Description));
-    if (p.contains(Property::Copyright))
-        writeCopyright(t, newestText(p, Property::Copyright));
-    if (p.contains(Property::Author))
-        writeAuthor(t, newestText(p, Property::Author));
-    if (p.contains(Property::Keywords))
-        writeKeywords(t, texts(p, Property::Keywords));
+    const Key key = PhotoKeys::keysOf(property).first();
+    const bool removal = isRemoval(p, property);
+    switch (key.form) {
+    case Form::Bag:
+        writeTexts(t, property, texts(p, property));
+        break;
+    case Form::Stars:
+        writeTexts(t, property, removal ? QStringList() : starsOf(p.value(property).toInt()));
+        break;
+    case Form::Date:
+        writeDateTimeOriginal(t, removal ? QDateTime() : p.value(property).toDateTime());
+        break;
+    case Form::Coordinate:
+    case Form::Altitude:
+        writePlace(t, key, p);
+        break;
+    default: {
+        const QString text = newestText(p, property);
+        writeTexts(t, property, text.isEmpty() ? QStringList() : QStringList{text});
+        break;
+    }
+    }
 }
 
 void writeAll(Targets &t, const PropertyValueMap &p)
 {
-    writeTexts(t, p);
-    if (isRemoval(p, Property::EmbeddedRating))
-        setXmpText(t.xmp, "Xmp.xmp.Rating", QString());
-    else if (p.contains(Property::EmbeddedRating))
-        writeRating(t, p.value(Property::EmbeddedRating).toInt());
-    if (isRemoval(p, Property::PhotoDateTimeOriginal)) {
-        removeExif(t.exif, {"Exif.Photo.DateTimeOriginal", "Exif.Photo.OffsetTimeOriginal"});
-        setXmpText(t.xmp, "Xmp.exif.DateTimeOriginal", QString());
-    } else if (p.contains(Property::PhotoDateTimeOriginal)) {
-        writeDateTimeOriginal(t, p.value(Property::PhotoDateTimeOriginal).toDateTime());
+    for (Property::Property property : PhotoKeys::writtenProperties()) {
+        if (p.contains(property))
+            writeProperty(t, property, p);
     }
-    writeGps(t, p);
     if (t.iptcWritable)
         markIptcAsUtf8(t.iptc);
 }
@@ -332,13 +334,7 @@ bool isWritableFormat(int type)
 
 const QList<Property::Property> &writableProperties()
 {
-    static const QList<Property::Property> properties = {
-        Property::Author,           Property::Description,       Property::Copyright,
-        Property::Keywords,         Property::PhotoDateTimeOriginal, Property::PhotoGpsLatitude,
-        Property::PhotoGpsLongitude, Property::PhotoGpsAltitude,  Property::Title,
-        Property::EmbeddedRating,
-    };
-    return properties;
+    return PhotoKeys::writtenProperties();
 }
 
 QString invalidValue(const PropertyValueMap &p)

@@ -1,86 +1,135 @@
 #include "common/helperrun_p.h"
 
+#include "common/helperprocess_p.h"
 #include "common/installpaths_p.h"
 
-#include <QDeadlineTimer>
 #include <QJsonDocument>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <poll.h>
+#include <sys/wait.h>
 
 namespace Velmora
 {
 namespace
 {
+// Without a descriptor telling when the helper ends, it is looked at this often.
+constexpr int ExitCheckMilliseconds = 10;
 // Standard error is kept for the warning only; its first 64 KiB tell enough.
 constexpr int MaxErrorSize = 64 * 1024;
-// How long one wait for output lasts: between two, each channel is emptied
-// into what is kept, so neither grows in the process facility's buffers.
-constexpr int WaitSliceMilliseconds = 50;
 }
 
-HelperRun::HelperRun(const QString &program)
-    : m_process(new QProcess)
-{
-    m_process->setProgram(program);
-    m_process->setProcessChannelMode(QProcess::SeparateChannels);
-}
+struct HelperRunPrivate {
+    QString program;
+    HelperProcess process;
+    QString error;
+    QByteArray output;
+    QByteArray errors;
+    bool tooLong = false;
 
-HelperRun::~HelperRun()
+    void feedAndCollect(const QByteArray &request, const QDeadlineTimer &deadline);
+    void collect(int &fd, QByteArray *into, int limit);
+    void collectOutput();
+};
+
+// Reads what @p fd has now, keeping at most @p limit bytes; closes it at its end.
+void HelperRunPrivate::collect(int &fd, QByteArray *into, int limit)
 {
-    if (m_process->state() != QProcess::NotRunning) {
-        m_process->kill();
-        // Reaps the killed child; QProcess would otherwise warn about it on destruction.
-        m_process->waitForFinished(-1);
+    if (fd >= 0 && !HelperIo::drain(fd, into, limit)) {
+        HelperIo::closeDescriptor(fd);
     }
 }
 
-bool HelperRun::start(bool waitForStart)
+// One byte past the limit tells an answer that is too long.
+void HelperRunPrivate::collectOutput()
 {
-    m_process->start(QIODevice::ReadWrite);
-    return !waitForStart || m_process->waitForStarted(InstallPaths::helperWaitMilliseconds());
+    collect(process.output, &output, HelperRun::MaxAnswerSize + 1);
+    tooLong = output.size() > HelperRun::MaxAnswerSize;
+}
+
+// Writes the request, closing the input once it is written, and reads both outputs
+// meanwhile, until the helper ends, the deadline passes or the answer is too long.
+void HelperRunPrivate::feedAndCollect(const QByteArray &request, const QDeadlineTimer &deadline)
+{
+    int written = 0;
+    while (!tooLong && !process.reap(WNOHANG) && !deadline.hasExpired()) {
+        pollfd entries[4] = {{process.exitWatch(), POLLIN, 0},
+                             {process.input, POLLOUT, 0},
+                             {process.output, POLLIN, 0},
+                             {process.errors, POLLIN, 0}};
+        qint64 wait = std::min<qint64>(deadline.remainingTime(), INT_MAX);
+        if (process.exitWatch() < 0) {
+            wait = std::min<qint64>(wait, ExitCheckMilliseconds);
+        }
+        const int rc = ::poll(entries, 4, int(wait)); // negative descriptors are skipped
+        if (rc < 0 && errno != EINTR) {
+            return;
+        }
+        if (rc > 0 && entries[1].revents
+            && (!HelperIo::writeSome(process.input, request, &written) || written == request.size())) {
+            HelperIo::closeDescriptor(process.input);
+        }
+        if (rc > 0 && entries[2].revents) {
+            collectOutput();
+        }
+        if (rc > 0 && entries[3].revents) {
+            collect(process.errors, &errors, MaxErrorSize);
+        }
+    }
+}
+
+HelperRun::HelperRun(const QString &program)
+    : d(new HelperRunPrivate)
+{
+    d->program = program;
+}
+
+// The process is killed and reaped with d, if it still runs.
+HelperRun::~HelperRun() = default;
+
+bool HelperRun::start()
+{
+    return d->process.start(d->program, HelperChannels(), &d->error);
 }
 
 QString HelperRun::errorString() const
 {
-    return m_process->errorString();
+    return d->error;
 }
 
 void HelperRun::exchange(const QJsonObject &request)
 {
-    if (!m_process->isOpen()) {
-        return; // refused before it was started (no program)
+    if (!d->process.running()) {
+        return; // it could not be started
     }
-    m_process->write(QJsonDocument(request).toJson(QJsonDocument::Indented));
-    m_process->closeWriteChannel();
     const QDeadlineTimer deadline(InstallPaths::helperWaitMilliseconds());
-    bool finished = false;
-    while (!finished && !deadline.hasExpired()) {
-        finished = m_process->state() == QProcess::NotRunning;
-        if (!finished) {
-            m_process->waitForReadyRead(int(qMin<qint64>(deadline.remainingTime(), WaitSliceMilliseconds)));
-        }
-        m_output += m_process->readAllStandardOutput();
-        m_error += m_process->readAllStandardError().left(qMax(0, MaxErrorSize - m_error.size()));
-        if (m_output.size() > MaxAnswerSize) {
-            // No answer is that long: the helper is killed at destruction, and counts as crashed.
-            m_output.clear();
-            m_crashed = true;
-            return;
-        }
+    d->feedAndCollect(QJsonDocument(request).toJson(QJsonDocument::Indented), deadline);
+    // What the helper wrote before it ended or before the wait ran out, without
+    // waiting for anyone it left holding its output.
+    if (!d->tooLong) {
+        d->collectOutput();
     }
-    m_crashed = finished && m_process->exitStatus() == QProcess::CrashExit;
+    d->collect(d->process.errors, &d->errors, MaxErrorSize);
+    if (d->tooLong) {
+        // No answer is that long: the helper is killed at destruction, and counts as crashed.
+        d->output.clear();
+    }
 }
 
 QByteArray HelperRun::standardOutput() const
 {
-    return m_output;
+    return d->output;
 }
 
 QByteArray HelperRun::standardError() const
 {
-    return m_error;
+    return d->errors;
 }
 
 bool HelperRun::crashed() const
 {
-    return m_crashed;
+    return d->process.crashed || d->tooLong;
 }
 }

@@ -3,17 +3,20 @@
 
 #include <QByteArray>
 #include <QJsonObject>
-#include <QProcess>
 #include <QString>
 
 #include <memory>
 
 namespace Velmora
 {
+struct HelperRunPrivate;
+
 /**
  * One run of a helper program: started without arguments, fed one JSON request
- * on its standard input, then waited for. A helper still running when the
- * object goes away is killed and reaped, so none is left behind, not even as a zombie.
+ * on its standard input, then waited for. It starts as every helper does
+ * (HelperProcess): with SIGKILL as its parent-death signal and none of the host's
+ * other descriptors. A helper still running when the object goes away is killed
+ * and reaped, so none is left behind, not even as a zombie.
  * Starting and finishing each wait InstallPaths::helperWaitMilliseconds().
  */
 class HelperRun
@@ -27,9 +30,9 @@ public:
     HelperRun(const HelperRun &) = delete;
     HelperRun &operator=(const HelperRun &) = delete;
 
-    /// Starts the helper; with @p waitForStart, answers whether it started within the wait.
-    bool start(bool waitForStart);
-    /// The process facility's description of the last error.
+    /// Starts the helper; answers whether it started within the wait.
+    bool start();
+    /// Why the helper could not be started.
     QString errorString() const;
 
     /**
@@ -47,10 +50,7 @@ public:
     bool crashed() const;
 
 private:
-    std::unique_ptr<QProcess> m_process;
-    QByteArray m_output;
-    QByteArray m_error;
-    bool m_crashed = false;
+    std::unique_ptr<HelperRunPrivate> d;
 };
 }
 

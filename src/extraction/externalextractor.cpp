@@ -90,7 +90,7 @@ void ExternalExtractorPrivate::runOnce(const QJsonObject &request, ExtractionRes
 {
     // A helper still running when run goes out of scope is killed and reaped.
     HelperRun run(manifest.program);
-    if (!run.start(true)) {
+    if (!run.start()) {
         qCWarning(VELMORA_LOG) << "External extractor" << manifest.program << "failed to start:" << run.errorString();
         result->addWarning(QStringLiteral("The extractor's helper program failed to start: ") + run.errorString());
         return;

@@ -1,13 +1,13 @@
 #include "pluginsupport/filereplacement_p.h"
 
 #include "pluginsupport/errorstatus_p.h"
+#include "pluginsupport/filelock_p.h"
 #include "pluginsupport/logging_p.h"
 #include "pluginsupport/translation_p.h"
+#include "usermetadata/xattr_p.h"
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QThread>
 
 #include <cerrno>
 #include <cstdlib>
@@ -18,7 +18,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace Velmora
@@ -93,64 +92,6 @@ int copyContent(int from, int to)
             return -1;
         }
     }
-}
-
-// Attributes the system keeps for itself (SELinux labels, trusted.*) are set by the
-// system on the new file or need privileges the caller may lack; losing those is no
-// loss of the user's data. Everything else, ACLs and user metadata included, must come along.
-bool mayBeLeftBehind(const QByteArray &name, int error)
-{
-    const bool systemOwned = name.startsWith("security.") || name.startsWith("trusted.");
-    return systemOwned && (error == EPERM || error == EACCES || error == ENOTSUP);
-}
-
-QList<QByteArray> attributeNames(const QByteArray &path, int *error)
-{
-    QByteArray names;
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        const ssize_t size = ::llistxattr(path.constData(), nullptr, 0);
-        if (size < 0) {
-            *error = errno;
-            return {};
-        }
-        names.resize(int(size));
-        const ssize_t got = size == 0 ? 0 : ::llistxattr(path.constData(), names.data(), size_t(names.size()));
-        if (got >= 0) {
-            names.truncate(int(got));
-            QList<QByteArray> list = names.split('\0');
-            list.removeAll(QByteArray());
-            return list;
-        }
-        if (errno != ERANGE) {
-            *error = errno;
-            return {};
-        }
-    }
-    *error = ERANGE;
-    return {};
-}
-
-bool readAttribute(const QByteArray &path, const QByteArray &name, QByteArray *value, int *error)
-{
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        const ssize_t size = ::lgetxattr(path.constData(), name.constData(), nullptr, 0);
-        if (size < 0) {
-            *error = errno;
-            return false;
-        }
-        value->resize(int(size));
-        const ssize_t got = size == 0 ? 0 : ::lgetxattr(path.constData(), name.constData(), value->data(), size_t(size));
-        if (got >= 0) {
-            value->truncate(int(got));
-            return true;
-        }
-        if (errno != ERANGE) {
-            *error = errno;
-            return false;
-        }
-    }
-    *error = ERANGE;
-    return false;
 }
 
 QByteArray directoryOf(const QByteArray &path)
@@ -357,29 +298,23 @@ bool FileReplacementPrivate::carryOverOwnerAndMode()
 
 bool FileReplacementPrivate::carryOverAttributes()
 {
-    int error = 0;
-    const QList<QByteArray> names = attributeNames(original, &error);
-    if (error != 0 && error != ENOTSUP) {
-        return fail(error, i18n("Cannot read the file's extended attributes: %1").subs(systemMessage(error)).toString());
+    // Set last, so that an access ACL decides the group bits as it did on the original.
+    Xattr::CopyFailure failure;
+    if (Xattr::copyXattrs(original, fd, &failure)) {
+        return true;
     }
-    for (const QByteArray &name : names) {
-        QByteArray value;
-        if (!readAttribute(original, name, &value, &error)) {
-            // Removed meanwhile, or the system's own and not ours to copy.
-            if (error == ENODATA || mayBeLeftBehind(name, error)) {
-                continue;
-            }
-            return fail(error, i18n("Cannot read the extended attribute %1: %2").subs(QString::fromUtf8(name)).subs(systemMessage(error)).toString());
-        }
-        // Set last, so that an access ACL decides the group bits as it did on the original.
-        if (::fsetxattr(fd, name.constData(), value.constData(), size_t(value.size()), 0) < 0) {
-            error = errno;
-            if (!mayBeLeftBehind(name, error)) {
-                return fail(error, i18n("Cannot keep the extended attribute %1: %2").subs(QString::fromUtf8(name)).subs(systemMessage(error)).toString());
-            }
-        }
+    const QString name = QString::fromUtf8(failure.name);
+    const QString reason = systemMessage(failure.error);
+    switch (failure.step) {
+    case Xattr::CopyFailure::Listing:
+        return fail(failure.error, i18n("Cannot read the file's extended attributes: %1").subs(reason).toString());
+    case Xattr::CopyFailure::Reading:
+        return fail(failure.error,
+                    i18n("Cannot read the extended attribute %1: %2").subs(name).subs(reason).toString());
+    case Xattr::CopyFailure::Writing:
+        break;
     }
-    return true;
+    return fail(failure.error, i18n("Cannot keep the extended attribute %1: %2").subs(name).subs(reason).toString());
 }
 
 bool FileReplacementPrivate::flush()
@@ -554,64 +489,5 @@ WriteStatus FileReplacement::status() const
 QString FileReplacement::errorString() const
 {
     return d->status.errorString();
-}
-
-struct FileLockPrivate {
-    int fd = -1;
-    int error = 0;
-};
-
-FileLock::FileLock(const QString &path, int timeoutMs)
-    : d(new FileLockPrivate)
-{
-    const QByteArray encoded = QFile::encodeName(path);
-    QElapsedTimer timer;
-    timer.start();
-    for (;;) {
-        d->fd = ::open(encoded.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-        if (d->fd < 0) {
-            d->error = errno;
-            return;
-        }
-        if (::flock(d->fd, LOCK_EX | LOCK_NB) == 0) {
-            // Locked: but if the path was replaced while we waited, our file is no longer the file.
-            struct stat held = {};
-            struct stat named = {};
-            if (::fstat(d->fd, &held) == 0 && ::stat(encoded.constData(), &named) == 0 && held.st_dev == named.st_dev
-                && held.st_ino == named.st_ino) {
-                d->error = 0;
-                return;
-            }
-        } else if (errno != EWOULDBLOCK && errno != EINTR) {
-            d->error = errno;
-            ::close(d->fd);
-            d->fd = -1;
-            return;
-        }
-        ::close(d->fd);
-        d->fd = -1;
-        if (timer.elapsed() >= timeoutMs) {
-            d->error = EWOULDBLOCK;
-            return;
-        }
-        QThread::msleep(5);
-    }
-}
-
-FileLock::~FileLock()
-{
-    if (d->fd >= 0) {
-        ::close(d->fd);
-    }
-}
-
-bool FileLock::isLocked() const
-{
-    return d->fd >= 0;
-}
-
-int FileLock::systemError() const
-{
-    return d->error;
 }
 }

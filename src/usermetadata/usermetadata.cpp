@@ -1,4 +1,4 @@
-#include "pluginsupport/filereplacement_p.h"
+#include "pluginsupport/filelock_p.h"
 #include "pluginsupport/translation_p.h"
 #include "usermetadata/xattr_p.h"
 

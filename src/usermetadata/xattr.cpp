@@ -40,6 +40,31 @@ FetchOutcome fetchGrowing(const Fetch &fetch, QByteArray &buffer, int *error)
     }
 }
 
+// Probes the size, then fetches the whole answer into @p bytes. Answers the
+// probe's size, or -1 with the system's error code in @p code.
+qint64 fetchAll(const Fetch &fetch, QByteArray *bytes, int *code)
+{
+    const qint64 size = fetch(nullptr, 0);
+    if (size < 0) {
+        *code = errno;
+        return size;
+    }
+    bytes->clear();
+    if (size == 0) {
+        return 0;
+    }
+    if (size > MaxBufferSize) {
+        *code = E2BIG;
+        return -1;
+    }
+    QByteArray buffer(int(size), Qt::Uninitialized);
+    if (fetchGrowing(fetch, buffer, code) != FetchOutcome::Fetched) {
+        return -1;
+    }
+    *bytes = buffer;
+    return size;
+}
+
 struct KeyBit {
     const char *name;
     UserMetaData::Attribute bit;
@@ -59,36 +84,19 @@ const KeyBit keyBits[] = {
 qint64 readValue(const Fetch &fetch, QString *value, int *error)
 {
     int code = 0;
-    const qint64 size = fetch(nullptr, 0);
-    if (size < 0) {
+    qint64 size = 0;
+    if (value) {
+        value->clear();
+        QByteArray bytes;
+        size = fetchAll(fetch, &bytes, &code);
+        // Other programs may store a NUL-terminated text; the value ends there.
+        *value = QString::fromUtf8(bytes.constData(), int(qstrnlen(bytes.constData(), uint(bytes.size()))));
+    } else if ((size = fetch(nullptr, 0)) < 0) {
         code = errno;
     }
     if (error) {
         *error = code;
     }
-    if (!value) {
-        return size;
-    }
-    value->clear();
-    if (size <= 0) {
-        return size;
-    }
-    if (size > MaxBufferSize) {
-        if (error) {
-            *error = E2BIG;
-        }
-        return -1;
-    }
-    QByteArray buffer(int(size), Qt::Uninitialized);
-    const FetchOutcome outcome = fetchGrowing(fetch, buffer, &code);
-    if (outcome != FetchOutcome::Fetched) {
-        if (error) {
-            *error = code;
-        }
-        return -1;
-    }
-    // Other programs may store a NUL-terminated text; the value ends there.
-    *value = QString::fromUtf8(buffer.constData(), int(qstrnlen(buffer.constData(), uint(buffer.size()))));
     return size;
 }
 
@@ -149,6 +157,40 @@ qint64 readXattr(const QString &path, const QString &name, QString *value, int *
             return platformGet(encodedPath, encodedName, buffer, size);
         },
         value, error);
+}
+
+bool copyXattrs(const QByteArray &from, int to, CopyFailure *failure)
+{
+    QByteArray names;
+    int code = 0;
+    const auto list = [&](char *buffer, qint64 size) { return platformListLink(from, buffer, size); };
+    if (fetchAll(list, &names, &code) < 0) {
+        *failure = {CopyFailure::Listing, QByteArray(), code};
+        return isNotSupportedError(code); // no attributes to copy
+    }
+    const QList<QByteArray> all = names.split('\0');
+    for (const QByteArray &name : all) {
+        if (name.isEmpty()) {
+            continue;
+        }
+        QByteArray value;
+        const auto get = [&](char *buffer, qint64 size) { return platformGetLink(from, name, buffer, size); };
+        if (fetchAll(get, &value, &code) < 0) {
+            if (isMissingError(code) || isSystemAttributeRefusal(name, code)) {
+                continue;
+            }
+            *failure = {CopyFailure::Reading, name, code};
+            return false;
+        }
+        if (platformSetOnFile(to, name, value) < 0) {
+            code = errno;
+            if (!isSystemAttributeRefusal(name, code)) {
+                *failure = {CopyFailure::Writing, name, code};
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 namespace

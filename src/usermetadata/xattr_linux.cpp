@@ -30,6 +30,32 @@ qint64 platformList(const QByteArray &path, char *buffer, qint64 size)
     return ::listxattr(path.constData(), buffer, buffer ? size_t(size) : 0);
 }
 
+qint64 platformGetLink(const QByteArray &path, const QByteArray &name, char *buffer, qint64 size)
+{
+    return ::lgetxattr(path.constData(), name.constData(), buffer, buffer ? size_t(size) : 0);
+}
+
+qint64 platformListLink(const QByteArray &path, char *buffer, qint64 size)
+{
+    return ::llistxattr(path.constData(), buffer, buffer ? size_t(size) : 0);
+}
+
+int platformSetOnFile(int fd, const QByteArray &name, const QByteArray &value)
+{
+    return ::fsetxattr(fd, name.constData(), value.constData(), size_t(value.size()), 0);
+}
+
+bool isMissingError(int error)
+{
+    return error == ENODATA;
+}
+
+bool isSystemAttributeRefusal(const QByteArray &name, int error)
+{
+    const bool systemOwned = name.startsWith("security.") || name.startsWith("trusted.");
+    return systemOwned && (error == EPERM || error == EACCES || error == ENOTSUP);
+}
+
 bool isNotSupportedError(int error)
 {
     // The same number on Linux, but not by any promise.

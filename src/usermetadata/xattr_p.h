@@ -58,6 +58,27 @@ UserMetaData::Status statusFor(int result, int error);
 // Which of the attributes in @p mask the file has (see UserMetaData::queryAttributes).
 UserMetaData::Attributes queryXattrs(const QString &path, UserMetaData::Attributes mask);
 
+// Where copyXattrs() stopped.
+struct CopyFailure {
+    enum Step {
+        Listing, // listing the source's attributes
+        Reading, // reading the value of name
+        Writing, // setting name on the target
+    };
+    Step step = Listing;
+    QByteArray name;
+    int error = 0; // the system's error code
+};
+
+// Copies every extended attribute of the file at @p from onto the open file @p to,
+// bytes as they are: ACLs, user metadata and whatever else it holds. A symbolic
+// link at @p from is not followed. A file system without attributes has none to
+// copy, an attribute removed meanwhile is passed over, and so is one the system
+// keeps for itself (SELinux labels, trusted.*) that the caller may not read or
+// set: the system labels the new file itself, and losing those loses none of the
+// user's data. False, with @p failure filled, at the first other failure.
+bool copyXattrs(const QByteArray &from, int to, CopyFailure *failure);
+
 // The algorithms of readXattr() and queryXattrs() on any source of bytes, so
 // that the races between the size probe and the fetch can be staged.
 qint64 readValue(const Fetch &fetch, QString *value, int *error = nullptr);
@@ -71,6 +92,15 @@ qint64 platformGet(const QByteArray &path, const QByteArray &name, char *buffer,
 int platformSet(const QByteArray &path, const QByteArray &name, const QByteArray &value);
 int platformRemove(const QByteArray &path, const QByteArray &name);
 qint64 platformList(const QByteArray &path, char *buffer, qint64 size);
+// The same on the link itself rather than on what it points to, and on an open file.
+qint64 platformGetLink(const QByteArray &path, const QByteArray &name, char *buffer, qint64 size);
+qint64 platformListLink(const QByteArray &path, char *buffer, qint64 size);
+int platformSetOnFile(int fd, const QByteArray &name, const QByteArray &value);
+// Whether @p error is the system's code for an attribute that is not there.
+bool isMissingError(int error);
+// Whether reading or setting @p name failed with @p error only because the system
+// keeps the attribute for itself.
+bool isSystemAttributeRefusal(const QByteArray &name, int error);
 // Whether @p error is the system's code for a file system without extended attributes.
 bool isNotSupportedError(int error);
 // Whether @p error is the system's code for a buffer that is too small.

@@ -88,7 +88,7 @@ WriteStatus ExternalWriter::writeWithStatus(const WriteData &data)
     const QJsonObject request = writeRequest(data);
     // A helper still running when run goes out of scope is killed and reaped.
     HelperRun run(d->manifest.program);
-    run.start(false);
+    run.start();
     run.exchange(request);
     const QByteArray errorOutput = run.standardError();
     if (run.crashed()) {

@@ -23,6 +23,14 @@ tag -Make="Velmora Optics" -Model="VX-100" \
     -XMP-xmp:Rating=4 \
     photo.jpg
 
+# A value in every key the reader trusts for each property the writer stores,
+# each different, so that one the writer leaves behind shows.
+cp photo.jpg stale.jpg
+tag -IPTC:CodedCharacterSet=UTF8 -IPTC:ObjectName="Old IPTC title" -IPTC:Caption-Abstract="Old IPTC caption" \
+    -IPTC:By-line="Old IPTC Byline" -IPTC:CopyrightNotice="Old IPTC copyright" -IPTC:Keywords="old iptc keyword" \
+    -EXIF:ImageDescription="Old EXIF description" -EXIF:Copyright="Old EXIF copyright" -EXIF:Artist="Old EXIF Artist" \
+    -XMP-dc:Creator="Old XMP Creator" -XMP-exif:DateTimeOriginal="2001:02:03 04:05:06+01:00" stale.jpg
+
 # Dates without any zone; text only in IPTC (UTF-8 declared).
 convert -size 16x12 gradient:green-yellow -quality 50 localtime.jpg
 tag -Make="Velmora Optics" -ModifyDate="2023:12:31 23:59:58" \

@@ -2,6 +2,7 @@
 // time, picks how it (mis)behaves; every mode reads the whole request first
 // ("silent" then prints nothing).
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -69,6 +70,30 @@ void printAnswer(const QJsonObject &answer)
         pause();
     }
 }
+
+// As a helper of a third party might: leaves a report of its pid and its open
+// descriptors next to the input file and never answers nor ends.
+[[noreturn]] void linger(const QByteArray &requestText)
+{
+    QJsonArray descriptors;
+    const QStringList entries =
+        QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System);
+    for (const QString &entry : entries) {
+        descriptors.append(entry.toInt());
+    }
+    const QJsonObject report{{QStringLiteral("pid"), qint64(getpid())}, {QStringLiteral("descriptors"), descriptors}};
+    const QString path = QJsonDocument::fromJson(requestText).object().value(QLatin1String("path")).toString();
+    // Renamed into place, so that whoever waits for it never reads half of it.
+    QFile partial(path + QStringLiteral(".partial"));
+    if (partial.open(QIODevice::WriteOnly)) {
+        partial.write(QJsonDocument(report).toJson());
+        partial.close();
+        partial.rename(path + QStringLiteral(".report"));
+    }
+    for (;;) {
+        pause();
+    }
+}
 }
 
 int main(int argc, char **)
@@ -98,6 +123,8 @@ int main(int argc, char **)
         printAnswer(goodAnswer(request, argc));
     } else if (!strcmp(mode, "hang")) {
         hang(request);
+    } else if (!strcmp(mode, "lingering")) {
+        linger(request);
     } else if (!strcmp(mode, "huge")) {
         // A valid answer, but with a title of 65 MiB: longer than any answer is read.
         print("{\"status\": \"OK\", \"properties\": {\"title\": \"");

@@ -243,6 +243,43 @@ private Q_SLOTS:
         }
     }
 
+    // A photo holding an old value in every key the extractor reads for the property
+    // (XMP, IPTC and EXIF alike): the new value replaces all of them, an empty one
+    // removes all of them, so that no old copy is read back instead.
+    void photoValueReplacesEveryKey_data()
+    {
+        QTest::addColumn<Property::Property>("property");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QVariantList>("expected");
+        const QString text = QStringLiteral("Nouvelle valeur");
+        for (Property::Property property :
+             {Property::Title, Property::Description, Property::Copyright, Property::Author}) {
+            const QByteArray name = PropertyInfo(property).name().toUtf8();
+            QTest::addRow("%s replaced", name.constData()) << property << QVariant(text) << QVariantList{text};
+            QTest::addRow("%s removed", name.constData()) << property << QVariant(QString()) << QVariantList();
+        }
+        QTest::newRow("keywords replaced") << Property::Keywords << QVariant(QStringList{text}) << QVariantList{text};
+        QTest::newRow("keywords removed") << Property::Keywords << QVariant(QString()) << QVariantList();
+        QTest::newRow("rating replaced") << Property::EmbeddedRating << QVariant(3) << QVariantList{3};
+        QTest::newRow("rating removed") << Property::EmbeddedRating << QVariant(QString()) << QVariantList();
+        QTest::newRow("original date replaced")
+            << Property::PhotoDateTimeOriginal << QVariant(zonedDateTime()) << QVariantList{zonedDateTime()};
+    }
+
+    void photoValueReplacesEveryKey()
+    {
+        QFETCH(Property::Property, property);
+        QFETCH(QVariant, value);
+        QFETCH(QVariantList, expected);
+        const QString path = copyOf(QStringLiteral("image/stale.jpg"));
+        QVERIFY(!read(path).values(property).isEmpty());
+        PropertyValueMap properties;
+        properties.insert(property, value);
+        const WriteStatus status = write(path, properties);
+        QVERIFY2(status.isOk(), qPrintable(status.errorString()));
+        QCOMPARE(valuesOf(read(path), property), expected);
+    }
+
     // An empty text removes what the file held, from every place the extractor looks.
     void emptyValueRemoves_data()
     {

@@ -8,6 +8,7 @@
 #include <taglib/id3v2tag.h>
 #include <taglib/mp4file.h>
 #include <taglib/popularimeterframe.h>
+#include <taglib/textidentificationframe.h>
 #include <taglib/tpropertymap.h>
 
 #include <QRegularExpression>
@@ -114,6 +115,8 @@ struct FrameTables : TagLib::ID3v2::Frame {
         keyToFrameID("TITLE");
         txxxToKey("MusicBrainz Album Id");
         keyToTXXX("MUSICBRAINZ_ALBUMID");
+        // Read when a property map is split into frames (TIPL and TMCL roles).
+        TagLib::ID3v2::TextIdentificationFrame::involvedPeopleMap();
     }
 };
 }

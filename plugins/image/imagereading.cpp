@@ -1,0 +1,59 @@
+// Reading a photo's metadata out of its file through exiv2.
+
+#include "imagemetadata_p.h"
+
+#include "containertext_p.h"
+#include "prescan_p.h"
+
+#include "regularfile_p.h"
+
+namespace Velmora
+{
+namespace ImageMetadataReading
+{
+// exiv2 maps TIFF-based files into memory, where another process truncating the
+// file would raise SIGBUS in ours: it reads a copy instead, of the whole file or,
+// for a larger one, of its first MaxCopy bytes (where the metadata of such files is).
+bool readWithExiv2(const QString &path, ImageMetadata &md)
+{
+    const QByteArray data = RegularFile::readHead(path, MaxCopy);
+    if (data.isEmpty() || !xmpWithinLimits(data.constData(), size_t(data.size())) || !pngTextWithinLimits(data)
+        || !tiffWithinLimits(data)) {
+        return false;
+    }
+    // The image reads the copy in place: it lives until the image is gone.
+    auto image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte *>(data.constData()), long(data.size()));
+    if (!image.get()) {
+        return false;
+    }
+    const int type = image->imageType();
+    if (type == Exiv2::ImageType::png) {
+        const QHash<QString, QString> texts = readPngText(path);
+        md.author = texts.value(QStringLiteral("Author"));
+        md.software = texts.value(QStringLiteral("Software"));
+        md.comment = texts.value(QStringLiteral("Comment"));
+    }
+    try {
+        image->readMetadata();
+    } catch (const std::exception &) {
+        // A damaged JPEG whose metadata exiv2 refuses may still have an intact frame header.
+        if (type == Exiv2::ImageType::jpeg && readJpegFrameSize(path, &md.width, &md.height)) {
+            return true;
+        }
+        throw;
+    }
+    md.exif = image->exifData();
+    md.xmp = image->xmpData();
+    md.iptc = image->iptcData();
+    md.width = image->pixelWidth();
+    md.height = image->pixelHeight();
+    if (type == Exiv2::ImageType::jpeg) {
+        md.comment = decodeText(image->comment());
+        if (md.width <= 0 || md.height <= 0) {
+            readJpegFrameSize(path, &md.width, &md.height);
+        }
+    }
+    return true;
+}
+}
+}
