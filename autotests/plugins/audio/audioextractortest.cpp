@@ -51,7 +51,7 @@ const QStringList allFixtures = {
     QStringLiteral("tagged.m4a"), QStringLiteral("tagged.wav"), QStringLiteral("tagged.aiff"),
     QStringLiteral("tagged.wv"), QStringLiteral("tagged.mpc"), QStringLiteral("tagged.wma"),
     QStringLiteral("lame.mp3"), QStringLiteral("oggenc.ogg"), QStringLiteral("opusenc.opus"),
-    QStringLiteral("cut.wav"),
+    QStringLiteral("cut.wav"), QStringLiteral("ipls.mp3"), QStringLiteral("click.wav"),
 };
 }
 
@@ -183,6 +183,10 @@ void AudioExtractorTest::properties_data()
     addRow("untagged.mp3", ReleaseYear, QVariant());
     addRow("untagged.mp3", Duration, 1);
     addRow("untagged.mp3", SampleRate, 8000);
+    // ID3v2.3 keeps every credit in one involved-people frame (IPLS), roles and names in turn.
+    addRow("ipls.mp3", Performer, QStringLiteral("Dan Drummer"), "IPLS role outside the known ones");
+    addRow("ipls.mp3", Arranger, QStringLiteral("Arno Arranger"), "IPLS role beside an instrument");
+    addRow("ipls.mp3", Title, QStringLiteral("Credits"));
 
     // Vorbis comments in FLAC: every mapped field, repeated fields as several values.
     addRow("tagged.flac", Title, QStringLiteral("Test Tone"));
@@ -292,6 +296,7 @@ void AudioExtractorTest::properties_data()
     addRow("cut.wav", Channels, 2, "format chunk of a WAV cut short");
     addRow("cut.wav", BitRate, 352800, "PCM rate from the format chunk");
     addRow("cut.wav", Duration, QVariant(), "data cut short, no length claimed");
+    addRow("click.wav", Duration, 1, "40 ms, not rounded down to none");
 }
 
 void AudioExtractorTest::properties()

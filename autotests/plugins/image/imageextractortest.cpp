@@ -337,6 +337,8 @@ private Q_SLOTS:
             withOffset(2022, 5, 6, 7, 8, 9, 120));
         row("XMP xmp:CreatorTool", "xmp.jpg", Property::Generator, QStringLiteral("Velmora Darkroom 2.1"));
         row("JPEG COM segment", "xmp.jpg", Property::Comment, QStringLiteral("Taken from the bridge"));
+        row("XMP photoshop:City as the location", "xmp.jpg", Property::Location, QStringLiteral("Paris"));
+        row("no city, no location", "photo.jpg", Property::Location, QVariant());
 
         row("EXIF Software", "makernote.jpg", Property::Generator, QStringLiteral("Velmora Capture 1.0"));
         row("EXIF Artist", "makernote.jpg", Property::Author, QStringLiteral("Nina Nikonistin"));
