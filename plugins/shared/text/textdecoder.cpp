@@ -4,6 +4,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 #else
+#include <QHash>
 #include <QTextCodec>
 #include <QTextDecoder>
 #endif
@@ -84,11 +85,41 @@ struct TextDecoder::Private {
 
 namespace
 {
+// Every codec lookup of Qt 5 takes its process-wide codec lock, which extraction
+// jobs queued on: UTF-8 and Latin-1 are looked up once.
+QTextCodec *utf8Codec()
+{
+    static QTextCodec *const codec = QTextCodec::codecForMib(106);
+    return codec;
+}
+
+QTextCodec *latin1Codec()
+{
+    static QTextCodec *const codec = QTextCodec::codecForMib(4);
+    return codec;
+}
+
+// Qt's codec for @p name, remembered by each thread (see utf8Codec()). Null for a
+// name Qt does not know.
+QTextCodec *codecNamed(const QByteArray &name)
+{
+    thread_local QHash<QByteArray, QTextCodec *> known;
+    const auto found = known.constFind(name);
+    if (found != known.constEnd()) {
+        return *found;
+    }
+    QTextCodec *codec = QTextCodec::codecForName(name);
+    if (known.size() < 64) { // files name a handful of charsets, hostile ones more
+        known.insert(name, codec);
+    }
+    return codec;
+}
+
 // Whether @p bytes hold no invalid UTF-8; an incomplete sequence at their end is not an error yet.
 bool isUtf8Prefix(const QByteArray &bytes)
 {
     QTextCodec::ConverterState state;
-    QTextCodec::codecForMib(106)->toUnicode(bytes.constData(), int(bytes.size()), &state);
+    utf8Codec()->toUnicode(bytes.constData(), int(bytes.size()), &state);
     return state.invalidChars == 0;
 }
 
@@ -109,12 +140,12 @@ TextDecoder TextDecoder::forText(const QByteArray &head)
     if (QTextCodec *byMark = QTextCodec::codecForUtfText(head, nullptr)) {
         return TextDecoder(makePrivate(byMark));
     }
-    return TextDecoder(makePrivate(QTextCodec::codecForMib(isUtf8Prefix(head) ? 106 : 4)));
+    return TextDecoder(makePrivate(isUtf8Prefix(head) ? utf8Codec() : latin1Codec()));
 }
 
 TextDecoder TextDecoder::forCharset(const QByteArray &name)
 {
-    return TextDecoder(makePrivate(QTextCodec::codecForName(name)));
+    return TextDecoder(makePrivate(codecNamed(name)));
 }
 
 bool TextDecoder::isValid() const
@@ -129,7 +160,7 @@ QString TextDecoder::decode(const char *data, qsizetype size)
 
 std::optional<QString> decodeStrictly(const QByteArray &bytes, const char *charset)
 {
-    QTextCodec *codec = QTextCodec::codecForName(charset);
+    QTextCodec *codec = codecNamed(charset);
     if (!codec) {
         return std::nullopt;
     }
@@ -140,7 +171,7 @@ std::optional<QString> decodeStrictly(const QByteArray &bytes, const char *chars
 
 QByteArray encodeText(const QString &text, const char *charset)
 {
-    QTextCodec *codec = QTextCodec::codecForName(charset);
+    QTextCodec *codec = codecNamed(charset);
     QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
     return codec ? codec->fromUnicode(text.constData(), int(text.size()), &state) : QByteArray();
 }
