@@ -1122,12 +1122,18 @@ void ToolTest::userMetaDataShowsOnlyWhatIsThere()
 
 // Several options are set under one hold of the lock that writers take: nothing of
 // them lands while another holds it, all of them once it is released.
+// Several options are set under one hold of the lock that writers take: nothing of
+// them lands while another holds it. The holder here acts as a writer does, putting
+// a new version in place before it lets go: everything lands on the new version.
 void ToolTest::userChangesWaitForTheFileLock()
 {
     const QString path = m_dir.filePath(QStringLiteral("locked.txt"));
     QVERIFY(writeFile(path, "locked\n"));
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    QVERIFY(fd >= 0);
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    const int oldVersion = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(fd >= 0 && oldVersion >= 0);
+    const auto closeOld = qScopeGuard([oldVersion] { ::close(oldVersion); });
     QCOMPARE(::flock(fd, LOCK_EX), 0);
     QProcess run;
     run.start(QStringLiteral(VELMORA_TOOL),
@@ -1136,16 +1142,20 @@ void ToolTest::userChangesWaitForTheFileLock()
     QVERIFY(run.waitForStarted());
     const bool finishedEarly = run.waitForFinished(1000);
     char value[16];
-    const bool ratingSetEarly =
-        getxattr(QFile::encodeName(path).constData(), "user.tirel.rating", value, sizeof value) >= 0;
+    const bool ratingSetEarly = getxattr(name.constData(), "user.tirel.rating", value, sizeof value) >= 0;
+    QVERIFY(writeFile(path + QStringLiteral(".new"), "replaced\n"));
+    QCOMPARE(::rename(QFile::encodeName(path + QStringLiteral(".new")).constData(), name.constData()), 0);
     ::close(fd);
     QVERIFY(run.waitForFinished(60000));
     if (run.exitCode() == 1 && run.readAllStandardError().contains("does not support extended attributes"))
         QSKIP("no user extended attributes on the temporary directory's file system");
     QVERIFY2(!finishedEarly && !ratingSetEarly, "changed while another held the file's lock");
     QCOMPARE(run.exitCode(), 0);
-    QCOMPARE(QString::fromUtf8(run.readAllStandardOutput()),
-             QStringLiteral("%1\n  Rating: 6\n  Comment: later\n").arg(path));
+    QCOMPARE(QString::fromUtf8(run.readAllStandardOutput()), QStringLiteral("%1\n  Rating: 6\n  Comment: later\n").arg(path));
+    QCOMPARE(fileBytes(path), QByteArray("replaced\n"));
+    const ssize_t size = getxattr(name.constData(), "user.xdg.comment", value, sizeof value);
+    QCOMPARE(QByteArray(value, int(qMax<ssize_t>(size, 0))), QByteArray("later"));
+    QVERIFY2(fgetxattr(oldVersion, "user.tirel.rating", value, sizeof value) < 0, "a change landed on the version replaced");
 }
 
 void ToolTest::linksAtOutputNamesAreReplaced_data()
