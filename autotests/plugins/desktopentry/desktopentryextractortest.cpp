@@ -1,0 +1,113 @@
+#include "extractorplugintest.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Velmora;
+using namespace VelmoraTest;
+
+namespace
+{
+const QString MimeType = QStringLiteral("application/x-desktop");
+
+QString fixture(const QString &name)
+{
+    return QStringLiteral(FIXTURE_DIR "/") + name;
+}
+}
+
+class DesktopEntryExtractorTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    ExtractorPlugin *m_plugin = nullptr;
+
+    SimpleExtractionResult extract(const QString &path)
+    {
+        SimpleExtractionResult result(path, MimeType, ExtractionResult::ExtractMetaData);
+        m_plugin->extract(&result);
+        return result;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QString error;
+        m_plugin = loadExtractor(QStringLiteral(EXTRACTOR_PATH), &error);
+        QVERIFY2(m_plugin, qPrintable(error));
+    }
+
+    void testProperties_data()
+    {
+        addPropertyColumns();
+        const auto row = addPropertyRow;
+        row("name, untranslated in the C locale", "viewer.desktop", Property::Title, QStringLiteral("Photo Viewer"));
+        row("comment as description", "viewer.desktop", Property::Description,
+            QStringLiteral("Browse and sort your pictures"));
+        row("link: name", "manual.desktop", Property::Title, QStringLiteral("User manual"));
+        row("link: no comment", "manual.desktop", Property::Description, QVariant());
+        row("link: no keywords", "manual.desktop", Property::Keywords, QVariant());
+    }
+
+    void testProperties()
+    {
+        QFETCH(QString, file);
+        const SimpleExtractionResult result = extract(fixture(file));
+        verifyPropertyRow(result.properties());
+        QVERIFY2(result.warnings().isEmpty(), qPrintable(result.warnings().join(QLatin1Char('\n'))));
+    }
+
+    // One value per keyword, in the entry's order; the action's name is no title.
+    void testKeywordsAndActions()
+    {
+        const SimpleExtractionResult result = extract(fixture(QStringLiteral("viewer.desktop")));
+        QStringList keywords;
+        for (const QVariant &value : result.properties().values(Property::Keywords)) {
+            keywords.prepend(value.toString());
+        }
+        keywords.sort();
+        QCOMPARE(keywords,
+                 QStringList({QStringLiteral("album"), QStringLiteral("photo"), QStringLiteral("slideshow")}));
+        QCOMPARE(result.properties().values(Property::Title).size(), 1);
+    }
+
+    void testUnreadable_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::newRow("noise") << garbage(2048, QByteArray("\0\1", 2));
+        QTest::newRow("key files of another kind") << QByteArray("[Settings]\nName=Not an entry\n");
+        QTest::newRow("line outside any group") << QByteArray("Name=Orphan\n[Desktop Entry]\nName=x\n");
+        QTest::newRow("larger than any entry")
+            << (QByteArray("[Desktop Entry]\nName=Big\nComment=") + QByteArray(2 * 1024 * 1024, 'c') + '\n');
+    }
+
+    void testUnreadable()
+    {
+        QFETCH(QByteArray, data);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("bad.desktop"));
+        QVERIFY(writeFile(path, data));
+        const SimpleExtractionResult result = extract(path);
+        QCOMPARE(result.warnings().size(), 1);
+        QVERIFY(result.properties().isEmpty());
+    }
+
+    // application/x-desktop is a text/plain subtype: the collection hands it
+    // to this plug-in, not to the plain-text one.
+    void testCollectionPrefersTheExactType()
+    {
+        qputenv("QT_PLUGIN_PATH", VELMORA_BUILD_PLUGIN_DIR);
+        const ExtractorCollection collection;
+        const QList<Extractor *> extractors = collection.fetchExtractors(MimeType);
+        QCOMPARE(extractors.size(), 1);
+        SimpleExtractionResult result(fixture(QStringLiteral("viewer.desktop")), MimeType,
+                                      ExtractionResult::ExtractMetaData);
+        extractors.first()->extract(&result);
+        QVERIFY(result.properties().contains(Property::Title));
+        QVERIFY(!result.properties().contains(Property::LineCount));
+    }
+};
+
+QTEST_GUILESS_MAIN(DesktopEntryExtractorTest)
+#include "desktopentryextractortest.moc"
