@@ -1,3 +1,4 @@
+#include "exacttypetest.h"
 #include "extractorplugintest.h"
 
 #include <QTemporaryDir>
@@ -97,15 +98,9 @@ private Q_SLOTS:
     // to this plug-in, not to the plain-text one.
     void testCollectionPrefersTheExactType()
     {
-        qputenv("QT_PLUGIN_PATH", VELMORA_BUILD_PLUGIN_DIR);
-        const ExtractorCollection collection;
-        const QList<Extractor *> extractors = collection.fetchExtractors(MimeType);
-        QCOMPARE(extractors.size(), 1);
-        SimpleExtractionResult result(fixture(QStringLiteral("viewer.desktop")), MimeType,
-                                      ExtractionResult::ExtractMetaData);
-        extractors.first()->extract(&result);
-        QVERIFY(result.properties().contains(Property::Title));
-        QVERIFY(!result.properties().contains(Property::LineCount));
+        const QString failure = checkServedByItsOwnPlugin(
+            VELMORA_BUILD_PLUGIN_DIR, fixture(QStringLiteral("viewer.desktop")), MimeType, Property::Title);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 };
 

@@ -1,3 +1,4 @@
+#include "exacttypetest.h"
 #include "extractorplugintest.h"
 
 #include <QTemporaryDir>
@@ -176,14 +177,9 @@ private Q_SLOTS:
     void testCollectionPrefersTheExactType()
     {
         QFETCH(QString, file);
-        qputenv("QT_PLUGIN_PATH", VELMORA_BUILD_PLUGIN_DIR);
-        const ExtractorCollection collection;
-        const QList<Extractor *> extractors = collection.fetchExtractors(mimeTypeOf(file));
-        QCOMPARE(extractors.size(), 1);
-        SimpleExtractionResult result(fixture(file), mimeTypeOf(file), ExtractionResult::ExtractMetaData);
-        extractors.first()->extract(&result);
-        QVERIFY(result.properties().contains(Property::Title));
-        QVERIFY(!result.properties().contains(Property::LineCount));
+        const QString failure =
+            checkServedByItsOwnPlugin(VELMORA_BUILD_PLUGIN_DIR, fixture(file), mimeTypeOf(file), Property::Title);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 };
 

@@ -1,3 +1,4 @@
+#include "exacttypetest.h"
 #include "extractorplugintest.h"
 
 #include <QTemporaryDir>
@@ -139,16 +140,10 @@ private Q_SLOTS:
     // M3U is a text/plain subtype: the collection hands it to this plug-in, not to the plain-text one.
     void testCollectionPrefersTheExactType()
     {
-        qputenv("QT_PLUGIN_PATH", VELMORA_BUILD_PLUGIN_DIR);
-        const ExtractorCollection collection;
-        const QString mimetype = QStringLiteral("audio/x-mpegurl");
-        const QList<Extractor *> extractors = collection.fetchExtractors(mimetype);
-        QCOMPARE(extractors.size(), 1);
-        SimpleExtractionResult result(fixture(QStringLiteral("road.m3u8")), mimetype,
-                                      ExtractionResult::ExtractMetaData);
-        extractors.first()->extract(&result);
-        QVERIFY(result.properties().contains(Property::Title));
-        QVERIFY(!result.properties().contains(Property::LineCount));
+        const QString failure =
+            checkServedByItsOwnPlugin(VELMORA_BUILD_PLUGIN_DIR, fixture(QStringLiteral("road.m3u8")),
+                                      QStringLiteral("audio/x-mpegurl"), Property::Title);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 };
 
