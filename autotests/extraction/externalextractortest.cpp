@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -16,6 +17,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <condition_variable>
+#include <future>
+#include <mutex>
 #include <thread>
 #include <unistd.h>
 
@@ -90,6 +94,28 @@ bool processRuns(qint64 pid)
 bool processExists(qint64 pid)
 {
     return QFile::exists(QStringLiteral("/proc/%1").arg(pid));
+}
+
+// A host process, to be killed with SIGKILL: it extracts @p input with the helper
+// of @p dir, writes the helper's pid from the answer to @p report (when not -1)
+// and waits.
+pid_t forkHost(const QString &dir, const QString &input, int report)
+{
+    std::fflush(nullptr);
+    const pid_t host = ::fork();
+    if (host == 0) {
+        ExternalExtractor extractor(dir);
+        SimpleExtractionResult result(input, QStringLiteral("text/x-velmora-test"));
+        extractor.extract(&result);
+        const qint64 pid = helperPid(result);
+        if (report >= 0 && ::write(report, &pid, sizeof pid) != ssize_t(sizeof pid)) {
+            ::_exit(1);
+        }
+        for (;;) {
+            ::pause();
+        }
+    }
+    return host;
 }
 }
 
@@ -499,18 +525,7 @@ private Q_SLOTS:
         const QString dir = helperDirWith(m_base, QStringLiteral("serving"), servingHelper(), LongLived);
         int report[2];
         QCOMPARE(::pipe(report), 0);
-        std::fflush(nullptr);
-        const pid_t host = ::fork();
-        if (host == 0) {
-            ExternalExtractor extractor(dir);
-            SimpleExtractionResult result(m_input, QStringLiteral("text/x-velmora-test"));
-            extractor.extract(&result);
-            const qint64 pid = helperPid(result);
-            ::write(report[1], &pid, sizeof pid);
-            for (;;) {
-                ::pause();
-            }
-        }
+        const pid_t host = forkHost(dir, m_input, report[1]);
         ::close(report[1]);
         qint64 pid = 0;
         const bool reported = ::read(report[0], &pid, sizeof pid) == ssize_t(sizeof pid);
@@ -550,19 +565,12 @@ private Q_SLOTS:
         const int leaky = ::fcntl(opened, F_DUPFD, 200);
         ::close(opened);
         QVERIFY(leaky >= 0);
-        std::fflush(nullptr);
-        const pid_t host = ::fork();
-        if (host == 0) {
-            ExternalExtractor extractor(dir);
-            SimpleExtractionResult result(input, QStringLiteral("text/x-velmora-test"));
-            extractor.extract(&result);
-            ::_exit(0);
-        }
+        const pid_t host = forkHost(dir, input, -1); // the helper never answers: it leaves a report
         ::close(leaky);
-        QTRY_VERIFY_WITH_TIMEOUT(reportFile.exists(), 10000);
+        const bool reported = QTest::qWaitFor([&reportFile] { return reportFile.exists(); }, 10000);
         ::kill(host, SIGKILL);
         ::waitpid(host, nullptr, 0);
-        QVERIFY(reportFile.open(QIODevice::ReadOnly));
+        QVERIFY(reported && reportFile.open(QIODevice::ReadOnly));
         const QJsonObject report = QJsonDocument::fromJson(reportFile.readAll()).object();
         const qint64 pid = qint64(report.value(QLatin1String("pid")).toDouble());
         QVERIFY(pid > 0);
@@ -662,6 +670,100 @@ private Q_SLOTS:
         QCOMPARE(sent.toArray(), names);
     }
 
+    // One pool per program in a process: extractors of several collections share its helpers.
+    void collectionsShareTheHelpersOfAProgram()
+    {
+        const QString dir = helperDirWith(m_base, QStringLiteral("serving"), servingHelper(), LongLived);
+        auto first = std::make_unique<ExternalExtractor>(dir);
+        ExternalExtractor second(dir);
+        SimpleExtractionResult one(m_input, QStringLiteral("text/x-velmora-test"));
+        first->extract(&one);
+        SimpleExtractionResult two(m_input, QStringLiteral("text/x-velmora-test"));
+        second.extract(&two);
+        const qint64 pid = helperPid(one);
+        QVERIFY(pid > 0);
+        QCOMPARE(helperPid(two), pid);
+        QCOMPARE(two.properties().value(Property::TrackNumber), QVariant(2.0));
+        // The helpers go with the last extractor of the program, not with the first.
+        first.reset();
+        QVERIFY(processRuns(pid));
+        SimpleExtractionResult three(m_input, QStringLiteral("text/x-velmora-test"));
+        second.extract(&three);
+        QCOMPARE(helperPid(three), pid);
+    }
+
+    // Threads that ask one after another need one helper, not one each.
+    void threadsTakingTurnsShareOneHelper()
+    {
+        ExternalExtractor extractor(helperDirWith(m_base, QStringLiteral("serving"), servingHelper(), LongLived));
+        constexpr int Threads = 4;
+        std::mutex mutex;
+        std::condition_variable turnTaken;
+        int turn = 0;
+        bool allDone = false;
+        qint64 pids[Threads] = {};
+        std::vector<std::thread> threads;
+        for (int thread = 0; thread < Threads; ++thread) {
+            threads.emplace_back([&, thread] {
+                std::unique_lock<std::mutex> lock(mutex);
+                turnTaken.wait(lock, [&] { return turn == thread; });
+                SimpleExtractionResult result(m_input, QStringLiteral("text/x-velmora-test"));
+                extractor.extract(&result);
+                pids[thread] = helperPid(result);
+                ++turn;
+                turnTaken.notify_all();
+                // Alive until every turn is over: a helper dies with the thread that started it.
+                turnTaken.wait(lock, [&] { return allDone; });
+            });
+        }
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            turnTaken.wait(lock, [&] { return turn == Threads; });
+            allDone = true;
+        }
+        turnTaken.notify_all();
+        for (std::thread &thread : threads) {
+            thread.join();
+        }
+        QVERIFY(pids[0] > 0);
+        for (qint64 pid : pids) {
+            QCOMPARE(pid, pids[0]);
+        }
+        // Its thread is gone, and with it the helper: stopped and reaped, not left to the signal.
+        QVERIFY(!processExists(pids[0]));
+    }
+
+    // A helper dies with the thread that started it. One that another thread is using
+    // when its thread ends finishes that request first, then goes.
+    void helperOutlivesItsThreadForARequestInProgress()
+    {
+        ExternalExtractor extractor(helperDirWith(m_base, QStringLiteral("serving"), servingHelper(), LongLived));
+        std::promise<qint64> started;
+        std::promise<void> mayEnd;
+        std::thread owner([&] {
+            SimpleExtractionResult result(m_input, QStringLiteral("text/x-velmora-test"));
+            extractor.extract(&result);
+            started.set_value(helperPid(result));
+            mayEnd.get_future().wait();
+        });
+        const qint64 pid = started.get_future().get();
+        const QString input = m_base.filePath(QStringLiteral("borrowed-slow"));
+        SimpleExtractionResult borrowed(input, QStringLiteral("text/x-velmora-test"));
+        std::thread borrower([&] { extractor.extract(&borrowed); });
+        const bool asked = QTest::qWaitFor([&] { return QFile::exists(input + QStringLiteral(".started")); }, 10000);
+        mayEnd.set_value();
+        owner.join();
+        borrower.join();
+        QVERIFY(asked);
+        QCOMPARE(borrowed.properties().value(Property::Title), QVariant(input));
+        QCOMPARE(helperPid(borrowed), pid);
+        QVERIFY(!processExists(pid));
+        SimpleExtractionResult next(m_input, QStringLiteral("text/x-velmora-test"));
+        extractor.extract(&next);
+        QCOMPARE(next.properties().value(Property::Title), QVariant(m_input));
+        QVERIFY(helperPid(next) != pid);
+    }
+
     // Several threads share one extractor, as a pool of indexing threads does.
     void requestsFromSeveralThreads()
     {
@@ -669,6 +771,8 @@ private Q_SLOTS:
         constexpr int Threads = 4;
         constexpr int Requests = 6;
         QStringList wrong[Threads];
+        std::mutex mutex;
+        QSet<qint64> helpers;
         std::vector<std::thread> threads;
         for (int thread = 0; thread < Threads; ++thread) {
             threads.emplace_back([&, thread] {
@@ -679,6 +783,8 @@ private Q_SLOTS:
                     if (result.properties().value(Property::Title) != QVariant(input)) {
                         wrong[thread].append(input);
                     }
+                    const std::lock_guard<std::mutex> lock(mutex);
+                    helpers.insert(helperPid(result));
                 }
             });
         }
@@ -688,6 +794,8 @@ private Q_SLOTS:
         for (const QStringList &files : wrong) {
             QVERIFY2(files.isEmpty(), qPrintable(files.join(QLatin1String(", "))));
         }
+        // Never more helpers than requests at once.
+        QVERIFY2(helpers.size() <= Threads, qPrintable(QString::number(helpers.size())));
     }
 
 private:

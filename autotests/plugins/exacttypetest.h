@@ -9,15 +9,15 @@
 
 #include <QString>
 
-namespace VelmoraTest
+namespace PluginTest
 {
-/// Empty when the extractors that a collection over @p pluginDir picks for @p mimetype
-/// are one, reporting @p property for the file @p path and no line count; else what went wrong.
-inline QString checkServedByItsOwnPlugin(const char *pluginDir, const QString &path, const QString &mimetype,
+/// Empty when the extractors that a collection over the build's plug-ins (BUILT_PLUGINS)
+/// picks for @p mimetype are one, reporting @p property for the file @p path and no line
+/// count; else what went wrong.
+inline QString checkServedByItsOwnPlugin(const QString &path, const QString &mimetype,
                                          Velmora::Property::Property property)
 {
     using namespace Velmora;
-    qputenv("QT_PLUGIN_PATH", pluginDir);
     const ExtractorCollection collection;
     const QList<Extractor *> extractors = collection.fetchExtractors(mimetype);
     if (extractors.size() != 1) {

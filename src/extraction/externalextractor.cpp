@@ -13,8 +13,9 @@ namespace Velmora
 {
 struct ExternalExtractorPrivate {
     HelperManifest manifest;
-    // Only for a helper whose manifest asks to be long-lived.
-    std::unique_ptr<LongLivedHelperPool> helpers;
+    // Only for a helper whose manifest asks to be long-lived: the process's pool of the program.
+    std::shared_ptr<LongLivedHelperPool> helpers;
+    LongLivedHelperTimeouts timeouts;
 
     void runOnce(const QJsonObject &request, ExtractionResult *result) const;
     void runLongLived(const QJsonObject &request, ExtractionResult *result) const;
@@ -109,7 +110,7 @@ void ExternalExtractorPrivate::runLongLived(const QJsonObject &request, Extracti
 {
     using Outcome = LongLivedHelperReply::Outcome;
     const LongLivedHelperReply reply =
-        helpers->request(QJsonDocument(request).toJson(QJsonDocument::Compact), result->inputUrl());
+        helpers->request(QJsonDocument(request).toJson(QJsonDocument::Compact), result->inputUrl(), timeouts);
     switch (reply.outcome) {
     case Outcome::Answered:
         reportExternalAnswer(reply.answer, result);
@@ -147,7 +148,7 @@ ExternalExtractor::ExternalExtractor(const QString &helperDir)
         qCDebug(VELMORA_LOG) << helperDir << "does not seem to contain a valid plugin";
     }
     if (d->manifest.longLived) {
-        d->helpers = std::make_unique<LongLivedHelperPool>(d->manifest.program, d->manifest.fileDescriptor);
+        d->helpers = LongLivedHelperPool::shared(d->manifest.program, d->manifest.fileDescriptor);
     }
 }
 
@@ -176,9 +177,7 @@ void ExternalExtractor::extract(ExtractionResult *result)
 
 void ExternalExtractor::setLongLivedTimeouts(const LongLivedHelperTimeouts &timeouts)
 {
-    if (d->helpers) {
-        d->helpers->setTimeouts(timeouts);
-    }
+    d->timeouts = timeouts;
 }
 
 void reportExternalAnswer(const QByteArray &answer, ExtractionResult *result)

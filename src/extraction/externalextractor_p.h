@@ -17,10 +17,11 @@ struct LongLivedHelperTimeouts;
  * calls on the result. Blocks the calling thread while the helper runs.
  *
  * A manifest with "longLived": true makes the helper serve many requests, one
- * line each (see LongLivedHelperPool); no such helper outlives this object.
- * extract() may then be called from several threads at once: each thread has a
- * helper of its own. Without the key, extract() is reentrant as it always was:
- * every call runs a helper of its own.
+ * line each, from the process's pool of the program (see LongLivedHelperPool),
+ * which every extractor of the program shares; no such helper outlives the last
+ * of them. extract() may then be called from several threads at once. Without
+ * the key, extract() is reentrant as it always was: every call runs a helper of
+ * its own.
  */
 class ExternalExtractor : public ExtractorPlugin
 {

@@ -14,6 +14,8 @@
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <condition_variable>
+#include <map>
 #include <mutex>
 #include <poll.h>
 #include <sys/socket.h>
@@ -170,59 +172,185 @@ bool isOneObjectLine(const QByteArray &output)
 }
 }
 
-struct LongLivedHelperPoolPrivate {
+namespace
+{
+// The helpers a thread started die with it (their parent-death signal follows
+// the thread): when the thread ends, each pool it started helpers for retires them.
+class StartedHelpers
+{
+public:
+    ~StartedHelpers()
+    {
+        for (const std::weak_ptr<LongLivedHelperPoolPrivate> &pool : m_pools) {
+            if (const std::shared_ptr<LongLivedHelperPoolPrivate> alive = pool.lock()) {
+                retire(*alive);
+            }
+        }
+    }
+
+    void add(const std::shared_ptr<LongLivedHelperPoolPrivate> &pool)
+    {
+        for (const std::weak_ptr<LongLivedHelperPoolPrivate> &known : m_pools) {
+            if (!known.owner_before(pool) && !pool.owner_before(known)) {
+                return;
+            }
+        }
+        m_pools.push_back(pool);
+    }
+
+private:
+    static void retire(LongLivedHelperPoolPrivate &pool);
+    std::vector<std::weak_ptr<LongLivedHelperPoolPrivate>> m_pools;
+};
+
+thread_local StartedHelpers startedHelpers;
+}
+
+struct LongLivedHelperPoolPrivate : std::enable_shared_from_this<LongLivedHelperPoolPrivate> {
     QString program;
     bool handDescriptors = false;
     LongLivedHelperTimeouts timeouts;
-    std::mutex mutex; // guards idle and timeouts
+    std::mutex mutex; // guards everything below and timeouts
+    std::condition_variable returned; // a helper in use came back
     std::vector<std::unique_ptr<PooledHelper>> idle;
+    std::vector<std::thread::id> inUse; // the owner of each helper in use, once per helper
+    std::vector<std::thread::id> ended; // owners gone while a helper of theirs was in use
 
-    std::unique_ptr<PooledHelper> acquire(bool reuse, QString *error);
-    bool exchange(HelperProcess &helper, const QByteArray &requestLine, int file, LongLivedHelperReply *reply,
-                  QByteArray *output);
-    void release(std::unique_ptr<PooledHelper> helper);
+    std::unique_ptr<PooledHelper> acquire(bool reuse, const LongLivedHelperTimeouts &wanted, QString *error);
+    std::unique_ptr<PooledHelper> takeIdle(const LongLivedHelperTimeouts &wanted);
+    bool exchange(HelperProcess &helper, const QByteArray &requestLine, int file, int requestMilliseconds,
+                  LongLivedHelperReply *reply, QByteArray *output);
+    void release(std::unique_ptr<PooledHelper> helper, bool keep);
+    void retireOwner(std::thread::id owner);
 };
 
-std::unique_ptr<PooledHelper> LongLivedHelperPoolPrivate::acquire(bool reuse, QString *error)
+namespace
 {
-    // Helpers idle for too long, gone, or with unasked-for output are stopped, once
-    // the lock is released: reaping one may take a moment.
+int requestWait(const LongLivedHelperTimeouts &timeouts)
+{
+    return timeouts.requestMilliseconds > 0 ? timeouts.requestMilliseconds : InstallPaths::helperWaitMilliseconds();
+}
+}
+
+void StartedHelpers::retire(LongLivedHelperPoolPrivate &pool)
+{
+    pool.retireOwner(std::this_thread::get_id());
+}
+
+// An idle helper, the calling thread's own first, else any other: a helper is
+// started only when every one of the program is busy. Helpers idle for too long,
+// gone, or with unasked-for output are dropped; the caller stops them once the
+// lock is released, since reaping one may take a moment.
+std::unique_ptr<PooledHelper> LongLivedHelperPoolPrivate::takeIdle(const LongLivedHelperTimeouts &wanted)
+{
     std::vector<std::unique_ptr<PooledHelper>> stale;
-    if (reuse) {
-        const std::lock_guard<std::mutex> lock(mutex);
-        const auto kept =
-            std::stable_partition(idle.begin(), idle.end(), [this](const std::unique_ptr<PooledHelper> &helper) {
-                return !helper->idle.hasExpired(timeouts.reuseMilliseconds) && helper->usable();
-            });
-        std::move(kept, idle.end(), std::back_inserter(stale));
-        idle.erase(kept, idle.end());
-        const auto mine = std::find_if(idle.begin(), idle.end(), [](const std::unique_ptr<PooledHelper> &helper) {
-            return helper->owner == std::this_thread::get_id();
+    const std::lock_guard<std::mutex> lock(mutex);
+    const auto kept =
+        std::stable_partition(idle.begin(), idle.end(), [&wanted](const std::unique_ptr<PooledHelper> &helper) {
+            return !helper->idle.hasExpired(wanted.reuseMilliseconds) && helper->usable();
         });
-        if (mine != idle.end()) {
-            std::unique_ptr<PooledHelper> helper = std::move(*mine);
-            idle.erase(mine);
+    std::move(kept, idle.end(), std::back_inserter(stale));
+    idle.erase(kept, idle.end());
+    if (idle.empty()) {
+        return nullptr;
+    }
+    auto chosen = std::find_if(idle.begin(), idle.end(), [](const std::unique_ptr<PooledHelper> &helper) {
+        return helper->owner == std::this_thread::get_id();
+    });
+    if (chosen == idle.end()) {
+        chosen = idle.end() - 1; // the one used last
+    }
+    std::unique_ptr<PooledHelper> helper = std::move(*chosen);
+    idle.erase(chosen);
+    inUse.push_back(helper->owner);
+    return helper;
+}
+
+std::unique_ptr<PooledHelper> LongLivedHelperPoolPrivate::acquire(bool reuse, const LongLivedHelperTimeouts &wanted,
+                                                                  QString *error)
+{
+    if (reuse) {
+        if (std::unique_ptr<PooledHelper> helper = takeIdle(wanted)) {
             return helper;
         }
     }
-    return startHelper(program, handDescriptors, error);
+    std::unique_ptr<PooledHelper> helper = startHelper(program, handDescriptors, error);
+    if (helper) {
+        startedHelpers.add(shared_from_this());
+        const std::lock_guard<std::mutex> lock(mutex);
+        inUse.push_back(helper->owner);
+        // A new thread may have the id of one that ended.
+        ended.erase(std::remove(ended.begin(), ended.end(), helper->owner), ended.end());
+    }
+    return helper;
 }
 
-void LongLivedHelperPoolPrivate::release(std::unique_ptr<PooledHelper> helper)
+// Gives back a helper taken by acquire(), to be reused when @p keep, else stopped
+// (once the lock is released). One whose thread ended meanwhile is stopped too.
+void LongLivedHelperPoolPrivate::release(std::unique_ptr<PooledHelper> helper, bool keep)
 {
-    helper->idle.start();
-    const std::lock_guard<std::mutex> lock(mutex);
-    idle.push_back(std::move(helper));
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        inUse.erase(std::find(inUse.begin(), inUse.end(), helper->owner));
+        const bool ownerEnded = std::find(ended.begin(), ended.end(), helper->owner) != ended.end();
+        if (ownerEnded && std::find(inUse.begin(), inUse.end(), helper->owner) == inUse.end()) {
+            ended.erase(std::remove(ended.begin(), ended.end(), helper->owner), ended.end());
+        }
+        if (keep && !ownerEnded) {
+            helper->idle.start();
+            idle.push_back(std::move(helper));
+        }
+    }
+    returned.notify_all();
+}
+
+// The thread @p owner ends, and with it every helper it started: those idle are
+// stopped now; one another thread is using is waited for (as long as a request may
+// take), so that it does not die in the middle of that request.
+void LongLivedHelperPoolPrivate::retireOwner(std::thread::id owner)
+{
+    std::vector<std::unique_ptr<PooledHelper>> retired;
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        returned.wait_for(lock, std::chrono::milliseconds(requestWait(timeouts)),
+                          [&] { return std::find(inUse.begin(), inUse.end(), owner) == inUse.end(); });
+        const auto others =
+            std::stable_partition(idle.begin(), idle.end(), [owner](const std::unique_ptr<PooledHelper> &helper) {
+                return helper->owner != owner;
+            });
+        std::move(others, idle.end(), std::back_inserter(retired));
+        idle.erase(others, idle.end());
+        if (std::find(inUse.begin(), inUse.end(), owner) != inUse.end()) {
+            ended.push_back(owner);
+        }
+    }
 }
 
 LongLivedHelperPool::LongLivedHelperPool(const QString &program, bool handDescriptors)
-    : d(new LongLivedHelperPoolPrivate)
+    : d(std::make_shared<LongLivedHelperPoolPrivate>())
 {
     d->program = program;
     d->handDescriptors = handDescriptors;
 }
 
 LongLivedHelperPool::~LongLivedHelperPool() = default;
+
+std::shared_ptr<LongLivedHelperPool> LongLivedHelperPool::shared(const QString &program, bool handDescriptors)
+{
+    static std::mutex mutex;
+    static std::map<std::pair<QString, bool>, std::weak_ptr<LongLivedHelperPool>> pools;
+    const std::lock_guard<std::mutex> lock(mutex);
+    for (auto it = pools.begin(); it != pools.end();) {
+        it = it->second.expired() ? pools.erase(it) : std::next(it);
+    }
+    std::weak_ptr<LongLivedHelperPool> &entry = pools[{program, handDescriptors}];
+    std::shared_ptr<LongLivedHelperPool> pool = entry.lock();
+    if (!pool) {
+        pool = std::make_shared<LongLivedHelperPool>(program, handDescriptors);
+        entry = pool;
+    }
+    return pool;
+}
 
 void LongLivedHelperPool::setTimeouts(const LongLivedHelperTimeouts &timeouts)
 {
@@ -232,16 +360,8 @@ void LongLivedHelperPool::setTimeouts(const LongLivedHelperTimeouts &timeouts)
 
 // One request to @p helper; true when it answered with one JSON object line.
 bool LongLivedHelperPoolPrivate::exchange(HelperProcess &helper, const QByteArray &requestLine, int file,
-                                          LongLivedHelperReply *reply, QByteArray *output)
+                                          int requestMilliseconds, LongLivedHelperReply *reply, QByteArray *output)
 {
-    int requestMilliseconds = 0;
-    {
-        const std::lock_guard<std::mutex> lock(mutex);
-        requestMilliseconds = timeouts.requestMilliseconds;
-    }
-    if (requestMilliseconds <= 0) {
-        requestMilliseconds = InstallPaths::helperWaitMilliseconds();
-    }
     const QDeadlineTimer deadline(requestMilliseconds);
     // Left over from an earlier request, which answered: not this file's.
     if (helper.errors >= 0 && !drain(helper.errors, &reply->standardError, MaxErrorSize)) {
@@ -256,6 +376,17 @@ bool LongLivedHelperPoolPrivate::exchange(HelperProcess &helper, const QByteArra
 
 LongLivedHelperReply LongLivedHelperPool::request(const QByteArray &requestLine, const QString &path)
 {
+    LongLivedHelperTimeouts timeouts;
+    {
+        const std::lock_guard<std::mutex> lock(d->mutex);
+        timeouts = d->timeouts;
+    }
+    return request(requestLine, path, timeouts);
+}
+
+LongLivedHelperReply LongLivedHelperPool::request(const QByteArray &requestLine, const QString &path,
+                                                  const LongLivedHelperTimeouts &timeouts)
+{
     LongLivedHelperReply reply;
     int file = -1;
     if (d->handDescriptors && (file = openForHelper(path, &reply.error)) < 0) {
@@ -267,17 +398,17 @@ LongLivedHelperReply LongLivedHelperPool::request(const QByteArray &requestLine,
     // exit): one that ends cleanly without a byte of answer gets the request again,
     // once, in a fresh process.
     for (bool reuse : {true, false}) {
-        std::unique_ptr<PooledHelper> helper = d->acquire(reuse, &reply.error);
+        std::unique_ptr<PooledHelper> helper = d->acquire(reuse, timeouts, &reply.error);
         if (!helper) {
             reply.outcome = LongLivedHelperReply::Outcome::NotStarted;
             break;
         }
         QByteArray output;
-        if (d->exchange(helper->process, requestLine, file, &reply, &output)) {
+        if (d->exchange(helper->process, requestLine, file, requestWait(timeouts), &reply, &output)) {
             reply.outcome = LongLivedHelperReply::Outcome::Answered;
             reply.answer = output;
             ++helper->answered;
-            d->release(std::move(helper));
+            d->release(std::move(helper), true);
             break;
         }
         helper->process.kill();
@@ -286,6 +417,7 @@ LongLivedHelperReply LongLivedHelperPool::request(const QByteArray &requestLine,
         }
         const bool wentAway = helper->answered > 0 && helper->process.exitedCleanly && output.isEmpty();
         helper->process.stop();
+        d->release(std::move(helper), false);
         if (!wentAway) {
             break;
         }

@@ -51,15 +51,23 @@ struct LongLivedHelperReply {
  * before answering a reused request gets that request again in a fresh process.
  * The destructor kills and reaps all.
  *
- * Thread-safe: request() may be called from several threads at once. Each thread
- * gets a helper of its own (a helper is never shared by two requests at a time),
- * and reuses the one it started: the parent-death signal follows the thread that
- * started a helper, so a helper must not outlive its thread's requests.
+ * Thread-safe: request() may be called from several threads at once. A request
+ * takes an idle helper, one its own thread started first, and a new one is started
+ * only when every helper of the pool is busy: a pool never runs more helpers than
+ * requests at once, and a helper never serves two at a time. The parent-death
+ * signal follows the thread that started a helper, so when that thread ends its
+ * helpers are stopped, a helper another thread is using once that request is done.
+ *
+ * One pool per program serves a whole process (shared()), every collection and
+ * thread alike.
  */
 class LongLivedHelperPool
 {
 public:
     LongLivedHelperPool(const QString &program, bool handDescriptors);
+    /// The pool of @p program in this process, made when none is alive; it lives
+    /// while someone holds it.
+    static std::shared_ptr<LongLivedHelperPool> shared(const QString &program, bool handDescriptors);
     ~LongLivedHelperPool();
     LongLivedHelperPool(const LongLivedHelperPool &) = delete;
     LongLivedHelperPool &operator=(const LongLivedHelperPool &) = delete;
@@ -68,12 +76,15 @@ public:
 
     /// Sends @p requestLine (one line, without its newline) for the file at @p path.
     LongLivedHelperReply request(const QByteArray &requestLine, const QString &path);
+    /// The same with @p timeouts instead of those set on the pool.
+    LongLivedHelperReply request(const QByteArray &requestLine, const QString &path,
+                                 const LongLivedHelperTimeouts &timeouts);
 
     /// An answer line longer than this fails the request: the helper is killed.
     static constexpr int MaxAnswerSize = 64 * 1024 * 1024;
 
 private:
-    std::unique_ptr<LongLivedHelperPoolPrivate> d;
+    std::shared_ptr<LongLivedHelperPoolPrivate> d;
 };
 }
 

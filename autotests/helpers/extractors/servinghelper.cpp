@@ -11,6 +11,8 @@
 //   "...lateline"   answers, then writes another line a little later and, once it
 //                   is written, a file named after the request's with ".written" added
 //   "...huge"       answers with a line longer than any answer may be
+//   "...slow"       writes a file named after the request's with ".started" added,
+//                   then answers half a second later
 // Anything else gets a good answer: the request, the helper's pid, how many
 // requests it served, its open descriptors and, when a descriptor was handed over
 // on descriptor 3, the first line read from it.
@@ -150,6 +152,12 @@ void misbehave(const QString &path, const QByteArray &answer)
         print("{\"status\": \"OK\", \"properties\": {\"title\": \"stale\"}}\n");
         QFile marker(path + QStringLiteral(".written"));
         marker.open(QIODevice::WriteOnly);
+    } else if (path.endsWith(QLatin1String("slow"))) {
+        QFile marker(path + QStringLiteral(".started"));
+        marker.open(QIODevice::WriteOnly);
+        marker.close();
+        ::usleep(500 * 1000);
+        print(answer);
     } else if (path.endsWith(QLatin1String("huge"))) {
         print("{\"status\": \"OK\", \"properties\": {\"title\": \"" + QByteArray(65 * 1024 * 1024, 'x') + "\"}}\n");
     } else {

@@ -1,20 +1,16 @@
 #include "exacttypetest.h"
-#include "extractorplugintest.h"
+#include "plugintest.h"
 
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace Velmora;
-using namespace VelmoraTest;
+using namespace PluginTest;
 
 namespace
 {
 const QString MimeType = QStringLiteral("application/x-desktop");
 
-QString fixture(const QString &name)
-{
-    return QStringLiteral(FIXTURE_DIR "/") + name;
-}
 }
 
 class DesktopEntryExtractorTest : public QObject
@@ -35,7 +31,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QString error;
-        m_plugin = loadExtractor(QStringLiteral(EXTRACTOR_PATH), &error);
+        m_plugin = loadExtractor(pluginFile(), &error);
         QVERIFY2(m_plugin, qPrintable(error));
     }
 
@@ -76,7 +72,7 @@ private Q_SLOTS:
     void testUnreadable_data()
     {
         QTest::addColumn<QByteArray>("data");
-        QTest::newRow("noise") << garbage(2048, QByteArray("\0\1", 2));
+        QTest::newRow("noise") << QByteArray("\0\1", 2) + garbage(2048);
         QTest::newRow("key files of another kind") << QByteArray("[Settings]\nName=Not an entry\n");
         QTest::newRow("line outside any group") << QByteArray("Name=Orphan\n[Desktop Entry]\nName=x\n");
         QTest::newRow("larger than any entry")
@@ -98,8 +94,8 @@ private Q_SLOTS:
     // to this plug-in, not to the plain-text one.
     void testCollectionPrefersTheExactType()
     {
-        const QString failure = checkServedByItsOwnPlugin(
-            VELMORA_BUILD_PLUGIN_DIR, fixture(QStringLiteral("viewer.desktop")), MimeType, Property::Title);
+        const QString failure =
+            checkServedByItsOwnPlugin(fixture(QStringLiteral("viewer.desktop")), MimeType, Property::Title);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 };

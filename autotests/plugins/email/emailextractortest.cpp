@@ -1,19 +1,14 @@
 #include "exacttypetest.h"
-#include "extractorplugintest.h"
+#include "plugintest.h"
 
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace Velmora;
-using namespace VelmoraTest;
+using namespace PluginTest;
 
 namespace
 {
-QString fixture(const QString &name)
-{
-    return QStringLiteral(EMAIL_FIXTURE_DIR "/") + name;
-}
-
 QString mimeTypeOf(const QString &name)
 {
     return name.endsWith(QLatin1String(".mbox")) ? QStringLiteral("application/mbox")
@@ -56,7 +51,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QString error;
-        m_plugin = loadExtractor(QStringLiteral(EMAIL_EXTRACTOR_PATH), &error);
+        m_plugin = loadExtractor(pluginFile(), &error);
         QVERIFY2(m_plugin, qPrintable(error));
     }
 
@@ -136,7 +131,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("mimetype");
         QTest::addColumn<QByteArray>("data");
-        QTest::newRow("noise") << "message/rfc822" << garbage(4096, QByteArray("\0\1\2", 3));
+        QTest::newRow("noise") << "message/rfc822" << QByteArray("\0\1\2", 3) + garbage(4096);
         QTest::newRow("mailbox without a From line") << "application/mbox" << QByteArray("Subject: x\n\nbody\n");
         QTest::newRow("nesting deeper than any real message") << "message/rfc822" << nestedMessage(10000);
     }
@@ -177,8 +172,7 @@ private Q_SLOTS:
     void testCollectionPrefersTheExactType()
     {
         QFETCH(QString, file);
-        const QString failure =
-            checkServedByItsOwnPlugin(VELMORA_BUILD_PLUGIN_DIR, fixture(file), mimeTypeOf(file), Property::Title);
+        const QString failure = checkServedByItsOwnPlugin(fixture(file), mimeTypeOf(file), Property::Title);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 };

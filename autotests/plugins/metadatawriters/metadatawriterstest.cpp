@@ -10,6 +10,7 @@
 #include <velmora/writing.h>
 
 #include "messagecapture.h"
+#include "plugintest.h"
 #include "withoutfilesystemprivileges.h"
 
 #include <QDateTime>
@@ -38,20 +39,13 @@
 #include <unistd.h>
 
 using namespace Velmora;
+using namespace PluginTest;
 
 Q_DECLARE_METATYPE(Velmora::Property::Property)
 Q_DECLARE_METATYPE(Velmora::WriteStatus::Code)
 
 namespace
 {
-const QString dataDir = QStringLiteral(DATA_DIR);
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 QByteArray attribute(const QString &path, const char *name)
 {
     QByteArray value(4096, '\0');
@@ -104,10 +98,7 @@ private:
     QString copyOf(const QString &fixture)
     {
         const QString path = m_dir.filePath(QStringLiteral("%1-%2").arg(++m_copies).arg(QFileInfo(fixture).fileName()));
-        if (!QFile::copy(dataDir + QLatin1Char('/') + fixture, path))
-            return QString();
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-        return path;
+        return copyWritable(PluginTest::fixture(fixture), path) ? path : QString();
     }
 
     QString mimeTypeOf(const QString &path) const
@@ -354,7 +345,7 @@ private Q_SLOTS:
         if (pdfinfo.isEmpty())
             QSKIP("pdfinfo is not installed");
         const QString path = copyOf(QString::fromLatin1(pdf.path));
-        const QByteArray before = fileBytes(path);
+        const QByteArray before = readFile(path);
         PropertyValueMap properties;
         properties.insert(Property::Title, QStringLiteral("Rapport annuel"));
         properties.insert(Property::Author, QStringLiteral("Ana Ruiz"));
@@ -368,7 +359,7 @@ private Q_SLOTS:
         QVERIFY2(info.contains(QRegularExpression(QStringLiteral("^Author: +Ana Ruiz$"), QRegularExpression::MultilineOption)), qPrintable(info));
         QVERIFY2(info.contains(QRegularExpression(QStringLiteral("^Keywords: +ports, trade$"), QRegularExpression::MultilineOption)), qPrintable(info));
         QCOMPARE(info.contains(QStringLiteral("Pages:")), true);
-        QVERIFY(fileBytes(path) != before);
+        QVERIFY(readFile(path) != before);
     }
 
     // Failures of every kind leave the file as it was and say why.
@@ -401,7 +392,7 @@ private Q_SLOTS:
             QVERIFY(file.resize(0));
             file.write(damage == QLatin1String("garbage") ? QByteArray(4000, '\x5a') : head);
         }
-        const QByteArray before = fileBytes(path);
+        const QByteArray before = readFile(path);
         PropertyValueMap properties;
         properties.insert(sampleProperty(fixture), QStringLiteral("Changed"));
         if (damage == QLatin1String("bad rating"))
@@ -431,7 +422,7 @@ private Q_SLOTS:
         }
         QVERIFY2(status.code() == code, qPrintable(QStringLiteral("%1: %2").arg(status.code()).arg(status.errorString())));
         QVERIFY(!status.errorString().isEmpty());
-        QCOMPARE(fileBytes(path), before);
+        QCOMPARE(readFile(path), before);
         const QStringList leftovers = QDir(m_dir.path()).entryList({QStringLiteral(".velmora-*")}, QDir::Files | QDir::Hidden);
         QVERIFY2(leftovers.isEmpty(), qPrintable(leftovers.join(QLatin1Char(' '))));
     }
@@ -454,7 +445,7 @@ private Q_SLOTS:
         QFETCH(QString, fixture);
         QFETCH(QString, reason);
         const QString path = copyOf(fixture);
-        const QByteArray before = fileBytes(path);
+        const QByteArray before = readFile(path);
         PropertyValueMap properties;
         properties.insert(Property::Title, QStringLiteral("Retitled"));
         MessageCapture capture;
@@ -462,7 +453,7 @@ private Q_SLOTS:
         QCOMPARE(status.code(), WriteStatus::NotSupported);
         const QString debug = capture.velmora(QtDebugMsg).join(QLatin1Char('\n'));
         QVERIFY2(debug.contains(reason), qPrintable(debug));
-        QCOMPARE(fileBytes(path), before);
+        QCOMPARE(readFile(path), before);
     }
 
     // A package document in UTF-16 is written back in UTF-16: what the write
@@ -519,7 +510,7 @@ private Q_SLOTS:
     void editingLeavesItsInputAlone()
     {
         ImageMetadataReading::initializeExiv2();
-        const QByteArray bytes = fileBytes(dataDir + QStringLiteral("/image/fuzz/rewritten-in-place.tif"));
+        const QByteArray bytes = readFile(PluginTest::fixture(QStringLiteral("image/fuzz/rewritten-in-place.tif")));
         QVERIFY(!bytes.isEmpty());
         const QByteArray copy(bytes.constData(), bytes.size()); // not shared with bytes
         PropertyValueMap properties;
@@ -543,12 +534,12 @@ private Q_SLOTS:
         PropertyValueMap properties;
         properties.insert(property, QStringLiteral("Written"));
         const QString reference = copyOf(fixture);
-        const QByteArray original = fileBytes(reference);
+        const QByteArray original = readFile(reference);
         QElapsedTimer timer;
         timer.start();
         QVERIFY(write(reference, properties).isOk());
         const qint64 nanoseconds = qMax<qint64>(timer.nsecsElapsed(), 1000000);
-        const QByteArray written = fileBytes(reference);
+        const QByteArray written = readFile(reference);
 
         const QString path = copyOf(fixture);
         int completed = 0;
@@ -569,7 +560,7 @@ private Q_SLOTS:
             int status = 0;
             ::waitpid(child, &status, 0);
             // A rebuilt package dates its new entry, so a complete write may differ in its time stamp.
-            const QByteArray now = fileBytes(path);
+            const QByteArray now = readFile(path);
             const bool complete = now == written
                 || (now.size() == written.size() && read(path).value(property) == QStringLiteral("Written"));
             QVERIFY2(now == original || complete, qPrintable(QStringLiteral("round %1: %2 bytes").arg(round).arg(now.size())));

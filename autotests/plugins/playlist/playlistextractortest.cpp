@@ -1,19 +1,14 @@
 #include "exacttypetest.h"
-#include "extractorplugintest.h"
+#include "plugintest.h"
 
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace Velmora;
-using namespace VelmoraTest;
+using namespace PluginTest;
 
 namespace
 {
-QString fixture(const QString &name)
-{
-    return QStringLiteral(FIXTURE_DIR "/") + name;
-}
-
 QString mimeTypeOf(const QString &name)
 {
     if (name.endsWith(QLatin1String(".pls"))) {
@@ -46,7 +41,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QString error;
-        m_plugin = loadExtractor(QStringLiteral(EXTRACTOR_PATH), &error);
+        m_plugin = loadExtractor(pluginFile(), &error);
         QVERIFY2(m_plugin, qPrintable(error));
     }
 
@@ -101,7 +96,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("mimetype");
         QTest::addColumn<QByteArray>("data");
-        QTest::newRow("M3U: noise") << "audio/x-mpegurl" << garbage(2048, QByteArray("\x01\x02", 2));
+        QTest::newRow("M3U: noise") << "audio/x-mpegurl" << QByteArray("\x01\x02", 2) + garbage(2048);
         QTest::newRow("PLS: no playlist section") << "audio/x-scpls" << QByteArray("[other]\nFile1=a.mp3\n");
         QTest::newRow("XSPF: another XML vocabulary")
             << "application/xspf+xml" << QByteArray("<playlist xmlns=\"urn:other\"><title>x</title></playlist>");
@@ -140,9 +135,8 @@ private Q_SLOTS:
     // M3U is a text/plain subtype: the collection hands it to this plug-in, not to the plain-text one.
     void testCollectionPrefersTheExactType()
     {
-        const QString failure =
-            checkServedByItsOwnPlugin(VELMORA_BUILD_PLUGIN_DIR, fixture(QStringLiteral("road.m3u8")),
-                                      QStringLiteral("audio/x-mpegurl"), Property::Title);
+        const QString failure = checkServedByItsOwnPlugin(fixture(QStringLiteral("road.m3u8")),
+                                                          QStringLiteral("audio/x-mpegurl"), Property::Title);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 };

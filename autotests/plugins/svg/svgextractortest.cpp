@@ -1,20 +1,16 @@
 #include "exacttypetest.h"
-#include "extractorplugintest.h"
+#include "plugintest.h"
 
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace Velmora;
-using namespace VelmoraTest;
+using namespace PluginTest;
 
 namespace
 {
 const QString MimeType = QStringLiteral("image/svg+xml");
 
-QString fixture(const QString &name)
-{
-    return QStringLiteral(FIXTURE_DIR "/") + name;
-}
 }
 
 class SvgExtractorTest : public QObject
@@ -35,7 +31,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QString error;
-        m_plugin = loadExtractor(QStringLiteral(EXTRACTOR_PATH), &error);
+        m_plugin = loadExtractor(pluginFile(), &error);
         QVERIFY2(m_plugin, qPrintable(error));
     }
 
@@ -99,7 +95,7 @@ private Q_SLOTS:
     void testUnreadable_data()
     {
         QTest::addColumn<QByteArray>("data");
-        QTest::newRow("noise") << garbage(2048, QByteArray("\0\1", 2));
+        QTest::newRow("noise") << QByteArray("\0\1", 2) + garbage(2048);
         QTest::newRow("another XML vocabulary") << QByteArray("<html xmlns=\"http://www.w3.org/1999/xhtml\"/>");
         QTest::newRow("entity declarations")
             << QByteArray("<!DOCTYPE svg [<!ENTITY a \"aaaaaaaa\">]><svg xmlns=\"http://www.w3.org/2000/svg\">"
@@ -122,8 +118,8 @@ private Q_SLOTS:
     // hands it to this plug-in, not to the plain-text one.
     void testCollectionPrefersTheExactType()
     {
-        const QString failure = checkServedByItsOwnPlugin(
-            VELMORA_BUILD_PLUGIN_DIR, fixture(QStringLiteral("drawing.svg")), MimeType, Property::Title);
+        const QString failure =
+            checkServedByItsOwnPlugin(fixture(QStringLiteral("drawing.svg")), MimeType, Property::Title);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 };
