@@ -123,7 +123,8 @@ sine 8000 0.5 -c:a tta -ac 1 -fflags +bitexact -map_metadata -1 "$work/plain.tta
 cp "$work/plain.tta" tagged.tta
 "$work/tagtool" tagged.tta "TITLE=True Tone" "ARTIST=Ann Example" "DATE=2013"
 
-# Tracker modules (MOD, S3M, IT, XM), written byte by byte: no tool here saves them.
+# Tracker modules (MOD, S3M, IT, XM), written byte by byte: no tool here saves them;
+# and a MOD without its signature, which counts as unreadable.
 python3 trackers.py
 
 # Straight from the encoders' own command-line tools, which name themselves: LAME in

@@ -11,14 +11,14 @@ def pad(text, size):
     return data[:size] + b'\0' * (size - len(data[:size]))
 
 
-def mod():
+def mod(signature=b'M.K.'):
     # ProTracker: 31 sample headers, an order table, "M.K." for four channels and
     # one empty pattern; the first sample named, eight bytes long.
     data = pad('Fixture Module', 20)
     data += pad('mod comment', 22) + struct.pack('>HBBHH', 4, 0, 64, 0, 1)
     for _ in range(30):
         data += pad('', 22) + struct.pack('>HBBHH', 0, 0, 0, 0, 1)
-    data += bytes([1, 127]) + bytes(128) + b'M.K.'
+    data += bytes([1, 127]) + bytes(128) + signature
     data += bytes(64 * 4 * 4) + bytes(8)
     return data
 
@@ -62,6 +62,11 @@ def xm():
     return header + pattern
 
 
-for name, make in (('tracker.mod', mod), ('tracker.s3m', s3m), ('tracker.it', it), ('tracker.xm', xm)):
+# The same without its signature: what TagLib takes any bytes for.
+def unsigned_mod():
+    return mod(bytes(4))
+
+
+for name, make in (('tracker.mod', mod), ('unsigned.mod', unsigned_mod), ('tracker.s3m', s3m), ('tracker.it', it), ('tracker.xm', xm)):
     with open(sys.argv[1] + '/' + name if len(sys.argv) > 1 else name, 'wb') as out:
         out.write(make())

@@ -115,6 +115,7 @@ private Q_SLOTS:
     void unreadablePathsGiveNothing_data();
     void unreadablePathsGiveNothing();
     void garbageOfEveryServedType();
+    void unsignedModuleIsUnreadable();
     void fuzzFindings_data();
     void fuzzFindings();
     void deepNestingIsRefused_data();
@@ -539,6 +540,13 @@ void AudioExtractorTest::garbageOfEveryServedType()
             QFAIL(qPrintable(mimeType));
     }
     QCOMPARE(fileBytes(path), bytes);
+}
+
+// TagLib reads a module without a signature as the oldest, 15-sample kind, from any bytes.
+void AudioExtractorTest::unsignedModuleIsUnreadable()
+{
+    const SimpleExtractionResult result = extract(fixture(QStringLiteral("unsigned.mod")), ExtractionResult::ExtractMetaData);
+    QCOMPARE(result.warnings(), QStringList{QStringLiteral("Cannot read the audio file")});
 }
 
 void AudioExtractorTest::fuzzFindings_data()
