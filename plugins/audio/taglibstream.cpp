@@ -27,11 +27,11 @@ namespace AudioTags
 namespace
 {
 // What the tags say: ID3v2 TSSE (TagLib's "ENCODING"), the ENCODER comment of
-// Vorbis, Opus and FLAC, MP4 "\251too", RIFF INFO ISFT.
+// Vorbis, Opus and FLAC, MP4 "\251too", RIFF INFO ISFT, the tracker that saved a module.
 QString encoderFromTags(TagLib::File *file)
 {
     const TagLib::PropertyMap map = file->properties();
-    for (const char *key : {"ENCODING", "ENCODER"}) {
+    for (const char *key : {"ENCODING", "ENCODER", "TRACKERNAME"}) {
         const auto it = map.find(key);
         if (it != map.end() && !it->second.isEmpty()) {
             const QString text = toQString(it->second.front()).trimmed();
@@ -312,7 +312,8 @@ StreamFigures streamFiguresOf(TagLib::File *file)
     if (properties) {
         // Damaged headers can give any value at all; the arithmetic must not overflow on them.
         const int milliseconds = properties->lengthInMilliseconds();
-        figures.durationSeconds = milliseconds > 0 ? int((qint64(milliseconds) + 500) / 1000) : 0;
+        // Rounded to whole seconds, but a sound of a few milliseconds lasts 1 s, not none.
+        figures.durationSeconds = milliseconds > 0 ? std::max(int((qint64(milliseconds) + 500) / 1000), 1) : 0;
         figures.bitRate = bitRateOf(file, properties);
         figures.sampleRate = std::max(properties->sampleRate(), 0);
         figures.channels = std::max(properties->channels(), 0);

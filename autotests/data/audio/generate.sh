@@ -37,6 +37,11 @@ ff -i "$work/plain.mp3" -i cover-front.png -i cover-back.jpg -map 0 -map 1 -map 
     "LABEL=Example Label" "COMPILATION=1" \
     "COMMENT:ITUNNORM= 00000A2B 00000A2B" --popm=196
 
+# MP3 with an ID3v2.3 tag whose involved-people list (IPLS) names an instrument, a role
+# outside TagLib's table, beside an arranger.
+cp "$work/plain.mp3" ipls.mp3
+"$work/tagtool" ipls.mp3 "TITLE=Credits" --ipls="drum:Dan Drummer" --ipls="arranger:Arno Arranger" --v3
+
 # MP3 without any tag, to show what is reported from the stream alone.
 cp "$work/plain.mp3" untagged.mp3
 
@@ -112,6 +117,16 @@ sine 8000 1 -c:a wmav2 -b:a 24k -ac 1 -metadata title="Windows Tone" -metadata a
     -metadata album="Fixtures" -metadata genre="Ambient" -metadata WM/Year=2014 \
     -metadata WM/TrackNumber=4 tagged.wma
 
+# TrueAudio, with an ID3v2 tag from tagtool (ffmpeg writes APEv2, which TagLib does not
+# read in TTA files).
+sine 8000 0.5 -c:a tta -ac 1 -fflags +bitexact -map_metadata -1 "$work/plain.tta"
+cp "$work/plain.tta" tagged.tta
+"$work/tagtool" tagged.tta "TITLE=True Tone" "ARTIST=Ann Example" "DATE=2013"
+
+# Tracker modules (MOD, S3M, IT, XM), written byte by byte: no tool here saves them;
+# and a MOD without its signature, which counts as unreadable.
+python3 trackers.py
+
 # Straight from the encoders' own command-line tools, which name themselves: LAME in
 # its Info header (no ID3 tag), oggenc in the Vorbis vendor string with a nominal
 # rate of 64 kbit/s, opusenc in an ENCODER comment beside libopus's vendor string.
@@ -120,6 +135,9 @@ sine 44100 1 -ac 2 -c:a pcm_s16le -fflags +bitexact -map_metadata -1 "$work/ster
 lame --quiet -b 32 "$work/mono8k.wav" lame.mp3
 oggenc -Q -q 0 -o oggenc.ogg "$work/stereo44k.wav"
 opusenc --quiet "$work/mono8k.wav" opusenc.opus
+
+# A click of 40 ms: rounded to whole seconds it would last none.
+sine 8000 0.04 -c:a pcm_u8 -fflags +bitexact -map_metadata -1 click.wav
 
 # A WAV cut short in its data chunk: its header still says 11025 Hz, two channels.
 sine 11025 1 -ac 2 -c:a pcm_s16le -fflags +bitexact -map_metadata -1 "$work/stereo11k.wav"
