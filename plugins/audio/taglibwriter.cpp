@@ -2,11 +2,13 @@
 #include "picturewriting_p.h"
 #include "taglibformats_p.h"
 #include "taglibtags_p.h"
+#include "taglibwriter_mimetypes.h"
 #include "tagwriting_p.h"
 
 #include "errorstatus_p.h"
 #include "filereplacement_p.h"
 #include "logging_p.h"
+#include "readback_p.h"
 #include "writerpluginbase_p.h"
 
 #include <velmora/writing.h>
@@ -114,8 +116,13 @@ bool contentMatches(AudioTags::AudioFormat format, TagLib::IOStream *stream)
         return TagLib::MPC::File::isSupported(stream);
     case F::Asf:
         return TagLib::ASF::File::isSupported(stream);
+    case F::TrueAudio:
+    case F::Mod:
+    case F::S3m:
+    case F::It:
+    case F::Xm:
     case F::Unknown:
-        break;
+        break; // only read
     }
     return false;
 }
@@ -154,7 +161,7 @@ TagLib::ID3v2::Version id3v2VersionOf(TagLib::File *file)
 }
 
 TagLibWriter::TagLibWriter(QObject *parent)
-    : WriterPluginBase(AudioTags::supportedMimeTypes(), AudioTags::everyWritableProperty(),
+    : WriterPluginBase({VELMORA_PLUGIN_MIMETYPES}, AudioTags::everyWritableProperty(),
                        AudioTags::everyPictureRole(), parent)
 {
     AudioTags::prepareTagLib();
@@ -239,6 +246,7 @@ WriteStatus TagLibWriter::replaceFile(const WriteData &data) const
         return WriteStatus(WriteStatus::InvalidFile);
     }
     FileReplacement replacement(path, FileReplacement::CopyOfOriginal);
+    replacement.setCheck(ReadBack::checkFor(data));
     if (!replacement.isOpen()) {
         qCDebug(VELMORA_LOG) << "File cannot be replaced" << path << replacement.errorString();
         return replacement.status();

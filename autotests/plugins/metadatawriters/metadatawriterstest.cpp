@@ -428,21 +428,24 @@ private Q_SLOTS:
     }
 
     // What a writer cannot write without damage it refuses, the file left as it was:
-    // a signature covers the bytes a rebuilt PDF moves, and a package document in
-    // another encoding than UTF-8 or UTF-16 would be damaged where it is not edited.
+    // a package document in another encoding than UTF-8 or UTF-16 would be damaged
+    // where it is not edited.
+    // Whatever else a rewrite would lose, reading the new version back shows.
     void refusesWhatItCannotKeep_data()
     {
         QTest::addColumn<QString>("fixture");
+        QTest::addColumn<WriteStatus::Code>("code");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("a signed PDF") << "pdf/signed.pdf"
-                                      << "signed";
-        QTest::newRow("an EPUB package document in ISO-8859-1") << "epub/latin1.epub"
-                                                                << "iso-8859-1";
+        QTest::newRow("an EPUB package document in ISO-8859-1")
+            << "epub/latin1.epub" << WriteStatus::NotSupported << "iso-8859-1";
+        QTest::newRow("a PDF whose information qpdf cannot parse, read back without its author")
+            << "pdf/deep-info.pdf" << WriteStatus::Failed << "author";
     }
 
     void refusesWhatItCannotKeep()
     {
         QFETCH(QString, fixture);
+        QFETCH(WriteStatus::Code, code);
         QFETCH(QString, reason);
         const QString path = copyOf(fixture);
         const QByteArray before = readFile(path);
@@ -450,10 +453,40 @@ private Q_SLOTS:
         properties.insert(Property::Title, QStringLiteral("Retitled"));
         MessageCapture capture;
         const WriteStatus status = write(path, properties);
-        QCOMPARE(status.code(), WriteStatus::NotSupported);
+        QCOMPARE(status.code(), code);
         const QString debug = capture.velmora(QtDebugMsg).join(QLatin1Char('\n'));
         QVERIFY2(debug.contains(reason), qPrintable(debug));
         QCOMPARE(readFile(path), before);
+    }
+
+    // A signature covers the bytes of the file it signed: a signed PDF keeps them
+    // all where they were, the change appended as an update section, as signing
+    // tools add their revisions.
+    void signedPdfGetsAnUpdateSection()
+    {
+        const QString path = copyOf(QStringLiteral("pdf/signed.pdf"));
+        const QByteArray before = readFile(path);
+        const PropertyValueMap readBefore = read(path);
+        PropertyValueMap properties;
+        properties.insert(Property::Title, QStringLiteral("Retitled – signé"));
+        properties.insert(Property::Language, QStringLiteral("fr"));
+        const WriteStatus status = write(path, properties);
+        QVERIFY2(status.isOk(), qPrintable(status.errorString()));
+        const QByteArray after = readFile(path);
+        QVERIFY(after.size() > before.size());
+        QCOMPARE(after.left(before.size()), before);
+        PropertyValueMap readAfter = read(path);
+        QCOMPARE(readAfter.value(Property::Title), QVariant(QStringLiteral("Retitled – signé")));
+        QCOMPARE(readAfter.value(Property::Language), QVariant(QStringLiteral("fr")));
+        QCOMPARE(readAfter.value(Property::Author), readBefore.value(Property::Author));
+        const QString pdfsig = QStandardPaths::findExecutable(QStringLiteral("pdfsig"));
+        if (!pdfsig.isEmpty()) {
+            QProcess check;
+            check.start(pdfsig, {path});
+            QVERIFY(check.waitForFinished(30000));
+            const QByteArray report = check.readAllStandardOutput();
+            QVERIFY2(report.contains("Signed Ranges: [0 - 4267], [8365 - 8620]"), report.constData());
+        }
     }
 
     // A package document in UTF-16 is written back in UTF-16: what the write
