@@ -332,7 +332,8 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         const QByteArray original = readFile(fixture(QStringLiteral("doc.pdf")));
-        for (int length : {original.size() - 1, original.size() - 200, original.size() / 2, 64}) {
+        const qsizetype size = original.size();
+        for (const qsizetype length : {size - 1, size - 200, size / 2, qsizetype(64)}) {
             const QString path = dir.filePath(QStringLiteral("cut.pdf"));
             QVERIFY(writeFile(path, original.left(length)));
             QString message;
