@@ -275,8 +275,14 @@ private Q_SLOTS:
             QVERIFY2(properties.value(QStringLiteral("text")).toString().startsWith(QLatin1String("Page 1")),
                      reply.answer.left(200).constData());
         }
-        const LongLivedHelperReply endless = m_helpers->request(
-            servedRequest(fixture(QStringLiteral("endless-page.pdf"))), fixture(QStringLiteral("endless-page.pdf")));
+        // The helper's CPU budget ends the endless page, not the host's wait: on a loaded
+        // machine those seconds of CPU time take far longer on the clock, so the wait is
+        // generous. A helper that ignored its budget still fails the request at its end.
+        LongLivedHelperTimeouts patient;
+        patient.requestMilliseconds = 180000;
+        const LongLivedHelperReply endless =
+            m_helpers->request(servedRequest(fixture(QStringLiteral("endless-page.pdf"))),
+                               fixture(QStringLiteral("endless-page.pdf")), patient);
         QCOMPARE(int(endless.outcome), int(LongLivedHelperReply::Outcome::Answered));
         QCOMPARE(QJsonDocument::fromJson(endless.answer)
                      .object()
