@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QMimeDatabase>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -303,8 +304,19 @@ void ConcurrentExtractionTest::firstDatesOfFreshProcessesAreTheSerialOnes()
     // and what races here is inside Qt, which the sanitizer does not watch.
     QSKIP("Fresh processes are started in the other builds");
 #endif
+    // LeakSanitizer's exit-time scan now and then crashes its own tracer in a
+    // process whose threads have just ended; a hundred short rounds make that
+    // likely. The rounds look at dates, and this process's own leak check
+    // covers the same extractions, so the rounds leave leaks unchecked.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QString sanitizerOptions = environment.value(QStringLiteral("ASAN_OPTIONS"));
+    if (!sanitizerOptions.isEmpty()) {
+        sanitizerOptions += QLatin1Char(':');
+    }
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), sanitizerOptions + QLatin1String("detect_leaks=0"));
     for (int round = 0; round < FreshRounds; ++round) {
         QProcess process;
+        process.setProcessEnvironment(environment);
         process.start(QCoreApplication::applicationFilePath(), {QLatin1String(FreshRoundArgument)});
         QVERIFY(process.waitForFinished(120000));
         QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
