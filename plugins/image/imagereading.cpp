@@ -4,6 +4,7 @@
 
 #include "containertext_p.h"
 #include "prescan_p.h"
+#include "simpleimages_p.h"
 
 #include "regularfile_p.h"
 
@@ -20,6 +21,10 @@ bool readWithExiv2(const QString &path, ImageMetadata &md)
     if (data.isEmpty() || !xmpWithinLimits(data.constData(), size_t(data.size())) || !pngTextWithinLimits(data)
         || !tiffWithinLimits(data)) {
         return false;
+    }
+    const SimpleFormat simple = simpleFormatOf(data, md.mimeType);
+    if (simple != SimpleFormat::None) {
+        return readSimpleFormat(simple, data, md);
     }
     // The image reads the copy in place: it lives until the image is gone.
     auto image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte *>(data.constData()), long(data.size()));

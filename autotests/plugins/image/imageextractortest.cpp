@@ -24,10 +24,32 @@ QDateTime localClock(int y, int mo, int d, int h, int mi, int s)
 QString mimeTypeOf(const QString &name)
 {
     static const QHash<QString, QString> types = {
-        {QStringLiteral("jpg"), QStringLiteral("image/jpeg")},  {QStringLiteral("png"), QStringLiteral("image/png")},
-        {QStringLiteral("tif"), QStringLiteral("image/tiff")},  {QStringLiteral("webp"), QStringLiteral("image/webp")},
-        {QStringLiteral("heic"), QStringLiteral("image/heif")}, {QStringLiteral("avif"), QStringLiteral("image/avif")},
+        {QStringLiteral("jpg"), QStringLiteral("image/jpeg")},
+        {QStringLiteral("png"), QStringLiteral("image/png")},
+        {QStringLiteral("tif"), QStringLiteral("image/tiff")},
+        {QStringLiteral("webp"), QStringLiteral("image/webp")},
+        {QStringLiteral("heic"), QStringLiteral("image/heif")},
+        {QStringLiteral("avif"), QStringLiteral("image/avif")},
         {QStringLiteral("dng"), QStringLiteral("image/x-adobe-dng")},
+        {QStringLiteral("gif"), QStringLiteral("image/gif")},
+        {QStringLiteral("bmp"), QStringLiteral("image/bmp")},
+        {QStringLiteral("tga"), QStringLiteral("image/x-tga")},
+        {QStringLiteral("ico"), QStringLiteral("image/vnd.microsoft.icon")},
+        {QStringLiteral("cur"), QStringLiteral("image/x-win-bitmap")},
+        {QStringLiteral("psd"), QStringLiteral("image/vnd.adobe.photoshop")},
+        {QStringLiteral("jp2"), QStringLiteral("image/jp2")},
+        {QStringLiteral("cr2"), QStringLiteral("image/x-canon-cr2")},
+        {QStringLiteral("crw"), QStringLiteral("image/x-canon-crw")},
+        {QStringLiteral("nef"), QStringLiteral("image/x-nikon-nef")},
+        {QStringLiteral("arw"), QStringLiteral("image/x-sony-arw")},
+        {QStringLiteral("sr2"), QStringLiteral("image/x-sony-sr2")},
+        // The MIME database has no name for Samsung's raw files: by their bytes they are TIFF.
+        {QStringLiteral("srw"), QStringLiteral("image/tiff")},
+        {QStringLiteral("orf"), QStringLiteral("image/x-olympus-orf")},
+        {QStringLiteral("rw2"), QStringLiteral("image/x-panasonic-rw2")},
+        {QStringLiteral("pef"), QStringLiteral("image/x-pentax-pef")},
+        {QStringLiteral("raf"), QStringLiteral("image/x-fuji-raf")},
+        {QStringLiteral("mrw"), QStringLiteral("image/x-minolta-mrw")},
     };
     return types.value(QFileInfo(name).suffix());
 }
@@ -325,8 +347,101 @@ private Q_SLOTS:
         row("PNG Author text", "text.png", Property::Author, QStringLiteral("Pia Painter"));
         row("PNG Comment text", "text.png", Property::Comment, QStringLiteral("Drawn by hand"));
 
+        row("GIF width from the logical screen", "photo.gif", Property::Width, 16);
+        row("GIF height from the logical screen", "photo.gif", Property::Height, 12);
+        row("GIF comment extension", "photo.gif", Property::Comment, QStringLiteral("Drawn at the harbour"));
+        row("GIF XMP title", "photo.gif", Property::Title, QStringLiteral("A GIF title"));
+        row("GIF XMP creator", "photo.gif", Property::Author, QStringLiteral("Gina Graphic"));
+
+        row("BMP width", "photo.bmp", Property::Width, 20);
+        row("BMP height", "photo.bmp", Property::Height, 10);
+        row("OS/2 BMP width from its 16-bit field", "os2.bmp", Property::Width, 14);
+        row("OS/2 BMP height from its 16-bit field", "os2.bmp", Property::Height, 9);
+        row("top-down BMP height is positive", "topdown.bmp", Property::Height, 7);
+        row("top-down BMP width", "topdown.bmp", Property::Width, 12);
+
+        row("TGA width", "photo.tga", Property::Width, 20);
+        row("TGA height", "photo.tga", Property::Height, 10);
+        row("TGA image ID as comment", "photo.tga", Property::Comment, QStringLiteral("Rendered by Velmora Paint"));
+
+        row("ICO width of the largest entry, not the first or last", "photo.ico", Property::Width, 24);
+        row("ICO height of the largest entry", "photo.ico", Property::Height, 24);
+        row("CUR width", "photo.cur", Property::Width, 16);
+        row("ICO width of a PNG entry beyond 256, from its IHDR", "png.ico", Property::Width, 512);
+        row("ICO height of a PNG entry beyond 256, from its IHDR", "png.ico", Property::Height, 384);
+
+        row("PSD width", "photo.psd", Property::Width, 20);
+        row("PSD EXIF model", "photo.psd", Property::Model, QStringLiteral("PS-3"));
+        row("PSD XMP title", "photo.psd", Property::Title, QStringLiteral("A PSD title"));
+        row("PSD IPTC keyword", "photo.psd", Property::Keywords, QStringLiteral("layered"));
+        row("JPEG 2000 width", "photo.jp2", Property::Width, 20);
+        row("JPEG 2000 height", "photo.jp2", Property::Height, 10);
+        row("JPEG 2000 EXIF model", "photo.jp2", Property::Model, QStringLiteral("JP-2"));
+        row("JPEG 2000 XMP title", "photo.jp2", Property::Title, QStringLiteral("A JPEG 2000 title"));
+
         row("JPEG width from the frame header exiv2 refuses", "damaged.jpg", Property::Width, 40);
         row("JPEG height from the frame header exiv2 refuses", "damaged.jpg", Property::Height, 30);
+    }
+
+    // Each camera maker's raw container, read through exiv2: the maker's make
+    // and model, and where the container has them the EXIF settings and the size.
+    void testRawFiles_data()
+    {
+        addPropertyColumns();
+        const auto row = addPropertyRow;
+        struct Raw {
+            const char *file;
+            const char *make;
+            const char *model;
+            int iso;
+        };
+        const Raw tiffBased[] = {
+            {"photo.cr2", "Canon", "Canon EOS 350D DIGITAL", 100},
+            {"photo.nef", "NIKON CORPORATION", "NIKON D50", 200},
+            {"photo.pef", "PENTAX Corporation", "PENTAX K10D", 400},
+            {"photo.arw", "SONY", "DSLR-A100", 800},
+            {"photo.sr2", "SONY", "DSC-R1", 160},
+            {"photo.srw", "SAMSUNG", "NX10", 320},
+            {"photo.orf", "OLYMPUS IMAGING CORP.", "E-410", 250},
+        };
+        for (const Raw &raw : tiffBased) {
+            const QByteArray prefix = QByteArray(raw.file).mid(6).toUpper() + ' ';
+            row(prefix + "maker", raw.file, Property::Manufacturer, QString::fromLatin1(raw.make));
+            row(prefix + "model", raw.file, Property::Model, QString::fromLatin1(raw.model));
+            row(prefix + "ISO", raw.file, Property::PhotoISOSpeedRatings, raw.iso);
+            row(prefix + "original date", raw.file, Property::PhotoDateTimeOriginal, localClock(2020, 2, 3, 4, 5, 6));
+            row(prefix + "f-number", raw.file, Property::PhotoFNumber, 3.5);
+            row(prefix + "width", raw.file, Property::Width, 8);
+            row(prefix + "height", raw.file, Property::Height, 6);
+        }
+        // RW2 keeps the EXIF in its JPEG preview, the size in Panasonic's own tags.
+        row("RW2 maker from the preview's EXIF", "photo.rw2", Property::Manufacturer, QStringLiteral("Panasonic"));
+        row("RW2 model", "photo.rw2", Property::Model, QStringLiteral("DMC-FZ8"));
+        row("RW2 ISO", "photo.rw2", Property::PhotoISOSpeedRatings, 125);
+        row("RW2 original date", "photo.rw2", Property::PhotoDateTimeOriginal, localClock(2019, 6, 7, 8, 9, 10));
+        row("RW2 width of the sensor", "photo.rw2", Property::Width, 8);
+        // RAF likewise, with the size in the preview's pixel dimensions.
+        row("RAF maker", "photo.raf", Property::Manufacturer, QStringLiteral("FUJIFILM"));
+        row("RAF model", "photo.raf", Property::Model, QStringLiteral("FinePix S5Pro"));
+        row("RAF ISO", "photo.raf", Property::PhotoISOSpeedRatings, 640);
+        row("RAF f-number", "photo.raf", Property::PhotoFNumber, 4.0);
+        // MRW keeps a big-endian TIFF in its TTW block.
+        row("MRW maker", "photo.mrw", Property::Manufacturer, QStringLiteral("MINOLTA"));
+        row("MRW model", "photo.mrw", Property::Model, QStringLiteral("DiMAGE A1"));
+        row("MRW f-number", "photo.mrw", Property::PhotoFNumber, 5.6);
+        row("MRW width", "photo.mrw", Property::Width, 8);
+        // CRW is no TIFF at all: Canon's CIFF heaps.
+        row("CRW maker, split from the make and model record", "photo.crw", Property::Manufacturer,
+            QStringLiteral("Canon"));
+        row("CRW model", "photo.crw", Property::Model, QStringLiteral("Canon PowerShot G2"));
+        row("CRW width from its image information", "photo.crw", Property::Width, 8);
+        row("CRW height", "photo.crw", Property::Height, 6);
+    }
+
+    void testRawFiles()
+    {
+        QFETCH(QString, file);
+        verifyPropertyRow(extract(fixture(file), mimeTypeOf(file)).properties());
     }
 
     void testProperties()
@@ -404,6 +519,66 @@ private Q_SLOTS:
             return checkRead(extract(path, tiff ? QStringLiteral("image/tiff") : QStringLiteral("image/png")), read);
         });
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+
+    // Files of a served type whose header is no such thing get a warning and no
+    // type; what can be read of a damaged structure is still read.
+    void testHandMadeHeaders_data()
+    {
+        QTest::addColumn<QString>("mimetype");
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("comment");
+        const QByteArray screen = QByteArray("GIF89a\x05\0\x03\0\0\0\0", 13);
+        const QByteArray twoComments = screen + QByteArray("\x21\xfe\x03one\0\x21\xfe\x03two\0\x3b", 15);
+        QTest::newRow("GIF comment blocks joined by lines")
+            << QStringLiteral("image/gif") << twoComments << 5 << QStringLiteral("one\ntwo");
+        QTest::newRow("GIF cut inside a comment keeps its size")
+            << QStringLiteral("image/gif") << twoComments.left(18) << 5 << QStringLiteral("on");
+        QTest::newRow("GIF XMP extension without its trailer is ignored")
+            << QStringLiteral("image/gif")
+            << screen + QByteArray("\x21\xff\x0bXMP DataXMP<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">") << 5 << QString();
+        QTest::newRow("GIF of no size") << QStringLiteral("image/gif") << QByteArray("GIF87a\0\0\0\0\0\0\0", 13) << 0
+                                        << QString();
+        // A top-down height of -2^31 has no positive counterpart.
+        QTest::newRow("BMP of the most negative height") << QStringLiteral("image/bmp")
+                                                         << QByteArray("BM") + QByteArray(12, '\0')
+                + QByteArray::fromHex("280000000400000000000080") + QByteArray(28, '\0')
+                                                         << 0 << QString();
+        QTest::newRow("ICO whose images lie beyond the file") << QStringLiteral("image/vnd.microsoft.icon")
+                                                              << QByteArray::fromHex("000001000100"
+                                                                                     "10100000010020006804000016000000")
+                                                              << 0 << QString();
+        QTest::newRow("TGA of an unknown image type")
+            << QStringLiteral("image/x-tga")
+            << QByteArray::fromHex("00002a000000000000000000140a00001800") + QByteArray(60, '\0') << 0 << QString();
+        // BigTIFF (magic 43, 64-bit offsets) is beyond exiv2 0.27.
+        QTest::newRow("BigTIFF DNG") << QStringLiteral("image/x-adobe-dng")
+                                     << QByteArray::fromHex("49492b00080000001000000000000000") + QByteArray(64, '\0')
+                                     << 0 << QString();
+    }
+
+    void testHandMadeHeaders()
+    {
+        QFETCH(QString, mimetype);
+        QFETCH(QByteArray, file);
+        QFETCH(int, width);
+        QFETCH(QString, comment);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("made"));
+        QVERIFY(writeFile(path, file));
+        const SimpleExtractionResult result = extract(path, mimetype);
+        const PropertyValueMap properties = result.properties();
+        if (width == 0) {
+            QVERIFY(result.types().isEmpty());
+            QVERIFY(properties.isEmpty());
+            QCOMPARE(result.warnings().size(), 1);
+            return;
+        }
+        QVERIFY(result.warnings().isEmpty());
+        QCOMPARE(properties.value(Property::Width), QVariant(width));
+        QCOMPARE(properties.value(Property::Comment), comment.isEmpty() ? QVariant() : QVariant(comment));
     }
 
     // Texts kept compressed (zTXt, iTXt with its flag set) are read like the others.
