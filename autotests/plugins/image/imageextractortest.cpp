@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <ctime>
+
 using namespace Velmora;
 using namespace PluginTest;
 
@@ -519,6 +521,36 @@ private Q_SLOTS:
             return checkRead(extract(path, tiff ? QStringLiteral("image/tiff") : QStringLiteral("image/png")), read);
         });
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+
+    // A CRW's time stamp is the camera's clock time, whatever zone the reading
+    // machine is in.
+    void testCrwDateIsTheCameraClock_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::newRow("UTC") << QByteArray("UTC");
+        QTest::newRow("nine hours east") << QByteArray("Asia/Tokyo");
+        QTest::newRow("five hours west") << QByteArray("America/New_York");
+    }
+
+    void testCrwDateIsTheCameraClock()
+    {
+        QFETCH(QByteArray, zone);
+        const QByteArray saved = qgetenv("TZ");
+        const bool wasSet = qEnvironmentVariableIsSet("TZ");
+        qputenv("TZ", zone);
+        tzset();
+        const SimpleExtractionResult result =
+            extract(fixture(QStringLiteral("photo.crw")), QStringLiteral("image/x-canon-crw"));
+        const QString clock =
+            result.properties().value(Property::PhotoDateTimeOriginal).toDateTime().toString(Qt::ISODate);
+        if (wasSet) {
+            qputenv("TZ", saved);
+        } else {
+            qunsetenv("TZ");
+        }
+        tzset();
+        QCOMPARE(clock, QStringLiteral("2002-03-04T05:06:07"));
     }
 
     // Files of a served type whose header is no such thing get a warning and no
