@@ -28,7 +28,7 @@ quint8 byteAt(const QByteArray &data, qint64 at)
 // GIF: a header, the logical screen (the picture's size) and its colour table,
 // then blocks: extensions (0x21, a label and data sub-blocks), images (0x2c) and
 // the trailer (0x3b). Each step moves forward, so the walk ends within the data.
-constexpr quint8 GifExtension = 0x21, GifImage = 0x2c, GifTrailer = 0x3b;
+constexpr quint8 GifExtension = 0x21, GifImage = 0x2c;
 constexpr quint8 GifComment = 0xfe, GifApplication = 0xff;
 
 qint64 colourTableSize(quint8 flags)
@@ -98,7 +98,7 @@ bool readGif(const QByteArray &data, ImageMetadata &md)
             at += 10 + colourTableSize(byteAt(data, at + 9)) + 1;
             at = skipSubBlocks(data, at);
         } else {
-            break; // the trailer, or bytes that are no block
+            break; // the trailer (0x3b), or bytes that are no block
         }
     }
     md.comment = decodeText(comment.left(MaxImageComment).toStdString());
