@@ -102,7 +102,7 @@ bool readGif(const QByteArray &data, ImageMetadata &md)
         }
     }
     md.comment = decodeText(comment.left(MaxImageComment).toStdString());
-    if (!xmp.isEmpty() && xmlWithinLimits(xmp, 0)) {
+    if (!xmp.isEmpty() && size_t(xmp.size()) <= MaxMetadataBlock && xmlWithinLimits(xmp, 0)) {
         Exiv2::XmpParser::decode(md.xmp, xmp.toStdString());
     }
     return md.width > 0 && md.height > 0;
