@@ -2,6 +2,7 @@
 
 #include <QtEndian>
 
+#include <algorithm>
 #include <climits>
 
 namespace Velmora
@@ -149,6 +150,15 @@ bool isTgaHeader(const QByteArray &data)
         && depths.contains(byteAt(data, 16));
 }
 
+// Some programs keep binary data in the image ID: only text is a comment.
+bool isText(const QByteArray &bytes)
+{
+    return std::all_of(bytes.cbegin(), bytes.cend(), [](char c) {
+        const uchar u = uchar(c);
+        return u >= 0x20 || u == '\t' || u == '\n' || u == '\r' || u == 0;
+    });
+}
+
 bool readTga(const QByteArray &data, ImageMetadata &md)
 {
     if (!isTgaHeader(data)) {
@@ -156,7 +166,10 @@ bool readTga(const QByteArray &data, ImageMetadata &md)
     }
     md.width = le16(data, 12);
     md.height = le16(data, 14);
-    md.comment = decodeText(data.mid(18, byteAt(data, 0)).toStdString());
+    const QByteArray id = data.mid(18, byteAt(data, 0));
+    if (isText(id)) {
+        md.comment = decodeText(id.toStdString());
+    }
     return md.width > 0 && md.height > 0;
 }
 

@@ -122,6 +122,25 @@ QByteArray pngWithXmp(int depth, XmpChunk kind = XmpChunk::Plain)
     return pngWith(pngChunk("zTXt", QByteArray("Raw profile type xmp\0\0", 22) + zlib(profile)));
 }
 
+// The logical screen of a 5x3 GIF without colours.
+const QByteArray gifScreen("GIF89a\x05\0\x03\0\0\0\0", 13);
+
+// A GIF whose XMP packet nests @p depth elements, kept as XMP is in a GIF: raw
+// bytes in an application extension, then the trailer counting down from 0xff.
+QByteArray gifWithXmp(int depth)
+{
+    QByteArray xmp = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+                     "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\" "
+                     "xmlns:dc=\"http://purl.org/dc/elements/1.1/\">";
+    xmp += QByteArray("<dc:x rdf:parseType=\"Resource\">").repeated(depth) + QByteArray("</dc:x>").repeated(depth);
+    xmp += "</rdf:Description></rdf:RDF></x:xmpmeta>";
+    QByteArray trailer(1, '\x01');
+    for (int i = 0xff; i >= 0; --i) {
+        trailer += char(i);
+    }
+    return gifScreen + "\x21\xff\x0bXMP DataXMP" + xmp + trailer + '\0' + ';';
+}
+
 // A little-endian TIFF whose first IFD has a sub-IFD, which has one, and so on
 // @p depth times.
 QByteArray tiffWithNestedSubIfds(int depth)
@@ -507,6 +526,8 @@ private Q_SLOTS:
             << pngWithXmp(1000, XmpChunk::CompressedRawProfile) << false;
         QTest::newRow("a raw XMP profile in zTXt nesting 20 elements")
             << pngWithXmp(20, XmpChunk::CompressedRawProfile) << true;
+        QTest::newRow("a GIF packet nesting 200,000 elements") << gifWithXmp(200000) << false;
+        QTest::newRow("a GIF packet nesting 20 elements") << gifWithXmp(20) << true;
         QTest::newRow("a TIFF nesting 200 sub-IFDs") << tiffWithNestedSubIfds(200) << false;
         QTest::newRow("a TIFF nesting 2 sub-IFDs") << tiffWithNestedSubIfds(2) << true;
     }
@@ -515,12 +536,31 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, file);
         QFETCH(bool, read);
-        const bool tiff = file.startsWith("II*");
-        const QString name = tiff ? QStringLiteral("deep.tif") : QStringLiteral("deep.png");
-        const QString failure = runBoundedOn(name, file, [&](const QString &path) {
-            return checkRead(extract(path, tiff ? QStringLiteral("image/tiff") : QStringLiteral("image/png")), read);
+        const QString type = file.startsWith("II*") ? QStringLiteral("tiff")
+            : file.startsWith("GIF")                ? QStringLiteral("gif")
+                                                    : QStringLiteral("png");
+        const QString failure = runBoundedOn(QStringLiteral("deep.") + type, file, [&](const QString &path) {
+            return checkRead(extract(path, QStringLiteral("image/") + type), read);
         });
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+
+    // A GIF's comments, however many blocks they fill, give one comment of at most 64 KiB.
+    void testGifCommentIsCapped()
+    {
+        QByteArray blocks;
+        for (int i = 0; i < 1000; ++i) {
+            blocks += "\x21\xfe" + QByteArray(1, char(254)) + QByteArray(254, char('a' + i % 26)) + '\0';
+        }
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("talkative.gif"));
+        QVERIFY(writeFile(path, gifScreen + blocks + ';'));
+        const QString comment =
+            extract(path, QStringLiteral("image/gif")).properties().value(Property::Comment).toString();
+        QCOMPARE(comment.size(), 64 * 1024);
+        QVERIFY(
+            comment.startsWith(QString(254, QLatin1Char('a')) + QLatin1Char('\n') + QString(254, QLatin1Char('b'))));
     }
 
     // A CRW's time stamp is the camera's clock time, whatever zone the reading
@@ -561,7 +601,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<int>("width");
         QTest::addColumn<QString>("comment");
-        const QByteArray screen = QByteArray("GIF89a\x05\0\x03\0\0\0\0", 13);
+        const QByteArray &screen = gifScreen;
         const QByteArray twoComments = screen + QByteArray("\x21\xfe\x03one\0\x21\xfe\x03two\0\x3b", 15);
         QTest::newRow("GIF comment blocks joined by lines")
             << QStringLiteral("image/gif") << twoComments << 5 << QStringLiteral("one\ntwo");
@@ -581,6 +621,15 @@ private Q_SLOTS:
                                                               << QByteArray::fromHex("000001000100"
                                                                                      "10100000010020006804000016000000")
                                                               << 0 << QString();
+        // A 5x3 TGA of 24-bit pixels with the image ID given.
+        const auto tga = [](const QByteArray &id) {
+            return QByteArray(1, char(id.size())) + QByteArray::fromHex("0002000000000000000000050003001800") + id
+                + QByteArray(45, '\0');
+        };
+        QTest::newRow("TGA image ID of text is the comment")
+            << QStringLiteral("image/x-tga") << tga("Kite") << 5 << QStringLiteral("Kite");
+        QTest::newRow("TGA image ID of binary data is no comment")
+            << QStringLiteral("image/x-tga") << tga("\x01\x02\x03\x04") << 5 << QString();
         QTest::newRow("TGA of an unknown image type")
             << QStringLiteral("image/x-tga")
             << QByteArray::fromHex("00002a000000000000000000140a00001800") + QByteArray(60, '\0') << 0 << QString();
