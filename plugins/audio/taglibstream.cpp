@@ -312,7 +312,8 @@ StreamFigures streamFiguresOf(TagLib::File *file)
     if (properties) {
         // Damaged headers can give any value at all; the arithmetic must not overflow on them.
         const int milliseconds = properties->lengthInMilliseconds();
-        figures.durationSeconds = milliseconds > 0 ? int((qint64(milliseconds) + 500) / 1000) : 0;
+        // Rounded to whole seconds, but a sound of a few milliseconds lasts 1 s, not none.
+        figures.durationSeconds = milliseconds > 0 ? std::max(int((qint64(milliseconds) + 500) / 1000), 1) : 0;
         figures.bitRate = bitRateOf(file, properties);
         figures.sampleRate = std::max(properties->sampleRate(), 0);
         figures.channels = std::max(properties->channels(), 0);

@@ -20,8 +20,11 @@ namespace ImageMetadataReading
 // not valid UTF-8 is taken as Latin-1, the old default of EXIF and IPTC.
 QString decodeText(const std::string &bytes)
 {
+    // Looked up once: every lookup takes Qt's process-wide codec lock, which the
+    // jobs queued on (a photo decodes dozens of fields).
+    static QTextCodec *const utf8Codec = QTextCodec::codecForMib(106);
     QTextCodec::ConverterState state;
-    const QString utf8 = QTextCodec::codecForMib(106)->toUnicode(bytes.data(), int(bytes.size()), &state);
+    const QString utf8 = utf8Codec->toUnicode(bytes.data(), int(bytes.size()), &state);
     QString text = state.invalidChars == 0 ? utf8 : QString::fromLatin1(bytes.data(), int(bytes.size()));
     // Fixed-length fields come padded with NULs or blanks.
     const int nul = text.indexOf(QChar(0));

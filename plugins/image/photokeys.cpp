@@ -59,6 +59,9 @@ const Key keys[] = {
     {Property::PhotoWhiteBalance, "Exif.Photo.WhiteBalance", Form::Integer, R, nullptr},
     {Property::Title, "Xmp.dc.title", Form::LangAlt, W, nullptr},
     {Property::Title, "Iptc.Application2.ObjectName", Form::Text, W, nullptr},
+    // The place a photo shows, as editors name it: the city of its IPTC location fields.
+    {Property::Location, "Xmp.photoshop.City", Form::Text, R, nullptr},
+    {Property::Location, "Iptc.Application2.City", Form::Text, R, nullptr},
     {Property::EmbeddedRating, "Xmp.xmp.Rating", Form::Stars, W, nullptr},
 };
 const int keyCount = int(std::size(keys));

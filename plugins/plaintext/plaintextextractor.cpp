@@ -33,12 +33,13 @@ constexpr qint64 BlockSize = 64 * 1024;
 // block is valid UTF-8 (a sequence cut at the block's end is fine), else Latin-1.
 QTextCodec *detectCodec(const QByteArray &head)
 {
-    QTextCodec *latin1 = QTextCodec::codecForMib(4);
+    // Looked up once: every lookup takes Qt's process-wide codec lock.
+    static QTextCodec *const latin1 = QTextCodec::codecForMib(4);
+    static QTextCodec *const utf8 = QTextCodec::codecForMib(106);
     QTextCodec *byMark = QTextCodec::codecForUtfText(head, nullptr);
     if (byMark) {
         return byMark;
     }
-    QTextCodec *utf8 = QTextCodec::codecForMib(106);
     QTextCodec::ConverterState state;
     utf8->toUnicode(head.constData(), head.size(), &state);
     return state.invalidChars == 0 ? utf8 : latin1;

@@ -10,6 +10,7 @@
 #include <velmora/extraction.h>
 
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QTextCodec>
 
@@ -42,13 +43,30 @@ QByteArray headerField(const QByteArray &header, const char *name)
     return poHeaderField(header, name).trimmed();
 }
 
+// Qt's codec for @p name, remembered by each thread: every lookup of Qt's takes
+// its process-wide codec lock, which the jobs queued on. Null for a name Qt
+// does not know.
+QTextCodec *codecNamed(const QByteArray &name)
+{
+    thread_local QHash<QByteArray, QTextCodec *> known;
+    const auto found = known.constFind(name);
+    if (found != known.constEnd()) {
+        return *found;
+    }
+    QTextCodec *codec = QTextCodec::codecForName(name);
+    if (known.size() < 64) { // catalogues name a handful of charsets, hostile ones more
+        known.insert(name, codec);
+    }
+    return codec;
+}
+
 // Header texts are in the catalogue's declared charset, UTF-8 when it names none Qt knows.
 QString decodeField(const QByteArray &value, const QByteArray &header)
 {
     static const QRegularExpression charsetPattern(QStringLiteral("charset=([A-Za-z0-9_.:-]+)"));
     const QString contentType = QString::fromLatin1(headerField(header, "Content-Type"));
     const QRegularExpressionMatch match = charsetPattern.match(contentType);
-    QTextCodec *codec = match.hasMatch() ? QTextCodec::codecForName(match.captured(1).toLatin1()) : nullptr;
+    QTextCodec *codec = match.hasMatch() ? codecNamed(match.captured(1).toLatin1()) : nullptr;
     return codec ? codec->toUnicode(value) : QString::fromUtf8(value);
 }
 

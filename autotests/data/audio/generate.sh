@@ -37,6 +37,11 @@ ff -i "$work/plain.mp3" -i cover-front.png -i cover-back.jpg -map 0 -map 1 -map 
     "LABEL=Example Label" "COMPILATION=1" \
     "COMMENT:ITUNNORM= 00000A2B 00000A2B" --popm=196
 
+# MP3 with an ID3v2.3 tag whose involved-people list (IPLS) names an instrument, a role
+# outside TagLib's table, beside an arranger.
+cp "$work/plain.mp3" ipls.mp3
+"$work/tagtool" ipls.mp3 "TITLE=Credits" --ipls="drum:Dan Drummer" --ipls="arranger:Arno Arranger" --v3
+
 # MP3 without any tag, to show what is reported from the stream alone.
 cp "$work/plain.mp3" untagged.mp3
 
@@ -120,6 +125,9 @@ sine 44100 1 -ac 2 -c:a pcm_s16le -fflags +bitexact -map_metadata -1 "$work/ster
 lame --quiet -b 32 "$work/mono8k.wav" lame.mp3
 oggenc -Q -q 0 -o oggenc.ogg "$work/stereo44k.wav"
 opusenc --quiet "$work/mono8k.wav" opusenc.opus
+
+# A click of 40 ms: rounded to whole seconds it would last none.
+sine 8000 0.04 -c:a pcm_u8 -fflags +bitexact -map_metadata -1 click.wav
 
 # A WAV cut short in its data chunk: its header still says 11025 Hz, two channels.
 sine 11025 1 -ac 2 -c:a pcm_s16le -fflags +bitexact -map_metadata -1 "$work/stereo11k.wav"

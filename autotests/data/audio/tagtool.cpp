@@ -1,9 +1,11 @@
 // Adds tag values that Debian's command-line taggers cannot write (ID3v2 lyrics,
-// musician credits, popularimeter). Built and run by generate.sh only.
-//   tagtool FILE.mp3 [KEY=VALUE]... [--popm=N]
+// musician credits, popularimeter, an ID3v2.3 involved-people list). Built and run
+// by generate.sh only; --v3 saves ID3v2.3, where TagLib writes the --ipls pairs as IPLS.
+//   tagtool FILE.mp3 [KEY=VALUE]... [--popm=N] [--ipls=ROLE:NAME]... [--v3]
 #include <taglib/mpegfile.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/popularimeterframe.h>
+#include <taglib/textidentificationframe.h>
 #include <taglib/tpropertymap.h>
 
 #include <cstdio>
@@ -22,12 +24,25 @@ int main(int argc, char **argv)
         return 1;
     TagLib::ID3v2::Tag *tag = file.ID3v2Tag(true);
     TagLib::PropertyMap map = tag->properties();
+    TagLib::StringList people;
+    auto version = TagLib::ID3v2::v4;
     for (int i = 2; i < argc; ++i) {
         if (std::strncmp(argv[i], "--popm=", 7) == 0) {
             auto *frame = new TagLib::ID3v2::PopularimeterFrame;
             frame->setEmail("fixture@example.org");
             frame->setRating(std::atoi(argv[i] + 7));
             tag->addFrame(frame);
+            continue;
+        }
+        if (std::strcmp(argv[i], "--v3") == 0) {
+            version = TagLib::ID3v2::v3;
+            continue;
+        }
+        if (std::strncmp(argv[i], "--ipls=", 7) == 0) {
+            const std::string pair(argv[i] + 7);
+            const auto colon = pair.find(':');
+            people.append(TagLib::String(pair.substr(0, colon), TagLib::String::UTF8));
+            people.append(TagLib::String(pair.substr(colon + 1), TagLib::String::UTF8));
             continue;
         }
         const std::string arg(argv[i]);
@@ -38,5 +53,10 @@ int main(int argc, char **argv)
             .append(TagLib::String(arg.substr(eq + 1), TagLib::String::UTF8));
     }
     tag->setProperties(map);
-    return file.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripNone, TagLib::ID3v2::v4) ? 0 : 1;
+    if (!people.isEmpty()) {
+        auto *frame = new TagLib::ID3v2::TextIdentificationFrame("TIPL", TagLib::String::Latin1);
+        frame->setText(people);
+        tag->addFrame(frame);
+    }
+    return file.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripNone, version) ? 0 : 1;
 }

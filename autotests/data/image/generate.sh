@@ -80,7 +80,7 @@ tag -DNGVersion="1.4.0.0" -Make="Velmora Optics" -Model="RAW-9" -ISO=100 photo.d
 
 # Settings kept in XMP only, as editors and raw converters leave them: each EXIF
 # property has its XMP counterpart, the flash a structure (fired, compulsory: 9).
-# The program and the photographers, the creation date, and a JPEG COM comment.
+# The program and the photographers, the creation date, the city, and a JPEG COM comment.
 convert -size 24x18 gradient:orange-purple -quality 50 -strip xmp.jpg
 tag -XMP-tiff:Make="Velmora Optics" -XMP-tiff:Model="XM-2" -XMP-tiff:Orientation#=3 \
     -XMP-exif:FlashFired=True -XMP-exif:FlashReturn#=0 -XMP-exif:FlashMode#=1 \
@@ -90,7 +90,7 @@ tag -XMP-tiff:Make="Velmora Optics" -XMP-tiff:Model="XM-2" -XMP-tiff:Orientation
     -XMP-exif:GPSLongitude="2 17 40" -XMP-exif:GPSLongitudeRef=E \
     -XMP-xmp:CreatorTool="Velmora Darkroom 2.1" -XMP-dc:Creator="Jana Fotografin" \
     -XMP-dc:Creator="Ole Assistent" -XMP-xmp:CreateDate="2022:05:06 07:08:09+02:00" \
-    -Comment="Taken from the bridge" xmp.jpg
+    -XMP-photoshop:City="Paris" -Comment="Taken from the bridge" xmp.jpg
 
 # ISO and white balance only in a Nikon maker note, which exiv2 itself builds
 # (exiftool edits maker notes but makes none); EXIF Software and Artist.

@@ -1,18 +1,13 @@
-#include "extractorplugintest.h"
+#include "plugintest.h"
 
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace Velmora;
-using namespace VelmoraTest;
+using namespace PluginTest;
 
 namespace
 {
-QString fixture(const QString &name)
-{
-    return QStringLiteral(HTML_FIXTURE_DIR "/") + name;
-}
-
 QString mimeTypeOf(const QString &name)
 {
     return name.endsWith(QLatin1String(".xhtml")) ? QStringLiteral("application/xhtml+xml")
@@ -20,32 +15,25 @@ QString mimeTypeOf(const QString &name)
 }
 }
 
-class HtmlExtractorTest : public QObject
+class HtmlExtractorTest : public QObject, private LoadedExtractor
 {
     Q_OBJECT
 
 private:
-    ExtractorPlugin *m_plugin = nullptr;
-
-    SimpleExtractionResult extract(const QString &path,
-                                   ExtractionResult::Flags flags = ExtractionResult::ExtractMetaData)
+    SimpleExtractionResult read(const QString &path, ExtractionResult::Flags flags = ExtractionResult::ExtractMetaData)
     {
-        SimpleExtractionResult result(path, mimeTypeOf(path), flags);
-        m_plugin->extract(&result);
-        return result;
+        return extract(path, mimeTypeOf(path), flags);
     }
 
     QString textOf(const QString &path)
     {
-        return extract(path, ExtractionResult::ExtractPlainText).text();
+        return read(path, ExtractionResult::ExtractPlainText).text();
     }
 
 private Q_SLOTS:
     void initTestCase()
     {
-        QString error;
-        m_plugin = loadExtractor(QStringLiteral(HTML_EXTRACTOR_PATH), &error);
-        QVERIFY2(m_plugin, qPrintable(error));
+        QVERIFY2(load(pluginFile()), qPrintable(loadError()));
     }
 
     void testProperties_data()
@@ -70,7 +58,7 @@ private Q_SLOTS:
     void testProperties()
     {
         QFETCH(QString, file);
-        const SimpleExtractionResult result = extract(fixture(file));
+        const SimpleExtractionResult result = read(fixture(file));
         verifyPropertyRow(result.properties());
         QCOMPARE(result.warnings(), QStringList());
     }
@@ -78,7 +66,7 @@ private Q_SLOTS:
     void testKeywords()
     {
         const QVariantList keywords =
-            extract(fixture(QStringLiteral("article.html"))).properties().values(Property::Keywords);
+            read(fixture(QStringLiteral("article.html"))).properties().values(Property::Keywords);
         QCOMPARE(keywords.size(), 3);
         for (const char *keyword : {"Brücken", "Bauwerke", "Stahl"}) {
             QVERIFY2(keywords.contains(QString::fromUtf8(keyword)), keyword);
@@ -120,7 +108,7 @@ private Q_SLOTS:
         page += "deep</body></html>";
         QVERIFY(writeFile(path, page));
         const SimpleExtractionResult result =
-            extract(path, ExtractionResult::ExtractMetaData | ExtractionResult::ExtractPlainText);
+            read(path, ExtractionResult::ExtractMetaData | ExtractionResult::ExtractPlainText);
         QCOMPARE(result.types(), QList<Type::Type>{Type::Document});
     }
 
@@ -128,9 +116,9 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("image.html"));
-        QVERIFY(writeFile(path, garbage(2048, QByteArray("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16))));
+        QVERIFY(writeFile(path, QByteArray("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16) + garbage(2048 - 16)));
         const SimpleExtractionResult result =
-            extract(path, ExtractionResult::ExtractMetaData | ExtractionResult::ExtractPlainText);
+            read(path, ExtractionResult::ExtractMetaData | ExtractionResult::ExtractPlainText);
         QCOMPARE(result.warnings().size(), 1);
         QVERIFY(result.properties().isEmpty());
         QVERIFY(result.text().isEmpty());

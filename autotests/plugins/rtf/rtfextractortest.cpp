@@ -1,39 +1,24 @@
-#include "extractorplugintest.h"
+#include "plugintest.h"
 
 #include <QTest>
 
 using namespace Velmora;
-using namespace VelmoraTest;
+using namespace PluginTest;
 
-namespace
-{
-QString fixture(const QString &name)
-{
-    return QStringLiteral(RTF_FIXTURE_DIR "/") + name;
-}
-}
-
-class RtfExtractorTest : public QObject
+class RtfExtractorTest : public QObject, private LoadedExtractor
 {
     Q_OBJECT
 
 private:
-    ExtractorPlugin *m_plugin = nullptr;
-
-    SimpleExtractionResult extract(const QString &file,
-                                   ExtractionResult::Flags flags = ExtractionResult::ExtractMetaData)
+    SimpleExtractionResult read(const QString &file, ExtractionResult::Flags flags = ExtractionResult::ExtractMetaData)
     {
-        SimpleExtractionResult result(fixture(file), QStringLiteral("application/rtf"), flags);
-        m_plugin->extract(&result);
-        return result;
+        return extract(fixture(file), QStringLiteral("application/rtf"), flags);
     }
 
 private Q_SLOTS:
     void initTestCase()
     {
-        QString error;
-        m_plugin = loadExtractor(QStringLiteral(RTF_EXTRACTOR_PATH), &error);
-        QVERIFY2(m_plugin, qPrintable(error));
+        QVERIFY2(load(pluginFile()), qPrintable(loadError()));
     }
 
     void testProperties_data()
@@ -57,14 +42,14 @@ private Q_SLOTS:
     void testProperties()
     {
         QFETCH(QString, file);
-        const SimpleExtractionResult result = extract(file);
+        const SimpleExtractionResult result = read(file);
         verifyPropertyRow(result.properties());
         QCOMPARE(result.warnings(), QStringList());
     }
 
     void testKeywords()
     {
-        const QVariantList keywords = extract(QStringLiteral("letter.rtf")).properties().values(Property::Keywords);
+        const QVariantList keywords = read(QStringLiteral("letter.rtf")).properties().values(Property::Keywords);
         QCOMPARE(keywords.size(), 2);
         QVERIFY(keywords.contains(QStringLiteral("Reise")));
         QVERIFY(keywords.contains(QStringLiteral("Köln")));
@@ -72,11 +57,11 @@ private Q_SLOTS:
 
     void testText()
     {
-        const QString text = extract(QStringLiteral("letter.rtf"), ExtractionResult::ExtractPlainText).text();
+        const QString text = read(QStringLiteral("letter.rtf"), ExtractionResult::ExtractPlainText).text();
         QCOMPARE(text.simplified(),
                  QStringLiteral("Erster Absatz mit fett und Tab. Preis: 5€ – Link Letzte Zeile {mit Klammern} und "
                                 "Umbruch."));
-        QCOMPARE(extract(QStringLiteral("cyrillic.rtf"), ExtractionResult::ExtractPlainText).text().trimmed(),
+        QCOMPARE(read(QStringLiteral("cyrillic.rtf"), ExtractionResult::ExtractPlainText).text().trimmed(),
                  QStringLiteral("Добрый день"));
     }
 };

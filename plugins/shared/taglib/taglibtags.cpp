@@ -5,6 +5,7 @@
 
 #include <velmora/extraction.h>
 
+#include <taglib/id3v2header.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mp4file.h>
 #include <taglib/popularimeterframe.h>
@@ -173,9 +174,44 @@ QVariantList valuesFromText(ValueKind kind, const QString &text)
     return {value};
 }
 
+namespace
+{
+// The property-map key of a role in an ID3v2.3 involved-people list: the roles TagLib
+// knows (producer, arranger...) under their own keys, any other, an instrument as in
+// "drum", as a musician credit.
+TagLib::String involvedPersonKey(const TagLib::String &role)
+{
+    const TagLib::ID3v2::KeyConversionMap &known = TagLib::ID3v2::TextIdentificationFrame::involvedPeopleMap();
+    const TagLib::String upper = role.upper();
+    const auto found = known.find(upper);
+    return found != known.end() ? found->second : TagLib::String("PERFORMER:") + upper;
+}
+
+// ID3v2.3 keeps every credit in one IPLS frame, which TagLib reads as a TIPL frame and
+// leaves out whole as soon as one role is outside its table.
+void addInvolvedPeople(TagLib::File *file, TagLib::PropertyMap &map)
+{
+    TagLib::ID3v2::Tag *tag = id3v2TagOf(file);
+    if (!tag || tag->header()->majorVersion() > 3)
+        return;
+    const TagLib::ID3v2::FrameList frames = tag->frameList("TIPL");
+    for (TagLib::ID3v2::Frame *frame : frames) {
+        auto *list = dynamic_cast<TagLib::ID3v2::TextIdentificationFrame *>(frame);
+        if (!list || list->asProperties().unsupportedData().isEmpty())
+            continue;
+        const TagLib::StringList fields = list->fieldList();
+        for (unsigned int i = 0; i + 1 < fields.size(); i += 2) {
+            if (!fields[i + 1].isEmpty())
+                map[involvedPersonKey(fields[i])].append(fields[i + 1]);
+        }
+    }
+}
+}
+
 TagLib::PropertyMap readTagMap(TagLib::File *file)
 {
     TagLib::PropertyMap map = file->properties();
+    addInvolvedPeople(file, map);
     // TagLib maps only a few iTunes freeform atoms; ReplayGain and friends stay "unsupported".
     if (auto *mp4 = dynamic_cast<TagLib::MP4::File *>(file)) {
         if (!mp4->hasMP4Tag())
