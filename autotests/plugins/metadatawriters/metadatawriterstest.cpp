@@ -465,14 +465,14 @@ private Q_SLOTS:
     void signedPdfGetsAnUpdateSection()
     {
         const QString path = copyOf(QStringLiteral("pdf/signed.pdf"));
-        const QByteArray before = fileBytes(path);
+        const QByteArray before = readFile(path);
         const PropertyValueMap readBefore = read(path);
         PropertyValueMap properties;
         properties.insert(Property::Title, QStringLiteral("Retitled – signé"));
         properties.insert(Property::Language, QStringLiteral("fr"));
         const WriteStatus status = write(path, properties);
         QVERIFY2(status.isOk(), qPrintable(status.errorString()));
-        const QByteArray after = fileBytes(path);
+        const QByteArray after = readFile(path);
         QVERIFY(after.size() > before.size());
         QCOMPARE(after.left(before.size()), before);
         PropertyValueMap readAfter = read(path);
