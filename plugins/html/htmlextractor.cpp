@@ -1,11 +1,13 @@
 // Title, meta data and visible text of HTML and XHTML pages, parsed by
 // libxml2's HTML parser, which recovers from the tag soup real pages hold.
-// At most the first InputLimit bytes are parsed, the tree is walked without
-// recursion (so nesting costs no stack), and text and values stay within the
-// document report's limits.
+// The parser's events are taken as they come (no tree is built: a tree costs
+// some fifty times the page's size), the parser itself stops nesting at its
+// depth limit, at most the first InputLimit bytes are parsed, and text and
+// values stay within the document report's limits.
 
 #include "htmlextractor_mimetypes.h"
 #include "documentreport.h"
+#include "htmlinput.h"
 
 #include "logging_p.h"
 #include "regularfile_p.h"
@@ -16,8 +18,9 @@
 
 #include <libxml/HTMLparser.h>
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 
-#include <memory>
+#include <cstring>
 
 namespace Velmora
 {
@@ -25,34 +28,6 @@ namespace
 {
 // Pages beyond this size are parsed in their first part only.
 constexpr qint64 InputLimit = 32 * 1024 * 1024;
-
-struct DocumentFree {
-    void operator()(xmlDoc *document) const
-    {
-        xmlFreeDoc(document);
-    }
-};
-
-QString elementName(const xmlNode *node)
-{
-    return QString::fromUtf8(reinterpret_cast<const char *>(node->name)).toLower();
-}
-
-QString attribute(const xmlNode *node, const char *name)
-{
-    xmlChar *value = xmlGetProp(node, reinterpret_cast<const xmlChar *>(name));
-    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(value));
-    xmlFree(value);
-    return text;
-}
-
-QString content(const xmlNode *node)
-{
-    xmlChar *value = xmlNodeGetContent(node);
-    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(value));
-    xmlFree(value);
-    return text.simplified();
-}
 
 // Elements whose content is never shown as text.
 bool isHidden(const QString &name)
@@ -84,6 +59,35 @@ bool isBlock(const QString &name)
     return blocks.contains(name);
 }
 
+QString utf8Text(const xmlChar *text, int length = -1)
+{
+    return QString::fromUtf8(reinterpret_cast<const char *>(text), length);
+}
+
+// The attributes of a start tag as the parser hands them: name, value (null
+// when none), and so on, ended by a null name; the array itself may be null.
+class Attributes
+{
+public:
+    explicit Attributes(const xmlChar **attributes)
+        : m_attributes(attributes)
+    {
+    }
+
+    QString value(const char *name) const
+    {
+        for (const xmlChar **at = m_attributes; at && at[0]; at += 2) {
+            if (qstricmp(reinterpret_cast<const char *>(at[0]), name) == 0) {
+                return utf8Text(at[1]);
+            }
+        }
+        return QString();
+    }
+
+private:
+    const xmlChar **m_attributes;
+};
+
 // What the head reports, each property once: the first title and the first meta
 // element of each name.
 class HeadReader
@@ -94,29 +98,24 @@ public:
     {
     }
 
-    void element(const xmlNode *node, const QString &name)
+    void title(const QString &text)
     {
-        if (name == QLatin1String("title")) {
-            once(Property::Title, content(node));
-        } else if (name == QLatin1String("meta")) {
-            meta(node);
-        }
+        once(Property::Title, text);
     }
 
-    void language(const xmlNode *root)
+    void root(const Attributes &attributes)
     {
-        QString language = attribute(root, "lang");
-        if (language.isEmpty()) {
-            language = attribute(root, "xml:lang");
+        QString language = attributes.value("lang");
+        if (language.trimmed().isEmpty()) {
+            language = attributes.value("xml:lang");
         }
         once(Property::Language, language.trimmed());
     }
 
-private:
-    void meta(const xmlNode *node)
+    void meta(const Attributes &attributes)
     {
-        const QString name = attribute(node, "name").trimmed().toLower();
-        const QString value = attribute(node, "content");
+        const QString name = attributes.value("name").trimmed().toLower();
+        const QString value = attributes.value("content");
         if (name == QLatin1String("author")) {
             once(Property::Author, value);
         } else if (name == QLatin1String("description")) {
@@ -128,11 +127,12 @@ private:
                 m_seen.insert(Property::Keywords);
                 m_report->addKeywords(value);
             }
-        } else if (attribute(node, "http-equiv").trimmed().toLower() == QLatin1String("content-language")) {
+        } else if (attributes.value("http-equiv").trimmed().toLower() == QLatin1String("content-language")) {
             once(Property::Language, value.trimmed());
         }
     }
 
+private:
     void once(Property::Property property, const QString &value)
     {
         if (!value.trimmed().isEmpty() && !m_seen.contains(property)) {
@@ -145,51 +145,137 @@ private:
     QSet<Property::Property> m_seen;
 };
 
-// Walks the tree in document order without recursion: the head's elements go to
-// @p head, the visible text, paragraph by paragraph, to @p report.
-void walk(xmlNode *root, HeadReader *head, DocumentReport *report)
+// Takes the parser's events in document order: the head's elements go to a
+// HeadReader, the visible text, paragraph by paragraph, to the report. The
+// parser closes every element it opens, those the page leaves open too.
+class PageReader
 {
-    QString paragraph;
-    const auto flush = [&paragraph, report] {
-        report->paragraph(paragraph.simplified());
-        paragraph.clear();
-    };
-    // Hidden elements around the current node.
-    int hiddenDepth = 0;
-    const auto close = [&hiddenDepth, &flush](const xmlNode *element) {
-        const QString name = elementName(element);
-        hiddenDepth -= isHidden(name) ? 1 : 0;
+public:
+    explicit PageReader(DocumentReport *report)
+        : m_report(report)
+        , m_head(report)
+    {
+    }
+
+    bool sawElements() const
+    {
+        return m_sawElements;
+    }
+
+    void start(const QString &name, const Attributes &attributes)
+    {
+        if (!m_sawElements && name == QLatin1String("html")) {
+            m_head.root(attributes);
+        }
+        m_sawElements = true;
+        if (name == QLatin1String("meta")) {
+            m_head.meta(attributes);
+        } else if (name == QLatin1String("title")) {
+            ++m_titleDepth;
+        }
         if (isBlock(name)) {
             flush();
         }
-    };
-    xmlNode *node = root;
-    while (node) {
-        if (node->type == XML_ELEMENT_NODE) {
-            const QString name = elementName(node);
-            head->element(node, name);
-            if (isBlock(name)) {
-                flush();
-            }
-            if (node->children) {
-                hiddenDepth += isHidden(name) ? 1 : 0;
-                node = node->children;
-                continue;
-            }
-        } else if ((node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) && hiddenDepth == 0
-                   && report->wantsText() && paragraph.size() < report->textLeft()) {
-            paragraph += QString::fromUtf8(reinterpret_cast<const char *>(node->content));
-        }
-        // Up to the next sibling, closing the elements left on the way.
-        while (node != root && !node->next) {
-            node = node->parent;
-            if (node->type == XML_ELEMENT_NODE) {
-                close(node);
-            }
-        }
-        node = node == root ? nullptr : node->next;
+        m_hiddenDepth += isHidden(name) ? 1 : 0;
     }
-    flush();
+
+    void end(const QString &name)
+    {
+        if (isHidden(name) && m_hiddenDepth > 0) {
+            --m_hiddenDepth;
+        }
+        if (name == QLatin1String("title") && m_titleDepth > 0 && --m_titleDepth == 0) {
+            m_head.title(m_title);
+            m_title.clear();
+        }
+        if (isBlock(name)) {
+            flush();
+        }
+    }
+
+    void characters(const xmlChar *text, int length)
+    {
+        if (m_titleDepth > 0) {
+            if (m_title.size() < DocumentReport::ValueLimit) {
+                m_title += utf8Text(text, length);
+            }
+        } else if (m_hiddenDepth == 0 && m_report->wantsText() && m_paragraph.size() < m_report->textLeft()) {
+            m_paragraph += utf8Text(text, length);
+        }
+    }
+
+    void finish()
+    {
+        flush();
+    }
+
+private:
+    void flush()
+    {
+        m_report->paragraph(m_paragraph.simplified());
+        m_paragraph.clear();
+    }
+
+    DocumentReport *m_report;
+    HeadReader m_head;
+    QString m_paragraph;
+    QString m_title;
+    int m_hiddenDepth = 0; // hidden elements around the current point
+    int m_titleDepth = 0;
+    bool m_sawElements = false;
+};
+
+QString lowerName(const xmlChar *name)
+{
+    return utf8Text(name).toLower();
+}
+
+void startElement(void *page, const xmlChar *name, const xmlChar **attributes)
+{
+    static_cast<PageReader *>(page)->start(lowerName(name), Attributes(attributes));
+}
+
+void endElement(void *page, const xmlChar *name)
+{
+    static_cast<PageReader *>(page)->end(lowerName(name));
+}
+
+void characters(void *page, const xmlChar *text, int length)
+{
+    static_cast<PageReader *>(page)->characters(text, length);
+}
+
+// The parser's complaints about tag soup are no news: recovering is its job.
+void ignoreError(void *, xmlErrorPtr)
+{
+}
+
+// Runs libxml2's HTML parser over @p utf8 with @p page taking its events; no tree is built.
+void parse(const QByteArray &utf8, PageReader *page)
+{
+    htmlParserCtxtPtr context = htmlCreateMemoryParserCtxt(utf8.constData(), int(utf8.size()));
+    if (!context) {
+        return;
+    }
+    htmlCtxtUseOptions(context,
+                       HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET
+                           | HTML_PARSE_IGNORE_ENC);
+    xmlSwitchEncoding(context, XML_CHAR_ENCODING_UTF8);
+    xmlSAXHandler handler;
+    memset(&handler, 0, sizeof handler);
+    // With this mark the parser reports errors to serror, and nowhere else.
+    handler.initialized = XML_SAX2_MAGIC;
+    handler.startElement = startElement;
+    handler.endElement = endElement;
+    handler.characters = characters;
+    handler.ignorableWhitespace = characters;
+    handler.cdataBlock = characters;
+    handler.serror = ignoreError;
+    *context->sax = handler;
+    context->userData = page;
+    htmlParseDocument(context);
+    htmlFreeParserCtxt(context);
+    page->finish();
 }
 
 // Control characters (those no page holds: NUL, ^A to ^H, ^N to ^Z, ^\ to ^_)
@@ -235,20 +321,20 @@ void readPage(ExtractionResult *result)
         warn(result, "Not an HTML document");
         return;
     }
-    const int options =
-        HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET | HTML_PARSE_COMPACT;
-    const std::unique_ptr<xmlDoc, DocumentFree> document(
-        htmlReadMemory(data.constData(), data.size(), nullptr, nullptr, options));
-    xmlNode *root = document ? xmlDocGetRootElement(document.get()) : nullptr;
-    if (!root) {
+    QByteArray utf8 = pageAsUtf8(data);
+    const qsizetype crowded = crowdedTag(utf8);
+    if (crowded >= 0) {
+        qCDebug(VELMORA_LOG) << "Read up to a tag of too many attributes, at byte" << crowded << result->inputUrl();
+        utf8.truncate(crowded);
+    }
+    DocumentReport report(result);
+    PageReader page(&report);
+    parse(utf8, &page);
+    if (!page.sawElements()) {
         warn(result, "Not an HTML document");
         return;
     }
-    DocumentReport report(result);
     report.addType(Type::Document);
-    HeadReader head(&report);
-    head.language(root);
-    walk(root, &head, &report);
 }
 }
 

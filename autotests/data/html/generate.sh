@@ -36,3 +36,6 @@ printf '<html><head><meta http-equiv="Content-Type" content="text/html; charset=
     | iconv -f UTF-8 -t ISO-8859-1 > latin1.html
 # Tag soup: unclosed elements, a stray end tag, no head.
 printf '<title>Soup</title><p>one<p>two</div><table><tr><td>three<td>four</table>\n' > soup.html
+# UTF-16 with a byte-order mark, its meta naming the encoding.
+printf '<html lang="el"><head><meta charset="utf-16"><title>Καλημέρα</title></head><body><p>Κόσμε</p></body></html>\n' \
+    | iconv -f UTF-8 -t UTF-16 > utf16.html
