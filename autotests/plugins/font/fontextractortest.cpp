@@ -28,9 +28,7 @@ class FontExtractorTest : public QObject, public PluginTest::LoadedExtractor
 
     SimpleExtractionResult read(const QString &file, const QString &mimeType)
     {
-        SimpleExtractionResult result(fixture(file), mimeType, ExtractionResult::ExtractEverything);
-        m_plugin->extract(&result);
-        return result;
+        return extract(fixture(file), mimeType, ExtractionResult::ExtractEverything);
     }
 
 private Q_SLOTS:

@@ -24,9 +24,7 @@ class PostScriptExtractorTest : public QObject, public PluginTest::LoadedExtract
 
     SimpleExtractionResult read(const QString &file)
     {
-        SimpleExtractionResult result(fixture(file), mimeTypeOf(file), ExtractionResult::ExtractEverything);
-        m_plugin->extract(&result);
-        return result;
+        return extract(fixture(file), mimeTypeOf(file), ExtractionResult::ExtractEverything);
     }
 
 private Q_SLOTS:
