@@ -364,7 +364,7 @@ private:
             ++m_position;
         }
         const qint64 value = negative ? -parameter : parameter;
-        controlWord(word, hasParameter, int(qBound<qint64>(-2147483647, value, 2147483647)));
+        controlWord(word, hasParameter, int(qBound(qint64(-2147483647), value, qint64(2147483647))));
     }
 
     static bool isLetter(char c)
@@ -484,7 +484,7 @@ private:
             textControl(QStringLiteral("\t"));
         } else if (word == "bin" && hasParameter) {
             // Binary data of the given length, which is no text.
-            m_position += int(qBound<qint64>(0, parameter, m_data.size() - m_position));
+            m_position += int(qBound(qint64(0), qint64(parameter), qint64(m_data.size() - m_position)));
         } else if (word == "emdash") {
             textControl(QString(QChar(0x2014)));
         } else if (word == "endash") {
