@@ -47,7 +47,7 @@ public:
 
     QByteArray read(qint64 maxBytes)
     {
-        QByteArray out(int(qBound<qint64>(1, maxBytes, 1 << 20)), Qt::Uninitialized);
+        QByteArray out(int(qBound(qint64(1), maxBytes, qint64(1) << 20)), Qt::Uninitialized);
         m_stream.next_out = reinterpret_cast<Bytef *>(out.data());
         m_stream.avail_out = uInt(out.size());
         while (m_ready && !m_ended && m_stream.avail_out > 0) {
