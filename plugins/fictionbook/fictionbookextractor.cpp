@@ -98,8 +98,8 @@ bool isParagraph(const QXmlStreamReader &xml)
 
 /**
  * The text of the current element, a paragraph per paragraph element, each
- * handed to @p paragraph as it ends while @p wanted says so. Pictures and
- * other inline elements add nothing but their text.
+ * handed to @p paragraph as it ends and kept to @p maxChars characters.
+ * Emphasis, links and other inline elements add nothing but their text.
  */
 template <typename Paragraph> void readText(BoundedXmlReader &reader, Paragraph paragraph, int maxChars)
 {
