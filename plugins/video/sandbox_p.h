@@ -1,6 +1,7 @@
 #ifndef VELMORA_VIDEO_SANDBOX_P_H
 #define VELMORA_VIDEO_SANDBOX_P_H
 
+#include <helperprogram_p.h>
 #include <helpersandbox_p.h>
 
 #include <string>
@@ -22,10 +23,7 @@ constexpr unsigned long long CpuTimeLimit = 10; // seconds (the caller waits 30)
  */
 inline bool confineProcess(std::string *error)
 {
-    VelmoraHelper::SandboxOptions options;
-    options.addressSpaceLimit = AddressSpaceLimit;
-    options.cpuTimeLimit = CpuTimeLimit;
-    return VelmoraHelper::confineProcess(options, error);
+    return VelmoraHelper::confineOneShot(AddressSpaceLimit, CpuTimeLimit, error);
 }
 
 /**
@@ -35,11 +33,7 @@ inline bool confineProcess(std::string *error)
  */
 inline bool confineServedProcess(std::string *error)
 {
-    VelmoraHelper::SandboxOptions options;
-    options.addressSpaceLimit = AddressSpaceLimit;
-    options.cpuTimeLimit = 0;
-    options.handedFilesOnly = true;
-    return VelmoraHelper::confineProcess(options, error);
+    return VelmoraHelper::confineServed(AddressSpaceLimit, error);
 }
 }
 
