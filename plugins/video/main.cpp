@@ -1,9 +1,6 @@
-// The video extractor helper: reads a JSON request ("path", "mimetype") on
-// standard input, confines itself, reads the file's container with FFmpeg and
-// prints one JSON answer ("status", "error", "properties") on standard output.
-// Started long-lived by the library (its manifest asks for it), it confines
-// itself once and then answers one request per line, each file handed over as
-// a descriptor, until its input ends or it has been idle for a while.
+// The video extractor helper: reads a file's container with FFmpeg, confined, and
+// answers one JSON object ("status", "error", "properties") per request (see
+// VelmoraHelper::runHelper()).
 
 #include "helperprogram_p.h"
 #include "sandbox_p.h"
@@ -13,18 +10,28 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+namespace
+{
+// Refused decoders make FFmpeg complain on every stream; standard error is only
+// read by the caller when the helper fails, so keep it to fatal messages.
+void quietFFmpeg()
+{
+    av_log_set_level(AV_LOG_FATAL);
+}
+
+bool readVideo(const VelmoraHelper::Request &request, QJsonObject *properties, QString *error)
+{
+    return request.fd >= 0 ? VelmoraVideo::extractVideoMetadata(request.fd, request.path, properties, error)
+                           : VelmoraVideo::extractVideoMetadata(request.path, properties, error);
+}
+}
+
 int main()
 {
     VelmoraHelper::HelperProgram program;
     program.name = "velmora_video";
-    program.addressSpaceLimit = VelmoraVideo::AddressSpaceLimit;
-    program.cpuTimeLimit = VelmoraVideo::CpuTimeLimit;
-    // Refused decoders make FFmpeg complain on every stream; standard error is only
-    // read by the caller when the helper fails, so keep it to fatal messages.
-    program.setUp = [] { av_log_set_level(AV_LOG_FATAL); };
-    program.read = [](const VelmoraHelper::FileToRead &file, QJsonObject *properties, QString *error) {
-        return file.fd >= 0 ? VelmoraVideo::extractVideoMetadata(file.fd, file.path, properties, error)
-                            : VelmoraVideo::extractVideoMetadata(file.path, properties, error);
-    };
-    return VelmoraHelper::runHelperProgram(program);
+    program.sandbox = VelmoraVideo::sandboxOptions();
+    program.read = readVideo;
+    program.prepare = quietFFmpeg;
+    return VelmoraHelper::runHelper(program);
 }

@@ -1,8 +1,5 @@
 #include "helperprogram_p.h"
 
-#include "helperrequest_p.h"
-#include "helpersandbox_p.h"
-
 #include <QJsonDocument>
 
 #include <cstdio>
@@ -26,24 +23,21 @@ int fail(const HelperProgram &program, const QString &message)
     return 1;
 }
 
-int answerWith(const HelperProgram &program, bool read, const QJsonObject &properties, const QString &error)
+int readAndAnswer(const HelperProgram &program, const Request &request)
 {
-    if (!read) {
+    QJsonObject properties;
+    QString error;
+    if (!program.read(request, &properties, &error)) {
         return fail(program, error);
     }
     return answer(
         QJsonObject{{QStringLiteral("status"), QStringLiteral("OK")}, {QStringLiteral("properties"), properties}});
 }
 
-QString sandboxFailure(const std::string &error)
+void prepare(const HelperProgram &program)
 {
-    return QStringLiteral("cannot set up the sandbox, not reading the file: %1").arg(QString::fromStdString(error));
-}
-
-void setUp(const HelperProgram &program)
-{
-    if (program.setUp) {
-        program.setUp();
+    if (program.prepare) {
+        program.prepare();
     }
 }
 
@@ -52,29 +46,23 @@ int serve(const HelperProgram &program)
     if (!prepareServing()) {
         return 1;
     }
-    setUp(program);
+    prepare(program);
+    const SandboxOptions &options = program.sandbox;
     RequestCpuLimits limits;
     std::string sandboxError = "cannot create the CPU timers";
     const bool confined =
-        limits.create(0, double(program.cpuTimeLimit)) && confineServed(program.addressSpaceLimit, &sandboxError);
+        limits.create(options.cpuTimeSoftLimit < options.cpuTimeLimit ? double(options.cpuTimeSoftLimit) : 0.0,
+                      double(options.cpuTimeLimit))
+        && confineProcess(servedOptions(options), &sandboxError);
     Request request;
     while (nextRequest(&request)) {
-        // Unconfined, a request is refused, not read; the library then reports it.
         if (!confined) {
             fail(program, sandboxFailure(sandboxError));
             continue;
         }
-        FileToRead file;
-        file.fd = request.fd;
-        file.path = request.path;
-        file.mimetype = request.mimetype;
-        file.plainText = request.wants("plainText");
-        QJsonObject properties;
-        QString error;
         limits.arm();
-        const bool read = program.read(file, &properties, &error);
+        readAndAnswer(program, request);
         limits.disarm();
-        answerWith(program, read, properties, error);
     }
     return 0;
 }
@@ -82,43 +70,34 @@ int serve(const HelperProgram &program)
 int answerOnce(const HelperProgram &program)
 {
     closeDescriptorsFrom(3);
-    const QJsonObject request = QJsonDocument::fromJson(readRequest()).object();
-    FileToRead file;
-    file.path = request.value(QStringLiteral("path")).toString();
-    file.mimetype = request.value(QStringLiteral("mimetype")).toString();
-    if (file.path.isEmpty()) {
+    Request request;
+    parseRequest(readRequest(), &request);
+    if (request.path.isEmpty()) {
         return fail(program, QStringLiteral("the request names no file"));
     }
-    setUp(program);
+    prepare(program);
     std::string sandboxError;
-    if (!confineOneShot(program.addressSpaceLimit, program.cpuTimeLimit, &sandboxError)) {
+    if (!confineProcess(program.sandbox, &sandboxError)) {
         return fail(program, sandboxFailure(sandboxError));
     }
-    QJsonObject properties;
-    QString error;
-    const bool read = program.read(file, &properties, &error);
-    return answerWith(program, read, properties, error);
+    return readAndAnswer(program, request);
 }
 }
 
-bool confineOneShot(unsigned long long addressSpaceLimit, unsigned long long cpuTimeLimit, std::string *error)
+SandboxOptions servedOptions(SandboxOptions options)
 {
-    SandboxOptions options;
-    options.addressSpaceLimit = addressSpaceLimit;
-    options.cpuTimeLimit = cpuTimeLimit;
-    return confineProcess(options, error);
-}
-
-bool confineServed(unsigned long long addressSpaceLimit, std::string *error)
-{
-    SandboxOptions options;
-    options.addressSpaceLimit = addressSpaceLimit;
     options.cpuTimeLimit = 0;
+    options.cpuTimeSoftLimit = 0;
     options.handedFilesOnly = true;
-    return confineProcess(options, error);
+    return options;
 }
 
-int runHelperProgram(const HelperProgram &program)
+QString sandboxFailure(const std::string &error)
+{
+    return QStringLiteral("cannot set up the sandbox, not reading the file: %1").arg(QString::fromStdString(error));
+}
+
+int runHelper(const HelperProgram &program)
 {
     return servedWithDescriptors() ? serve(program) : answerOnce(program);
 }

@@ -1,56 +1,54 @@
 #ifndef VELMORA_HELPERPROGRAM_P_H
 #define VELMORA_HELPERPROGRAM_P_H
 
+#include "helperrequest_p.h"
+#include "helpersandbox_p.h"
+
 #include <QJsonObject>
 #include <QString>
 
-#include <functional>
 #include <string>
 
 namespace VelmoraHelper
 {
-/// The file of one request: a descriptor handed to a long-lived helper, else a path the reader opens.
-struct FileToRead {
-    int fd = -1; // -1 in a one-shot run
-    QString path;
-    QString mimetype;
-    bool plainText = true; // whether the request asks for the text
-};
-
 /**
- * A helper program that reads one kind of file, confined with the helpers'
- * common system calls only (see confineProcess()): what runHelperProgram() runs.
+ * Reads the file of @p request into @p properties, or returns false with @p error
+ * set. Long-lived, the file is the descriptor @p request.fd; one-shot, it is
+ * @p request.path (fd is -1), which the confinement still lets the reader open.
  */
+using Reader = bool (*)(const Request &request, QJsonObject *properties, QString *error);
+
+// One helper program: its name, its confinement and its reader.
 struct HelperProgram {
-    /// Names the program in its messages on standard error ("velmora_video").
-    const char *name = "";
-    unsigned long long addressSpaceLimit = 0; // bytes
-    /// A one-shot run's CPU time, and a long-lived helper's for each request, in seconds.
-    unsigned long long cpuTimeLimit = 0;
-    /// Set-up that must happen before confinement (a library's logging); may be empty.
-    std::function<void()> setUp;
-    /// Reads @p file: true with its properties, else false with the reason in @p error.
-    std::function<bool(const FileToRead &file, QJsonObject *properties, QString *error)> read;
+    const char *name = nullptr; // prefixes what it writes to standard error
+    // The one-shot confinement; a long-lived helper derives its own (servedOptions()).
+    // Its readableDirectories apply long-lived only: one-shot, opening read-only is
+    // allowed anywhere.
+    SandboxOptions sandbox;
+    Reader read = nullptr;
+    // Run once before the confinement, e.g. to quiet a library's logging.
+    void (*prepare)() = nullptr;
 };
 
-/// A one-shot helper's confinement before it opens its file, with these limits.
-bool confineOneShot(unsigned long long addressSpaceLimit, unsigned long long cpuTimeLimit, std::string *error);
+/**
+ * The long-lived counterpart of the one-shot @p options: it opens no file (each
+ * arrives as a descriptor) but beneath their readableDirectories, and its CPU-time
+ * limits count per request (RequestCpuLimits) instead of for the process.
+ */
+SandboxOptions servedOptions(SandboxOptions options);
+
+// The message of an answer that could not be read because confinement failed.
+QString sandboxFailure(const std::string &error);
 
 /**
- * A long-lived helper's confinement, set up once before its first request: it
- * opens no file at all (each arrives as a descriptor), and its CPU time is
- * limited per request, by RequestCpuLimits.
+ * The whole of a helper's main(): started long-lived by the library (its manifest
+ * asks for it), it confines itself once and answers one JSON object ("status",
+ * "error", "properties") per request line, each file handed over as a descriptor,
+ * until its input ends or it has been idle for a while; started otherwise it
+ * reads one JSON request ("path", "mimetype") from standard input, confines itself
+ * and answers once. Returns the process's exit status.
  */
-bool confineServed(unsigned long long addressSpaceLimit, std::string *error);
-
-/**
- * The whole life of @p program, for its main(): long-lived when the library
- * handed over descriptors (prepareServing(), then one answer per request until
- * nextRequest() ends), else one request read from standard input. Each answer is
- * one line of JSON ("status", "error", "properties"); a failure is told on
- * standard error as well. Returns the exit status.
- */
-int runHelperProgram(const HelperProgram &program);
+int runHelper(const HelperProgram &program);
 }
 
 #endif
