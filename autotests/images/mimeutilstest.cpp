@@ -68,6 +68,20 @@ private Q_SLOTS:
         QTest::newRow("OLE2 storage named as a photo")
             << "photo.jpg"
             << "storage.ole" << QByteArray() << true << "application/x-ole-storage";
+        // A compressed document's content reads as its compression alone.
+        const QString packedAbiWord = QStringLiteral("../abiword/packed.zabw");
+        QTest::newRow("compressed AbiWord under its short name")
+            << "letter.zabw" << packedAbiWord << QByteArray() << true << "application/x-abiword";
+        QTest::newRow("compressed AbiWord under its long name")
+            << "letter.ABW.GZ" << packedAbiWord << QByteArray() << true << "application/x-abiword";
+        QTest::newRow("gzip under the plain AbiWord name stays gzip")
+            << "letter.abw" << packedAbiWord << QByteArray() << true << "application/gzip";
+        QTest::newRow("gzip with a compressor's name only")
+            << "letter.gz" << packedAbiWord << QByteArray() << true << "application/gzip";
+        QTest::newRow("gzip under a compressed type's name the database declares")
+            << "drawing.svgz" << packedAbiWord << QByteArray() << true << "image/svg+xml-compressed";
+        QTest::newRow("gzip named as a photo")
+            << "picture.jpg" << packedAbiWord << QByteArray() << true << "application/gzip";
         QTest::newRow("unreadable audio with a name matching no pattern")
             << "locked.zzqx" << "tone.flac" << QByteArray() << false << "application/octet-stream";
         QTest::newRow("unreadable C source") << "locked.c" << QString() << cSource << false << "text/x-csrc";

@@ -688,6 +688,13 @@ void ToolTest::mimeTypesAsFileManagersShowThem_data()
     QTest::newRow("PowerPoint slides") << "mime/storage.ole"
                                        << "slides.ppt"
                                        << "application/vnd.ms-powerpoint";
+    // Compressed content does not replace a name that says it is that compressed form.
+    QTest::newRow("compressed AbiWord") << "abiword/packed.zabw"
+                                        << "letter.abw.gz"
+                                        << "application/x-abiword";
+    QTest::newRow("gzip under the plain AbiWord name") << "abiword/packed.zabw"
+                                                       << "letter.abw"
+                                                       << "application/gzip";
 }
 
 void ToolTest::mimeTypesAsFileManagersShowThem()

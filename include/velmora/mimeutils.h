@@ -25,7 +25,11 @@ namespace MimeUtils
  * text/x-csrc, an Excel 97-2003 workbook whose content reads as OLE2 storage
  * is application/vnd.ms-excel, although the database leaves that kinship
  * undeclared). Among several such name-based types the first in the
- * database's order wins.
+ * database's order wins. Compressed content yields likewise to a name that
+ * says it is that compressed form of a format ("letter.abw.gz" or
+ * "letter.zabw" whose content reads as gzip is application/x-abiword), but not
+ * to a name that claims the plain format ("letter.abw" holding gzip stays
+ * application/gzip).
  *
  * @p db is owned by the caller and only read. A file that cannot be read is
  * judged by the database's answer for unreadable content. Thread-safe: Qt's

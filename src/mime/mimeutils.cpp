@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 namespace Velmora
@@ -60,6 +62,65 @@ QMimeType contentTypeOf(const QString &filePath, const QMimeDatabase &db)
     // The same first 16 KiB that the database reads.
     return typeForName(cache->typeNameForData(file.peek(16384)), db);
 }
+
+// Short names a format gives its compressed form, where its glob does not spell
+// out the compression: AbiWord writes "*.zabw" as gzip.
+QString compressionOfShortName(const QString &glob)
+{
+    if (glob == QLatin1String("*.zabw")) {
+        return QStringLiteral("application/gzip");
+    }
+    return {};
+}
+
+// The name suffixes under which @p candidate is kept in @p container's compressed
+// form: its globs that end in one of the container's own ("*.abw.gz" and
+// gzip's "*.gz"), and its short names for that form. Remembered by each thread,
+// as every question to a QMimeType takes the database's lock.
+QStringList compressedFormSuffixes(const QMimeType &candidate, const QMimeType &container)
+{
+    thread_local QHash<QPair<QString, QString>, QStringList> known;
+    const QPair<QString, QString> key(candidate.name(), container.name());
+    auto it = known.constFind(key);
+    if (it != known.constEnd()) {
+        return it.value();
+    }
+    QStringList containerSuffixes;
+    for (const QString &glob : container.globPatterns()) {
+        if (glob.startsWith(QLatin1String("*."))) {
+            containerSuffixes.append(glob.mid(1));
+        }
+    }
+    QStringList suffixes;
+    for (const QString &glob : candidate.globPatterns()) {
+        // Only plain "*.suffix" globs; the others name no compressed form.
+        const QString suffix = glob.mid(1);
+        if (!glob.startsWith(QLatin1String("*.")) || suffix.contains(QLatin1Char('*'))
+            || suffix.contains(QLatin1Char('?')) || suffix.contains(QLatin1Char('['))) {
+            continue;
+        }
+        const bool spelledOut =
+            std::any_of(containerSuffixes.cbegin(), containerSuffixes.cend(), [&](const QString &own) {
+                return suffix.size() > own.size() && suffix.endsWith(own, Qt::CaseInsensitive);
+            });
+        if (spelledOut || compressionOfShortName(glob) == container.name()) {
+            suffixes.append(suffix);
+        }
+    }
+    return known.insert(key, suffixes).value();
+}
+
+// Whether the file's name says it is @p candidate in @p container's compressed
+// form ("letter.abw.gz", "letter.zabw" for gzip). A container's content under a
+// name that claims the plain form ("letter.abw") does not count.
+bool nameSaysCompressedForm(const QString &filePath, const QMimeType &candidate, const QMimeType &container)
+{
+    const QString fileName = QFileInfo(filePath).fileName();
+    const QStringList suffixes = compressedFormSuffixes(candidate, container);
+    return std::any_of(suffixes.cbegin(), suffixes.cend(), [&](const QString &suffix) {
+        return fileName.size() > suffix.size() && fileName.endsWith(suffix, Qt::CaseInsensitive);
+    });
+}
 }
 
 void MimeLookup::checkCaches()
@@ -103,6 +164,12 @@ QMimeType MimeUtils::strictMimeType(const QString &filePath, const QMimeDatabase
     const QString contentName = contentType.name();
     for (const QMimeType &candidate : nameCandidates) {
         if (MimeLookup::inherits(candidate, contentName)) {
+            return candidate;
+        }
+    }
+    // A compressed document reads as its compression alone; the name tells what it holds.
+    for (const QMimeType &candidate : nameCandidates) {
+        if (nameSaysCompressedForm(filePath, candidate, contentType)) {
             return candidate;
         }
     }
