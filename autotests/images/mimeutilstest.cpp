@@ -82,6 +82,20 @@ private Q_SLOTS:
             << "drawing.svgz" << packedAbiWord << QByteArray() << true << "image/svg+xml-compressed";
         QTest::newRow("gzip named as a photo")
             << "picture.jpg" << packedAbiWord << QByteArray() << true << "application/gzip";
+        // An ID3v2 tag reads as MP3, but heads other audio formats too.
+        QTest::newRow("TrueAudio behind an ID3v2 tag")
+            << "true.tta"
+            << "../audio/tagged.tta" << QByteArray() << true << "audio/x-tta";
+        QTest::newRow("TrueAudio behind an ID3v2 tag, named as MP3")
+            << "true.mp3"
+            << "../audio/tagged.tta" << QByteArray() << true << "audio/x-tta";
+        QTest::newRow("MP3 behind an ID3v2 tag") << "tagged.mp3"
+                                                 << "../audio/tagged.mp3" << QByteArray() << true << "audio/mpeg";
+        QTest::newRow("ID3v2 tag before no audio, named as TrueAudio")
+            << "tagged.tta" << QString() << QByteArray("ID3\x04\0\0\0\0\0\x04TTA1not audio at all\n", 31) << true
+            << "audio/mpeg";
+        QTest::newRow("ID3v2 tag whose size runs past the end")
+            << "overlong.tta" << QString() << QByteArray("ID3\x04\0\0\x7f\x7f\x7f\x7f", 10) << true << "audio/mpeg";
         QTest::newRow("unreadable audio with a name matching no pattern")
             << "locked.zzqx" << "tone.flac" << QByteArray() << false << "application/octet-stream";
         QTest::newRow("unreadable C source") << "locked.c" << QString() << cSource << false << "text/x-csrc";

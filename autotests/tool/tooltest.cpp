@@ -695,6 +695,9 @@ void ToolTest::mimeTypesAsFileManagersShowThem_data()
     QTest::newRow("gzip under the plain AbiWord name") << "abiword/packed.zabw"
                                                        << "letter.abw"
                                                        << "application/gzip";
+    QTest::newRow("TrueAudio with an ID3v2 tag") << "audio/tagged.tta"
+                                                 << "tone.tta"
+                                                 << "audio/x-tta";
 }
 
 void ToolTest::mimeTypesAsFileManagersShowThem()

@@ -29,7 +29,9 @@ namespace MimeUtils
  * says it is that compressed form of a format ("letter.abw.gz" or
  * "letter.zabw" whose content reads as gzip is application/x-abiword), but not
  * to a name that claims the plain format ("letter.abw" holding gzip stays
- * application/gzip).
+ * application/gzip). An ID3v2 tag, which reads as MP3, counts for the
+ * content only when no other audio format follows it (a TrueAudio file with an
+ * ID3v2 tag is audio/x-tta).
  *
  * @p db is owned by the caller and only read. A file that cannot be read is
  * judged by the database's answer for unreadable content. Thread-safe: Qt's

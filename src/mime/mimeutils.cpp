@@ -63,6 +63,45 @@ QMimeType contentTypeOf(const QString &filePath, const QMimeDatabase &db)
     return typeForName(cache->typeNameForData(file.peek(16384)), db);
 }
 
+QMimeType typeOfData(const QByteArray &data, const QMimeDatabase &db)
+{
+    const MimeCache *cache = MimeCache::instance();
+    return cache ? typeForName(cache->typeNameForData(data), db) : db.mimeTypeForData(data);
+}
+
+// An ID3v2 tag reads as MP3 by its first bytes ("ID3"), but heads other audio
+// formats too (TrueAudio, FLAC, AAC): the audio behind the tag tells the format.
+// Anything else there (MP3 frames, bytes that name nothing) leaves MP3.
+QMimeType typeBehindId3Tag(const QString &filePath, const QMimeType &contentType, const QMimeDatabase &db)
+{
+    if (contentType.name() != QLatin1String("audio/mpeg")) {
+        return contentType;
+    }
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return contentType;
+    }
+    const QByteArray header = file.read(10);
+    if (header.size() < 10 || !header.startsWith("ID3")) {
+        return contentType;
+    }
+    // The size of the tag after its header: four bytes of seven bits each.
+    qint64 tagEnd = 10;
+    for (int i = 6; i < 10; ++i) {
+        const uchar byte = uchar(header.at(i));
+        if (byte & 0x80) {
+            return contentType;
+        }
+        tagEnd += qint64(byte) << (7 * (9 - i));
+    }
+    const bool hasFooter = uchar(header.at(5)) & 0x10;
+    if (!file.seek(tagEnd + (hasFooter ? 10 : 0))) {
+        return contentType;
+    }
+    const QMimeType behind = typeOfData(file.read(16384), db);
+    return behind.name().startsWith(QLatin1String("audio/")) ? behind : contentType;
+}
+
 // Short names a format gives its compressed form, where its glob does not spell
 // out the compression: AbiWord writes "*.zabw" as gzip.
 QString compressionOfShortName(const QString &glob)
@@ -157,7 +196,7 @@ bool MimeLookup::inherits(const QMimeType &type, const QString &ancestor)
 QMimeType MimeUtils::strictMimeType(const QString &filePath, const QMimeDatabase &db)
 {
     const QList<QMimeType> nameCandidates = MimeLookup::typesForFileName(filePath, db);
-    const QMimeType contentType = contentTypeOf(filePath, db);
+    const QMimeType contentType = typeBehindId3Tag(filePath, contentTypeOf(filePath, db), db);
     if (nameCandidates.contains(contentType)) {
         return contentType;
     }
