@@ -3,6 +3,8 @@
 #include <QDate>
 #include <QDateTime>
 #include <QFile>
+#include <QHash>
+#include <QMimeDatabase>
 #include <QXmlStreamReader>
 
 #include <archive.h>
@@ -45,7 +47,7 @@ const Served ServedTypes[] = {
     {"application/x-cb7", Kind::SevenZip, true},
 };
 
-const Served *servedType(const QString &mimeType)
+const Served *exactlyServed(const QString &mimeType)
 {
     for (const Served &served : ServedTypes) {
         if (mimeType == QLatin1String(served.mimeType)) {
@@ -53,6 +55,20 @@ const Served *servedType(const QString &mimeType)
         }
     }
     return nullptr;
+}
+
+// Types that are a kind of a served one, with the served type they are read as;
+// learnt before the helper confines itself (learnServedAncestors()).
+QHash<QString, const Served *> &servedAncestors()
+{
+    static QHash<QString, const Served *> ancestors;
+    return ancestors;
+}
+
+const Served *servedType(const QString &mimeType)
+{
+    const Served *served = exactlyServed(mimeType);
+    return served ? served : servedAncestors().value(mimeType);
 }
 
 struct ArchiveDeleter {
@@ -322,6 +338,24 @@ void addFormatProperties(int fd, const Served &served, const Listing &listing, Q
         readComicInfo(listing.comicInfo, properties);
     }
 }
+}
+
+void learnServedAncestors()
+{
+    const QMimeDatabase db;
+    const QList<QMimeType> types = db.allMimeTypes();
+    for (const QMimeType &type : types) {
+        if (exactlyServed(type.name())) {
+            continue;
+        }
+        // The nearest served ancestor: a compressed tar is read as a tar, not as gzip.
+        for (const QString &ancestor : type.allAncestors()) {
+            if (const Served *served = exactlyServed(ancestor)) {
+                servedAncestors().insert(type.name(), served);
+                break;
+            }
+        }
+    }
 }
 
 bool extractArchiveMetadata(int fd, const QString &mimeType, bool withText, QJsonObject *properties, QString *error)

@@ -17,8 +17,16 @@ constexpr qint64 MaxInflatedBytes = 1024LL * 1024 * 1024;
 constexpr qint64 MaxComicInfoBytes = 1024 * 1024;
 
 /**
+ * Remembers, for every type the MIME database knows as a kind of a served one,
+ * the served type to read it as: a compressed PostScript file is a gzip file, a
+ * Java archive a ZIP. Called before the helper confines itself, while the
+ * database can still be read; until then only the served types are read.
+ */
+void learnServedAncestors();
+
+/**
  * Lists the archive open on @p fd (read from offset 0, never written), of the
- * served MIME type @p mimeType, and returns its metadata keyed by canonical
+ * served MIME type @p mimeType (or a kind of one, see learnServedAncestors()), and returns its metadata keyed by canonical
  * property names, with "typeInfo" set to "Archive" and, when @p withText, the
  * entry names one a line as "text": for an ISO 9660 image its volume label as
  * title, for a ZIP its comment, for a comic book its page count (the images)

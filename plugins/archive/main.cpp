@@ -23,5 +23,8 @@ int main()
     // The default confinement: listing an archive reads and allocates, nothing
     // more, within the default limits (the caller waits 30 seconds).
     program.read = readArchive;
+    // Files of types that are a kind of a served one reach the helper when no
+    // reader of their own serves them (a compressed PostScript file, a Java archive).
+    program.prepare = VelmoraArchive::learnServedAncestors;
     return VelmoraHelper::runHelper(program);
 }

@@ -7,7 +7,9 @@
 #include <velmora/extraction.h>
 #include <velmora/mimeutils.h>
 
+#include <QFile>
 #include <QMimeDatabase>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Velmora;
@@ -93,6 +95,46 @@ private Q_SLOTS:
         QFETCH(QString, file);
         QFETCH(QString, text);
         const SimpleExtractionResult result = extract(fixture(file));
+        QCOMPARE(checkWarnings(result, 0), QString());
+        QCOMPARE(result.types(), QList<Type::Type>{Type::Archive});
+        QCOMPARE(result.text().trimmed(), text);
+    }
+
+    // A type that is a kind of a served one, and has no reader of its own, is read
+    // as that served type: a compressed PostScript file as gzip, a Java archive as ZIP.
+    void testKindsOfServedTypes_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("mimeType");
+        QTest::addColumn<QString>("text");
+
+        QTest::newRow("compressed PostScript") << "readme.txt.gz"
+                                               << "paper.ps.gz"
+                                               << "application/x-gzpostscript" << QStringLiteral("readme.txt");
+        QTest::newRow("compressed SVG") << "readme.txt.gz"
+                                        << "drawing.svgz"
+                                        << "image/svg+xml-compressed" << QStringLiteral("readme.txt");
+        QTest::newRow("Java archive") << "sample.zip"
+                                      << "tool.jar"
+                                      << "application/x-java-archive" << Listing;
+        QTest::newRow("comic book as tar") << "sample.tar"
+                                           << "comic.cbt"
+                                           << "application/x-cbt" << Listing;
+    }
+
+    void testKindsOfServedTypes()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, name);
+        QFETCH(QString, mimeType);
+        QFETCH(QString, text);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        QVERIFY(QFile::copy(fixture(file), path));
+        QCOMPARE(MimeUtils::strictMimeType(path, m_mimeDatabase).name(), mimeType);
+
+        const SimpleExtractionResult result = extract(path);
         QCOMPARE(checkWarnings(result, 0), QString());
         QCOMPARE(result.types(), QList<Type::Type>{Type::Archive});
         QCOMPARE(result.text().trimmed(), text);
