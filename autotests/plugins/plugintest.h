@@ -255,6 +255,25 @@ inline QString checkValue(const Velmora::PropertyValueMap &properties, Velmora::
     return same ? QString() : QStringLiteral("got %1, expected %2").arg(describe(actual), describe(wanted));
 }
 
+/**
+ * What a helper program reported, as checkValue() compares it: its numbers and
+ * dates arrive as JSON (a double, an ISO 8601 string) and several values as one
+ * array; here each value stands on its own, converted to its property's type.
+ */
+inline Velmora::PropertyValueMap helperValues(const Velmora::PropertyValueMap &properties)
+{
+    Velmora::PropertyValueMap converted;
+    for (auto it = properties.cbegin(); it != properties.cend(); ++it) {
+        const QVariantList values =
+            it.value().userType() == QMetaType::QVariantList ? it.value().toList() : QVariantList{it.value()};
+        for (QVariant value : values) {
+            value.convert(int(Velmora::PropertyInfo(it.key()).valueType()));
+            converted.insert(it.key(), value);
+        }
+    }
+    return converted;
+}
+
 /// The columns of a plug-in's own table: fixture, property, expected value (invalid: none; see checkValue()).
 inline void addPropertyColumns()
 {

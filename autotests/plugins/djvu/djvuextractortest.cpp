@@ -34,22 +34,6 @@ class DjvuExtractorTest : public QObject
         return extract(path, MimeUtils::strictMimeType(path, m_mimeDatabase).name(), flags);
     }
 
-    // A helper's numbers and dates arrive as JSON, several values as one array:
-    // each value on its own, as its property's type.
-    static PropertyValueMap typed(const PropertyValueMap &properties)
-    {
-        PropertyValueMap converted;
-        for (auto it = properties.cbegin(); it != properties.cend(); ++it) {
-            const QVariantList values =
-                it.value().userType() == QMetaType::QVariantList ? it.value().toList() : QVariantList{it.value()};
-            for (QVariant value : values) {
-                value.convert(int(PropertyInfo(it.key()).valueType()));
-                converted.insert(it.key(), value);
-            }
-        }
-        return converted;
-    }
-
 private Q_SLOTS:
     void testProperties_data()
     {
@@ -84,7 +68,7 @@ private Q_SLOTS:
         const SimpleExtractionResult result = extract(file);
         QVERIFY2(result.warnings().isEmpty(), qPrintable(result.warnings().join(QLatin1Char('\n'))));
         QCOMPARE(result.types(), QList<Type::Type>{Type::Document});
-        verifyPropertyRow(typed(result.properties()));
+        verifyPropertyRow(helperValues(result.properties()));
     }
 
     // The text layer of every page, in page order; none unless asked for.
@@ -119,7 +103,7 @@ private Q_SLOTS:
     {
         const SimpleExtractionResult result = extract(QStringLiteral("fuzz/mangled-component.djvu"));
         QVERIFY2(result.warnings().isEmpty(), qPrintable(result.warnings().join(QLatin1Char('\n'))));
-        const PropertyValueMap properties = typed(result.properties());
+        const PropertyValueMap properties = helperValues(result.properties());
         QCOMPARE(checkValue(properties, Property::PageCount, 2), QString());
         QCOMPARE(checkValue(properties, Property::Width, 64), QString());
         QCOMPARE(checkValue(properties, Property::Title, QVariant()), QString());
