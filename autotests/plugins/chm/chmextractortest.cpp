@@ -1,0 +1,105 @@
+// The compiled HTML help helper as a user meets it: a collection of the build
+// tree picks it by the files' strict MIME type and runs it, one process per file.
+
+#include "plugintest.h"
+
+#include <velmora/mimeutils.h>
+
+#include <QMimeDatabase>
+
+using namespace Velmora;
+using namespace PluginTest;
+
+namespace
+{
+const QString Chm = QStringLiteral("application/vnd.ms-htmlhelp");
+}
+
+class ChmExtractorTest : public QObject
+{
+    Q_OBJECT
+
+    ExtractorCollection m_collection;
+    QMimeDatabase m_mimeDatabase;
+
+    SimpleExtractionResult extract(const QString &file,
+                                   ExtractionResult::Flags flags = ExtractionResult::ExtractEverything)
+    {
+        SimpleExtractionResult result(fixture(file), Chm, flags);
+        for (Extractor *extractor : m_collection.fetchExtractors(Chm)) {
+            extractor->extract(&result);
+        }
+        return result;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QCOMPARE(MimeUtils::strictMimeType(fixture(QStringLiteral("book.chm")), m_mimeDatabase).name(), Chm);
+    }
+
+    void testProperties_data()
+    {
+        addPropertyColumns();
+        addPropertyRow("the title of the system file, not of a page", "book.chm", Property::Title,
+                       QStringLiteral("Harbour Handbook"));
+        addPropertyRow("the compiler as generator", "book.chm", Property::Generator,
+                       QStringLiteral("HHA Version 4.74.8702"));
+        addPropertyRow("without one, the default page's title", "untitled.chm", Property::Title,
+                       QStringLiteral("Chart Room"));
+    }
+
+    void testProperties()
+    {
+        QFETCH(QString, file);
+        const SimpleExtractionResult result = extract(file);
+        QVERIFY2(result.warnings().isEmpty(), qPrintable(result.warnings().join(QLatin1Char('\n'))));
+        QCOMPARE(result.types(), QList<Type::Type>{Type::Document});
+        verifyPropertyRow(helperValues(result.properties()));
+    }
+
+    // The pages' visible text, a line per block: no script, style or head, entities
+    // and a page's own charset decoded.
+    void testText_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("flags");
+        QTest::addColumn<QString>("text");
+
+        QTest::newRow("both pages") << "book.chm" << int(ExtractionResult::ExtractEverything)
+                                    << QStringLiteral("Welcome\nThe harbour opens at dawn.\n"
+                                                      "Low water at noon & high water at six \u2013 caf\u00e9 open.");
+        QTest::newRow("no text unless asked for") << "book.chm" << int(ExtractionResult::ExtractMetaData) << QString();
+        QTest::newRow("a page named .htm")
+            << "untitled.chm" << int(ExtractionResult::ExtractEverything) << QStringLiteral("Charts are kept here.");
+    }
+
+    void testText()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, flags);
+        QFETCH(QString, text);
+        const SimpleExtractionResult result = extract(file, ExtractionResult::Flags(flags));
+        QCOMPARE(result.text().trimmed(), text);
+    }
+
+    // A file of the type that chmlib cannot read is warned about, never an empty record.
+    void testUnreadableIsWarnedAbout_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("text named as a help file") << "noise.chm";
+        QTest::newRow("whole headers, the directory cut off") << "truncated.chm";
+    }
+
+    void testUnreadableIsWarnedAbout()
+    {
+        QFETCH(QString, file);
+        const SimpleExtractionResult result = extract(file);
+        QVERIFY(!result.warnings().isEmpty());
+        QCOMPARE(checkNothing(result), QString());
+    }
+};
+
+QTEST_GUILESS_MAIN(ChmExtractorTest)
+
+#include "chmextractortest.moc"

@@ -1,0 +1,276 @@
+#include "chmreader_p.h"
+
+#include "textdecoder.h"
+
+#include <QFile>
+#include <QStringList>
+
+#include <chm_lib.h>
+#include <libxml/HTMLparser.h>
+#include <libxml/tree.h>
+
+#include <ctime>
+#include <memory>
+#include <vector>
+
+namespace VelmoraChm
+{
+namespace
+{
+// CPU time the pages' text may take, counted from the start of the call; the
+// pages read by then are kept.
+constexpr double TextCpuSeconds = 4.0;
+// The system file is a list of small records; a larger one is damaged.
+constexpr qint64 MaxSystemBytes = 1024 * 1024;
+// Record codes of the system file.
+constexpr quint16 DefaultTopicCode = 2;
+constexpr quint16 TitleCode = 3;
+constexpr quint16 CompilerCode = 9;
+
+struct ChmCloser {
+    void operator()(chmFile *file) const
+    {
+        chm_close(file);
+    }
+};
+using ChmPointer = std::unique_ptr<chmFile, ChmCloser>;
+
+struct DocumentFreer {
+    void operator()(xmlDoc *document) const
+    {
+        xmlFreeDoc(document);
+    }
+};
+
+double cpuSecondsSince(std::clock_t start)
+{
+    return double(std::clock() - start) / CLOCKS_PER_SEC;
+}
+
+// The bytes of the object at @p path, at most @p limit of them; empty when there is none.
+QByteArray retrieve(chmFile *file, const QByteArray &path, qint64 limit)
+{
+    chmUnitInfo unit{};
+    if (chm_resolve_object(file, path.constData(), &unit) != CHM_RESOLVE_SUCCESS) {
+        return QByteArray();
+    }
+    const qint64 size = qMin(qint64(unit.length), limit);
+    if (size <= 0) {
+        return QByteArray();
+    }
+    QByteArray bytes(int(size), Qt::Uninitialized);
+    const LONGINT64 got = chm_retrieve_object(file, &unit, reinterpret_cast<unsigned char *>(bytes.data()), 0, size);
+    bytes.truncate(got > 0 ? int(got) : 0);
+    return bytes;
+}
+
+// The strings of the system file by record code (each a NUL-ended string in the
+// help file's ANSI code page, read as UTF-8 when valid, else Latin-1).
+struct SystemStrings {
+    QString title;
+    QString defaultTopic;
+    QString compiler;
+};
+
+SystemStrings systemStrings(chmFile *file)
+{
+    SystemStrings strings;
+    const QByteArray system = retrieve(file, "/#SYSTEM", MaxSystemBytes);
+    // A version number, then records: a 16-bit code, a 16-bit length, the data.
+    for (int at = 4; at + 4 <= system.size();) {
+        const auto byte = [&system](int i) { return quint16(quint8(system.at(i))); };
+        const quint16 code = quint16(byte(at) | byte(at + 1) << 8);
+        const int length = int(byte(at + 2) | byte(at + 3) << 8);
+        at += 4;
+        if (length > system.size() - at) {
+            break;
+        }
+        const QByteArray data = system.mid(at, length);
+        const QString value =
+            Velmora::utf8OrLatin1(data.left(data.indexOf('\0') < 0 ? length : data.indexOf('\0'))).trimmed();
+        if (code == TitleCode) {
+            strings.title = value;
+        } else if (code == DefaultTopicCode) {
+            strings.defaultTopic = value;
+        } else if (code == CompilerCode) {
+            strings.compiler = value;
+        }
+        at += length;
+    }
+    return strings;
+}
+
+bool isPage(const QByteArray &path)
+{
+    const QByteArray lower = path.toLower();
+    return lower.endsWith(".htm") || lower.endsWith(".html");
+}
+
+// The HTML pages, in the order the file's directory lists them.
+int collectPage(chmFile *, chmUnitInfo *unit, void *context)
+{
+    auto *pages = static_cast<std::vector<QByteArray> *>(context);
+    const QByteArray path(unit->path);
+    if (isPage(path)) {
+        pages->push_back(path);
+    }
+    return int(pages->size()) < MaxPages ? CHM_ENUMERATOR_CONTINUE : CHM_ENUMERATOR_SUCCESS;
+}
+
+std::vector<QByteArray> pagePaths(chmFile *file)
+{
+    std::vector<QByteArray> pages;
+    chm_enumerate(file, CHM_ENUMERATE_NORMAL | CHM_ENUMERATE_FILES, collectPage, &pages);
+    return pages;
+}
+
+int stopAtFirst(chmFile *, chmUnitInfo *, void *context)
+{
+    *static_cast<bool *>(context) = true;
+    return CHM_ENUMERATOR_SUCCESS;
+}
+
+// Whether the directory lists anything: chmlib opens a file whose headers are
+// whole even when the directory after them is missing.
+bool hasDirectory(chmFile *file)
+{
+    bool found = false;
+    chm_enumerate(file, CHM_ENUMERATE_ALL, stopAtFirst, &found);
+    return found;
+}
+
+using Document = std::unique_ptr<xmlDoc, DocumentFreer>;
+
+Document parseHtml(const QByteArray &bytes)
+{
+    // No network, no error output; what the parser cannot make sense of it skips.
+    const int options = HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET;
+    return Document(htmlReadMemory(bytes.constData(), bytes.size(), nullptr, nullptr, options));
+}
+
+bool isNamed(const xmlNode *node, const char *name)
+{
+    return node->type == XML_ELEMENT_NODE && xmlStrcasecmp(node->name, reinterpret_cast<const xmlChar *>(name)) == 0;
+}
+
+// Elements whose content is no visible text.
+bool isHidden(const xmlNode *node)
+{
+    return isNamed(node, "head") || isNamed(node, "script") || isNamed(node, "style") || isNamed(node, "object");
+}
+
+// Elements that end a line of text.
+bool endsLine(const xmlNode *node)
+{
+    static const char *const blocks[] = {"p",  "div", "br",  "li",         "tr",    "h1", "h2", "h3",   "h4",
+                                         "h5", "h6",  "pre", "blockquote", "table", "dt", "dd", "title"};
+    for (const char *block : blocks) {
+        if (isNamed(node, block)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The visible text of @p root, a line per block, walked without recursion.
+QString visibleText(xmlNode *root, int limit)
+{
+    QString text;
+    xmlNode *node = root;
+    while (node && text.size() < limit) {
+        if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
+            text.append(QString::fromUtf8(reinterpret_cast<const char *>(node->content)).simplified());
+            text.append(QLatin1Char(' '));
+        }
+        if (node->children && node->type == XML_ELEMENT_NODE && !isHidden(node)) {
+            node = node->children;
+            continue;
+        }
+        // Up to the first ancestor with a next sibling, ending each block left.
+        while (node && node != root && !node->next) {
+            if (endsLine(node)) {
+                text.append(QLatin1Char('\n'));
+            }
+            node = node->parent;
+        }
+        if (!node || node == root) {
+            break;
+        }
+        if (endsLine(node)) {
+            text.append(QLatin1Char('\n'));
+        }
+        node = node->next;
+    }
+    // Spaces around line ends and empty lines go.
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString &line : lines) {
+        line = line.trimmed();
+    }
+    lines.removeAll(QString());
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString pageTitle(const QByteArray &page)
+{
+    const Document document = parseHtml(page);
+    for (xmlNode *node = document ? xmlDocGetRootElement(document.get()) : nullptr; node;) {
+        if (isNamed(node, "title")) {
+            return visibleText(node, 4096).simplified();
+        }
+        node = node->children ? node->children : node->next;
+    }
+    return QString();
+}
+
+QString pagesText(chmFile *file, std::clock_t start)
+{
+    QString text;
+    qint64 budget = MaxTotalBytes;
+    for (const QByteArray &path : pagePaths(file)) {
+        if (text.size() >= TextLimit || budget <= 0 || cpuSecondsSince(start) > TextCpuSeconds) {
+            break;
+        }
+        const QByteArray page = retrieve(file, path, qMin(MaxPageBytes, budget));
+        budget -= page.size();
+        const Document document = parseHtml(page);
+        xmlNode *body = document ? xmlDocGetRootElement(document.get()) : nullptr;
+        const QString pageText = body ? visibleText(body, TextLimit - text.size()) : QString();
+        if (!pageText.isEmpty()) {
+            text.append(pageText).append(QLatin1Char('\n'));
+        }
+    }
+    text.truncate(TextLimit);
+    return text.trimmed();
+}
+}
+
+bool extractChmMetadata(const QString &path, bool withText, QJsonObject *properties, QString *error)
+{
+    const std::clock_t start = std::clock();
+    const ChmPointer file(chm_open(QFile::encodeName(path).constData()));
+    if (!file || !hasDirectory(file.get())) {
+        *error = QStringLiteral("cannot read the file as a compiled HTML help file");
+        return false;
+    }
+    QJsonObject found{{QStringLiteral("typeInfo"), QStringLiteral("Document")}};
+    const SystemStrings strings = systemStrings(file.get());
+    QString title = strings.title;
+    if (title.isEmpty() && !strings.defaultTopic.isEmpty()) {
+        title = pageTitle(retrieve(file.get(), '/' + strings.defaultTopic.toUtf8(), MaxPageBytes));
+    }
+    if (!title.isEmpty()) {
+        found.insert(QStringLiteral("title"), title);
+    }
+    if (!strings.compiler.isEmpty()) {
+        found.insert(QStringLiteral("generator"), strings.compiler);
+    }
+    if (withText) {
+        const QString text = pagesText(file.get(), start);
+        if (!text.isEmpty()) {
+            found.insert(QStringLiteral("text"), text);
+        }
+    }
+    *properties = found;
+    return true;
+}
+}
