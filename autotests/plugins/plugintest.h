@@ -255,6 +255,18 @@ inline QString checkValue(const Velmora::PropertyValueMap &properties, Velmora::
     return same ? QString() : QStringLiteral("got %1, expected %2").arg(describe(actual), describe(wanted));
 }
 
+/// What the extractors @p collection picks for @p mimetype (a helper program's, say) report for @p path.
+inline Velmora::SimpleExtractionResult extractWith(const Velmora::ExtractorCollection &collection, const QString &path,
+                                                   const QString &mimetype, Velmora::ExtractionResult::Flags flags)
+{
+    Velmora::SimpleExtractionResult result(path, mimetype, flags);
+    const QList<Velmora::Extractor *> extractors = collection.fetchExtractors(mimetype);
+    for (Velmora::Extractor *extractor : extractors) {
+        extractor->extract(&result);
+    }
+    return result;
+}
+
 /**
  * What a helper program reported, as checkValue() compares it: its numbers and
  * dates arrive as JSON (a double, an ISO 8601 string) and several values as one

@@ -25,11 +25,7 @@ class ChmExtractorTest : public QObject
     SimpleExtractionResult extract(const QString &file,
                                    ExtractionResult::Flags flags = ExtractionResult::ExtractEverything)
     {
-        SimpleExtractionResult result(fixture(file), Chm, flags);
-        for (Extractor *extractor : m_collection.fetchExtractors(Chm)) {
-            extractor->extract(&result);
-        }
-        return result;
+        return extractWith(m_collection, fixture(file), Chm, flags);
     }
 
 private Q_SLOTS:

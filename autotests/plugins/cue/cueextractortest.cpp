@@ -2,6 +2,7 @@
 // it by the files' strict MIME type and runs it long-lived, each file handed
 // over as a descriptor.
 
+#include "exacttypetest.h"
 #include "plugintest.h"
 
 #include <velmora/mimeutils.h>
@@ -27,11 +28,7 @@ class CueExtractorTest : public QObject
     SimpleExtractionResult extract(const QString &path,
                                    ExtractionResult::Flags flags = ExtractionResult::ExtractEverything)
     {
-        SimpleExtractionResult result(path, Cue, flags);
-        for (Extractor *extractor : m_collection.fetchExtractors(Cue)) {
-            extractor->extract(&result);
-        }
-        return result;
+        return extractWith(m_collection, path, Cue, flags);
     }
 
 private Q_SLOTS:
@@ -39,6 +36,12 @@ private Q_SLOTS:
     {
         QVERIFY(m_dir.isValid());
         QCOMPARE(MimeUtils::strictMimeType(fixture(QStringLiteral("album.cue")), m_mimeDatabase).name(), Cue);
+    }
+
+    // A cue sheet is text too: its own reader serves it, not the plain-text one.
+    void testServedByItsOwnReader()
+    {
+        QCOMPARE(checkServedByItsOwnPlugin(fixture(QStringLiteral("album.cue")), Cue, Property::Title), QString());
     }
 
     void testProperties_data()

@@ -20,11 +20,7 @@ class DjvuExtractorTest : public QObject
     SimpleExtractionResult extract(const QString &path, const QString &mimeType,
                                    ExtractionResult::Flags flags = ExtractionResult::ExtractEverything)
     {
-        SimpleExtractionResult result(path, mimeType, flags);
-        for (Extractor *extractor : m_collection.fetchExtractors(mimeType)) {
-            extractor->extract(&result);
-        }
-        return result;
+        return extractWith(m_collection, path, mimeType, flags);
     }
 
     SimpleExtractionResult extract(const QString &file,
