@@ -3,6 +3,7 @@
 #include "textdecoder.h"
 
 #include <QFile>
+#include <QtEndian>
 #include <QStringList>
 
 #include <chm_lib.h>
@@ -122,6 +123,42 @@ std::vector<QByteArray> pagePaths(chmFile *file)
     std::vector<QByteArray> pages;
     chm_enumerate(file, CHM_ENUMERATE_NORMAL | CHM_ENUMERATE_FILES, collectPage, &pages);
     return pages;
+}
+
+template <typename T> T littleEndian(const QByteArray &bytes, int at)
+{
+    return qFromLittleEndian<T>(bytes.constData() + at);
+}
+
+/**
+ * Whether the file header and the directory header fit in the file. chmlib
+ * allocates a directory block of the size the directory header gives before it
+ * reads one, whatever the file's size: a header claiming gigabytes is refused here.
+ */
+bool plausibleHeaders(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const quint64 size = quint64(file.size());
+    // "ITSF", version, length...; the directory's offset at 72, its length at 80.
+    const QByteArray fileHeader = file.read(88);
+    if (fileHeader.size() < 88 || !fileHeader.startsWith("ITSF")) {
+        return false;
+    }
+    const quint64 directoryOffset = littleEndian<quint64>(fileHeader, 72);
+    const quint64 directoryLength = littleEndian<quint64>(fileHeader, 80);
+    if (directoryOffset > size || directoryLength > size - directoryOffset || !file.seek(qint64(directoryOffset))) {
+        return false;
+    }
+    // "ITSP", version, length, a field, then the length of a directory block.
+    const QByteArray directoryHeader = file.read(20);
+    if (directoryHeader.size() < 20 || !directoryHeader.startsWith("ITSP")) {
+        return false;
+    }
+    const quint32 blockLength = littleEndian<quint32>(directoryHeader, 16);
+    return blockLength > 0 && blockLength <= directoryLength;
 }
 
 int stopAtFirst(chmFile *, chmUnitInfo *, void *context)
@@ -247,7 +284,7 @@ QString pagesText(chmFile *file, std::clock_t start)
 bool extractChmMetadata(const QString &path, bool withText, QJsonObject *properties, QString *error)
 {
     const std::clock_t start = std::clock();
-    const ChmPointer file(chm_open(QFile::encodeName(path).constData()));
+    const ChmPointer file(plausibleHeaders(path) ? chm_open(QFile::encodeName(path).constData()) : nullptr);
     if (!file || !hasDirectory(file.get())) {
         *error = QStringLiteral("cannot read the file as a compiled HTML help file");
         return false;

@@ -85,6 +85,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("file");
         QTest::newRow("text named as a help file") << "noise.chm";
         QTest::newRow("whole headers, the directory cut off") << "truncated.chm";
+        // A fuzzer's find: chmlib allocated the 1.6 GB block its directory header
+        // claims before reading any of it.
+        QTest::newRow("a directory block larger than the file") << "fuzz/huge-directory-block.chm";
     }
 
     void testUnreadableIsWarnedAbout()
