@@ -278,8 +278,13 @@ inline Velmora::PropertyValueMap helperValues(const Velmora::PropertyValueMap &p
     for (auto it = properties.cbegin(); it != properties.cend(); ++it) {
         const QVariantList values =
             it.value().userType() == QMetaType::QVariantList ? it.value().toList() : QVariantList{it.value()};
+        const int type = int(Velmora::PropertyInfo(it.key()).valueType());
         for (QVariant value : values) {
-            value.convert(int(Velmora::PropertyInfo(it.key()).valueType()));
+#if QT_VERSION_MAJOR >= 6
+            value.convert(QMetaType(type));
+#else
+            value.convert(type);
+#endif
             converted.insert(it.key(), value);
         }
     }
