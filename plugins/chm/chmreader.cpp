@@ -48,11 +48,19 @@ double cpuSecondsSince(std::clock_t start)
     return double(std::clock() - start) / CLOCKS_PER_SEC;
 }
 
-// The bytes of the object at @p path, at most @p limit of them; empty when there is none.
-QByteArray retrieve(chmFile *file, const QByteArray &path, qint64 limit)
+// An open help file, and whether chmlib can decompress its compressed objects.
+struct HelpFile {
+    chmFile *handle = nullptr;
+    bool compressedReadable = false;
+};
+
+// The bytes of the object at @p path, at most @p limit of them; empty when there
+// is none, or when it is compressed and chmlib cannot decompress it.
+QByteArray retrieve(const HelpFile &file, const QByteArray &path, qint64 limit)
 {
     chmUnitInfo unit{};
-    if (chm_resolve_object(file, path.constData(), &unit) != CHM_RESOLVE_SUCCESS) {
+    if (chm_resolve_object(file.handle, path.constData(), &unit) != CHM_RESOLVE_SUCCESS
+        || (unit.space == CHM_COMPRESSED && !file.compressedReadable)) {
         return QByteArray();
     }
     const qint64 size = qMin(qint64(unit.length), limit);
@@ -60,7 +68,8 @@ QByteArray retrieve(chmFile *file, const QByteArray &path, qint64 limit)
         return QByteArray();
     }
     QByteArray bytes(int(size), Qt::Uninitialized);
-    const LONGINT64 got = chm_retrieve_object(file, &unit, reinterpret_cast<unsigned char *>(bytes.data()), 0, size);
+    const LONGINT64 got =
+        chm_retrieve_object(file.handle, &unit, reinterpret_cast<unsigned char *>(bytes.data()), 0, size);
     bytes.truncate(got > 0 ? int(got) : 0);
     return bytes;
 }
@@ -73,7 +82,7 @@ struct SystemStrings {
     QString compiler;
 };
 
-SystemStrings systemStrings(chmFile *file)
+SystemStrings systemStrings(const HelpFile &file)
 {
     SystemStrings strings;
     const QByteArray system = retrieve(file, "/#SYSTEM", MaxSystemBytes);
@@ -176,6 +185,30 @@ bool hasDirectory(chmFile *file)
     return found;
 }
 
+/**
+ * Whether chmlib can decompress the compressed objects: it divides by the reset
+ * table's block length and by a reset block count it derives from the control
+ * data, unchecked, so numbers that make either 0 would end the process.
+ */
+bool compressionReadable(chmFile *handle)
+{
+    const HelpFile uncompressedOnly{handle, false};
+    const QByteArray table = retrieve(
+        uncompressedOnly,
+        "::DataSpace/Storage/MSCompressed/Transform/{7FC28940-9D31-11D0-9B27-00A0C91E9C7C}/InstanceData/ResetTable",
+        64);
+    const QByteArray control = retrieve(uncompressedOnly, "::DataSpace/Storage/MSCompressed/ControlData", 64);
+    // The reset table's block length at 32; the control data's version, reset
+    // interval, window size and windows per reset from 8 on, in 32 kB units from version 2.
+    if (table.size() < 40 || control.size() < 24 || littleEndian<quint64>(table, 32) == 0) {
+        return false;
+    }
+    const quint32 unit = littleEndian<quint32>(control, 8) == 2 ? 0x8000 : 1;
+    const quint32 resetInterval = littleEndian<quint32>(control, 12) * unit;
+    const quint32 halfWindow = littleEndian<quint32>(control, 16) * unit / 2;
+    return halfWindow != 0 && resetInterval / halfWindow * littleEndian<quint32>(control, 20) != 0;
+}
+
 using Document = std::unique_ptr<xmlDoc, DocumentFreer>;
 
 Document parseHtml(const QByteArray &bytes)
@@ -259,11 +292,11 @@ QString pageTitle(const QByteArray &page)
     return QString();
 }
 
-QString pagesText(chmFile *file, std::clock_t start)
+QString pagesText(const HelpFile &file, std::clock_t start)
 {
     QString text;
     qint64 budget = MaxTotalBytes;
-    for (const QByteArray &path : pagePaths(file)) {
+    for (const QByteArray &path : pagePaths(file.handle)) {
         if (text.size() >= TextLimit || budget <= 0 || cpuSecondsSince(start) > TextCpuSeconds) {
             break;
         }
@@ -290,10 +323,11 @@ bool extractChmMetadata(const QString &path, bool withText, QJsonObject *propert
         return false;
     }
     QJsonObject found{{QStringLiteral("typeInfo"), QStringLiteral("Document")}};
-    const SystemStrings strings = systemStrings(file.get());
+    const HelpFile help{file.get(), compressionReadable(file.get())};
+    const SystemStrings strings = systemStrings(help);
     QString title = strings.title;
     if (title.isEmpty() && !strings.defaultTopic.isEmpty()) {
-        title = pageTitle(retrieve(file.get(), '/' + strings.defaultTopic.toUtf8(), MaxPageBytes));
+        title = pageTitle(retrieve(help, '/' + strings.defaultTopic.toUtf8(), MaxPageBytes));
     }
     if (!title.isEmpty()) {
         found.insert(QStringLiteral("title"), title);
@@ -302,7 +336,7 @@ bool extractChmMetadata(const QString &path, bool withText, QJsonObject *propert
         found.insert(QStringLiteral("generator"), strings.compiler);
     }
     if (withText) {
-        const QString text = pagesText(file.get(), start);
+        const QString text = pagesText(help, start);
         if (!text.isEmpty()) {
             found.insert(QStringLiteral("text"), text);
         }

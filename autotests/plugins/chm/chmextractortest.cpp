@@ -79,6 +79,17 @@ private Q_SLOTS:
         QCOMPARE(result.text().trimmed(), text);
     }
 
+    // A reset table giving compressed blocks no length (a fuzzer's find: chmlib
+    // divided by it, and the helper died of the arithmetic fault): what is stored
+    // uncompressed is read, the compressed pages are not.
+    void testCompressionWithoutBlocks()
+    {
+        const SimpleExtractionResult result = extract(QStringLiteral("fuzz/zero-block-length.chm"));
+        QVERIFY2(result.warnings().isEmpty(), qPrintable(result.warnings().join(QLatin1Char('\n'))));
+        QCOMPARE(checkValue(result.properties(), Property::Title, QStringLiteral("Harbour Handbook")), QString());
+        QCOMPARE(result.text(), QString());
+    }
+
     // A file of the type that chmlib cannot read is warned about, never an empty record.
     void testUnreadableIsWarnedAbout_data()
     {
