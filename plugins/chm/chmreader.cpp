@@ -140,9 +140,34 @@ template <typename T> T littleEndian(const QByteArray &bytes, int at)
 }
 
 /**
- * Whether the file header and the directory header fit in the file. chmlib
- * allocates a directory block of the size the directory header gives before it
- * reads one, whatever the file's size: a header claiming gigabytes is refused here.
+ * Whether the listing chunks chain from the first to the last without a loop:
+ * chmlib follows each chunk's "next" number, unchecked, and a chunk naming
+ * itself kept it reading forever. The chunks follow the directory header.
+ */
+bool listingChainEnds(QFile &file, quint64 firstChunk, quint32 blockLength, qint32 first, quint32 blockCount)
+{
+    qint32 chunk = first;
+    for (quint32 steps = 0; chunk != -1; ++steps) {
+        if (chunk < 0 || quint32(chunk) >= blockCount || steps >= blockCount
+            || !file.seek(qint64(firstChunk + quint64(chunk) * blockLength))) {
+            return false;
+        }
+        // "PMGL", free space, a field, the previous chunk's number, the next one's.
+        const QByteArray header = file.read(20);
+        if (header.size() < 20 || !header.startsWith("PMGL")) {
+            return false;
+        }
+        chunk = littleEndian<qint32>(header, 16);
+    }
+    return true;
+}
+
+/**
+ * Whether the file header, the directory header and the chain of listing
+ * chunks fit in the file, as chmlib takes them on trust: it allocates a
+ * directory block of the size the directory header gives before it reads one
+ * (a header claiming gigabytes is refused here), and walks the chain without
+ * counting.
  */
 bool plausibleHeaders(const QString &path)
 {
@@ -161,13 +186,21 @@ bool plausibleHeaders(const QString &path)
     if (directoryOffset > size || directoryLength > size - directoryOffset || !file.seek(qint64(directoryOffset))) {
         return false;
     }
-    // "ITSP", version, length, a field, then the length of a directory block.
-    const QByteArray directoryHeader = file.read(20);
-    if (directoryHeader.size() < 20 || !directoryHeader.startsWith("ITSP")) {
+    // "ITSP", version, its own length at 8, the length of a chunk at 16, the
+    // first listing chunk at 32 and the number of chunks at 44.
+    const QByteArray directoryHeader = file.read(48);
+    if (directoryHeader.size() < 48 || !directoryHeader.startsWith("ITSP")) {
         return false;
     }
+    const quint32 headerLength = littleEndian<quint32>(directoryHeader, 8);
     const quint32 blockLength = littleEndian<quint32>(directoryHeader, 16);
-    return blockLength > 0 && blockLength <= directoryLength;
+    const quint32 blockCount = littleEndian<quint32>(directoryHeader, 44);
+    if (blockLength == 0 || blockLength > directoryLength || headerLength > directoryLength
+        || quint64(blockCount) * blockLength > directoryLength - headerLength) {
+        return false;
+    }
+    return listingChainEnds(file, directoryOffset + headerLength, blockLength,
+                            littleEndian<qint32>(directoryHeader, 32), blockCount);
 }
 
 int stopAtFirst(chmFile *, chmUnitInfo *, void *context)

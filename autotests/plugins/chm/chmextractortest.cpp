@@ -90,22 +90,36 @@ private Q_SLOTS:
         QCOMPARE(result.text(), QString());
     }
 
-    // A file of the type that chmlib cannot read is warned about, never an empty record.
+    // A file of the type that chmlib cannot read is warned about, never an empty
+    // record: refused by the reader itself where its headers show the fault
+    // before chmlib trips on it, else (chmlib's own faults) by the helper's end.
     void testUnreadableIsWarnedAbout_data()
     {
         QTest::addColumn<QString>("file");
-        QTest::newRow("text named as a help file") << "noise.chm";
-        QTest::newRow("whole headers, the directory cut off") << "truncated.chm";
-        // A fuzzer's find: chmlib allocated the 1.6 GB block its directory header
-        // claims before reading any of it.
-        QTest::newRow("a directory block larger than the file") << "fuzz/huge-directory-block.chm";
+        QTest::addColumn<QString>("warning");
+
+        const QString refused = QStringLiteral("Cannot read the file: ");
+        const QString ended = QStringLiteral("The extractor's helper program failed");
+        QTest::newRow("text named as a help file") << "noise.chm" << refused;
+        QTest::newRow("whole headers, the directory cut off") << "truncated.chm" << refused;
+        // Fuzzers' finds. chmlib allocated the 1.6 GB block a directory header
+        // claims before reading any of it, and followed a listing chunk naming
+        // itself as the next one forever.
+        QTest::newRow("a directory block larger than the file") << "fuzz/huge-directory-block.chm" << refused;
+        QTest::newRow("a listing chunk followed by itself") << "fuzz/looping-listing.chm" << refused;
+        // chmlib dereferences a decompressor it never made, and divides by 0
+        // while opening another file: the confined helper ends, nothing else.
+        QTest::newRow("compressed data without a decompressor") << "fuzz/lzx-without-state.chm" << ended;
+        QTest::newRow("a division by 0 on opening") << "fuzz/divide-on-open.chm" << ended;
     }
 
     void testUnreadableIsWarnedAbout()
     {
         QFETCH(QString, file);
+        QFETCH(QString, warning);
         const SimpleExtractionResult result = extract(file);
-        QVERIFY(!result.warnings().isEmpty());
+        QCOMPARE(result.warnings().size(), 1);
+        QVERIFY2(result.warnings().first().startsWith(warning), qPrintable(result.warnings().first()));
         QCOMPARE(checkNothing(result), QString());
     }
 };
