@@ -14,6 +14,10 @@
 #include <memory>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace VelmoraChm
 {
 namespace
@@ -139,21 +143,31 @@ template <typename T> T littleEndian(const QByteArray &bytes, int at)
     return qFromLittleEndian<T>(bytes.constData() + at);
 }
 
+// Up to @p length bytes at @p offset; fewer at the file's end or on an error. Plain
+// system calls: a Qt device's virtual calls would each need the sanitizer's probe
+// (see prepareDecoding()).
+QByteArray readAt(int fd, quint64 offset, int length)
+{
+    QByteArray bytes(length, Qt::Uninitialized);
+    const ssize_t got = ::pread(fd, bytes.data(), size_t(length), off_t(offset));
+    bytes.truncate(got > 0 ? int(got) : 0);
+    return bytes;
+}
+
 /**
  * Whether the listing chunks chain from the first to the last without a loop:
  * chmlib follows each chunk's "next" number, unchecked, and a chunk naming
  * itself kept it reading forever. The chunks follow the directory header.
  */
-bool listingChainEnds(QFile &file, quint64 firstChunk, quint32 blockLength, qint32 first, quint32 blockCount)
+bool listingChainEnds(int fd, quint64 firstChunk, quint32 blockLength, qint32 first, quint32 blockCount)
 {
     qint32 chunk = first;
     for (quint32 steps = 0; chunk != -1; ++steps) {
-        if (chunk < 0 || quint32(chunk) >= blockCount || steps >= blockCount
-            || !file.seek(qint64(firstChunk + quint64(chunk) * blockLength))) {
+        if (chunk < 0 || quint32(chunk) >= blockCount || steps >= blockCount) {
             return false;
         }
         // "PMGL", free space, a field, the previous chunk's number, the next one's.
-        const QByteArray header = file.read(20);
+        const QByteArray header = readAt(fd, firstChunk + quint64(chunk) * blockLength, 20);
         if (header.size() < 20 || !header.startsWith("PMGL")) {
             return false;
         }
@@ -169,26 +183,27 @@ bool listingChainEnds(QFile &file, quint64 firstChunk, quint32 blockLength, qint
  * (a header claiming gigabytes is refused here), and walks the chain without
  * counting.
  */
-bool plausibleHeaders(const QString &path)
+bool plausibleHeaders(int fd)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    struct stat status {
+    };
+    if (::fstat(fd, &status) != 0) {
         return false;
     }
-    const quint64 size = quint64(file.size());
+    const quint64 size = quint64(status.st_size);
     // "ITSF", version, length...; the directory's offset at 72, its length at 80.
-    const QByteArray fileHeader = file.read(88);
+    const QByteArray fileHeader = readAt(fd, 0, 88);
     if (fileHeader.size() < 88 || !fileHeader.startsWith("ITSF")) {
         return false;
     }
     const quint64 directoryOffset = littleEndian<quint64>(fileHeader, 72);
     const quint64 directoryLength = littleEndian<quint64>(fileHeader, 80);
-    if (directoryOffset > size || directoryLength > size - directoryOffset || !file.seek(qint64(directoryOffset))) {
+    if (directoryOffset > size || directoryLength > size - directoryOffset) {
         return false;
     }
     // "ITSP", version, its own length at 8, the length of a chunk at 16, the
     // first listing chunk at 32 and the number of chunks at 44.
-    const QByteArray directoryHeader = file.read(48);
+    const QByteArray directoryHeader = readAt(fd, directoryOffset, 48);
     if (directoryHeader.size() < 48 || !directoryHeader.startsWith("ITSP")) {
         return false;
     }
@@ -199,8 +214,8 @@ bool plausibleHeaders(const QString &path)
         || quint64(blockCount) * blockLength > directoryLength - headerLength) {
         return false;
     }
-    return listingChainEnds(file, directoryOffset + headerLength, blockLength,
-                            littleEndian<qint32>(directoryHeader, 32), blockCount);
+    return listingChainEnds(fd, directoryOffset + headerLength, blockLength, littleEndian<qint32>(directoryHeader, 32),
+                            blockCount);
 }
 
 int stopAtFirst(chmFile *, chmUnitInfo *, void *context)
@@ -347,10 +362,22 @@ QString pagesText(const HelpFile &file, std::clock_t start)
 }
 }
 
+void prepareDecoding()
+{
+    Velmora::utf8OrLatin1("UTF-8 \xc3\xa9");
+    Velmora::utf8OrLatin1("Latin-1 \xe9");
+}
+
 bool extractChmMetadata(const QString &path, bool withText, QJsonObject *properties, QString *error)
 {
     const std::clock_t start = std::clock();
-    const ChmPointer file(plausibleHeaders(path) ? chm_open(QFile::encodeName(path).constData()) : nullptr);
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    const bool plausible = fd >= 0 && plausibleHeaders(fd);
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    const ChmPointer file(plausible ? chm_open(name.constData()) : nullptr);
     if (!file || !hasDirectory(file.get())) {
         *error = QStringLiteral("cannot read the file as a compiled HTML help file");
         return false;

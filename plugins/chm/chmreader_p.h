@@ -16,6 +16,15 @@ constexpr qint64 MaxPageBytes = 4 * 1024 * 1024;
 constexpr qint64 MaxTotalBytes = 64 * 1024 * 1024;
 
 /**
+ * Decodes a string in each of the encodings the reader meets, for a helper to
+ * call before it is confined. In sanitized builds (tests), the undefined
+ * behaviour checker tells an object's dynamic type (a Qt text codec's) by
+ * probing its memory through a pipe, which the sandbox refuses; a type checked
+ * once before is known without a probe.
+ */
+void prepareDecoding();
+
+/**
  * Reads the compiled HTML help file at @p path (opened read-only, never written)
  * and returns its metadata keyed by canonical property names, with "typeInfo"
  * set to "Document": its title (from its system file, else the default page's

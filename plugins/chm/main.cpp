@@ -22,5 +22,6 @@ int main()
     // The default confinement: reading the file and allocating, within the
     // default limits (the caller waits 30 seconds).
     program.read = readHelpFile;
+    program.prepare = VelmoraChm::prepareDecoding;
     return VelmoraHelper::runHelper(program);
 }

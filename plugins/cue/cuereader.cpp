@@ -112,6 +112,24 @@ QByteArray asUtf8(const QByteArray &bytes)
 }
 }
 
+void prepareDecoding()
+{
+    static const char *const samples[] = {
+        "TITLE \"\xc3\xa9\"", // UTF-8
+        "TITLE \"\xe9\"", // Latin-1
+        "\xef\xbb\xbfTITLE", // UTF-8 with a byte-order mark
+    };
+    for (const char *sample : samples) {
+        asUtf8(QByteArray(sample));
+    }
+    // "T" in UTF-16 and UTF-32 after their byte-order marks, both byte orders.
+    for (const QByteArray &text :
+         {QByteArray("\xff\xfeT\x00", 4), QByteArray("\xfe\xff\x00T", 4),
+          QByteArray("\xff\xfe\x00\x00T\x00\x00\x00", 8), QByteArray("\x00\x00\xfe\xff\x00\x00\x00T", 8)}) {
+        asUtf8(text);
+    }
+}
+
 bool extractCueMetadata(const QByteArray &bytes, bool withText, QJsonObject *properties, QString *error)
 {
     const QByteArray utf8 = asUtf8(bytes);

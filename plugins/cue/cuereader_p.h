@@ -11,6 +11,15 @@ namespace VelmoraCue
 constexpr qint64 MaxFileBytes = 1024 * 1024;
 
 /**
+ * Decodes a line in each of the encodings the reader meets, for a helper to
+ * call before it is confined. In sanitized builds (tests), the undefined
+ * behaviour checker tells an object's dynamic type (a Qt text codec's) by
+ * probing its memory through a pipe, which the sandbox refuses; a type checked
+ * once before is known without a probe.
+ */
+void prepareDecoding();
+
+/**
  * Reads the cue sheet @p bytes (UTF-8, UTF-16 or UTF-32 by its byte-order mark,
  * else UTF-8 when valid, else Latin-1) and returns its metadata keyed by
  * canonical property names: the disc's title as title and album, its performer,

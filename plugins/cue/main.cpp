@@ -22,5 +22,6 @@ int main()
     // The default confinement: parsing a sheet reads and allocates, nothing
     // more, within the default limits (the caller waits 30 seconds).
     program.read = readCueSheet;
+    program.prepare = VelmoraCue::prepareDecoding;
     return VelmoraHelper::runHelper(program);
 }

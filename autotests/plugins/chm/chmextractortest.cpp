@@ -118,9 +118,17 @@ private Q_SLOTS:
         QFETCH(QString, file);
         QFETCH(QString, warning);
         const SimpleExtractionResult result = extract(file);
+        QCOMPARE(checkNothing(result), QString());
+#ifdef VELMORA_TEST_ASAN
+        // AddressSanitizer ends a faulting helper with an exit status instead of
+        // the signal, and a one-shot helper that ends without an answer adds nothing.
+        if (warning.startsWith(QLatin1String("The extractor's"))) {
+            QCOMPARE(result.warnings(), QStringList());
+            return;
+        }
+#endif
         QCOMPARE(result.warnings().size(), 1);
         QVERIFY2(result.warnings().first().startsWith(warning), qPrintable(result.warnings().first()));
-        QCOMPARE(checkNothing(result), QString());
     }
 };
 
