@@ -9,7 +9,7 @@ seconds=${2:-60}
 build="$top/build-fuzz"
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
-    CC=clang CXX=clang++ cmake -S "$top" -B "$build" -DVELMORA_BUILD_FUZZERS=ON -DVELMORA_BUILD_TESTS=OFF \
+    CC=clang CXX=clang++ cmake -S "$top" -B "$build" -DVELMORA_BUILD_FUZZERS=ON \
         -DVELMORA_BUILD_TOOLS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
 cmake --build "$build" --parallel 4 --target "$target" >/dev/null

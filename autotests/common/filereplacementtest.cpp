@@ -178,22 +178,28 @@ private Q_SLOTS:
         QCOMPARE(fileBytes(original), QByteArray("old bytes\nappended\n"));
     }
 
-    // As libraries that save through a temporary file of their own renamed over the path do.
-    void fileRenamedOverThePathIsCommitted()
+    // Whoever may write the directory may rename a file to the new file's name:
+    // a file of theirs is never committed, nor given the original's owner, mode or content.
+    void fileRenamedOverTheNewFileIsNeverCommitted()
     {
         const QString original = freshOriginal();
-        QVERIFY(setAttribute(original, "user.xdg.comment", "kept"));
         QVERIFY(::chmod(QFile::encodeName(original).constData(), 0604) == 0);
         FileReplacement replacement(original, FileReplacement::CopyOfOriginal);
         QVERIFY(replacement.isOpen());
-        const QString own = QFileInfo(original).path() + QStringLiteral("/library-temporary");
-        QVERIFY(writeFile(own, "saved by the library\n"));
-        QCOMPARE(::rename(QFile::encodeName(own).constData(), QFile::encodeName(replacement.path()).constData()), 0);
-        QVERIFY2(replacement.commit(), qPrintable(replacement.errorString()));
-        QCOMPARE(fileBytes(original), QByteArray("saved by the library\n"));
-        QCOMPARE(attribute(original, "user.xdg.comment"), QByteArray("kept"));
-        QCOMPARE(statOf(original).st_mode & 07777, mode_t(0604));
-        QCOMPARE(leftovers(QFileInfo(original).path(), {QStringLiteral("original")}), QStringList());
+        const QString theirs = QFileInfo(original).path() + QStringLiteral("/theirs");
+        QVERIFY(writeFile(theirs, "theirs\n"));
+        const struct stat before = statOf(theirs);
+        QCOMPARE(::rename(QFile::encodeName(theirs).constData(), QFile::encodeName(replacement.path()).constData()), 0);
+        QVERIFY(replaceWith(replacement, "ours\n"));
+        const QString copy = replacement.path();
+        QVERIFY(!replacement.commit());
+        QCOMPARE(replacement.status().code(), WriteStatus::Failed);
+        QCOMPARE(fileBytes(original), QByteArray("old bytes\n"));
+        // Left where its owner put it.
+        const struct stat after = statOf(copy);
+        QCOMPARE(fileBytes(copy), QByteArray("theirs\n"));
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(after.st_mode & 07777, before.st_mode & 07777);
     }
 
     // A copy whose writer was killed has no lock holder left; one in use has.
@@ -388,13 +394,16 @@ private Q_SLOTS:
     void lockFollowsTheFileThePathNames()
     {
         const QString original = freshOriginal();
-        FileLock first(original);
-        QVERIFY(first.isLocked());
-        FileLock second(original, 50);
-        QVERIFY(!second.isLocked());
-        QCOMPARE(second.systemError(), EWOULDBLOCK);
-        // Once the path names a new file, that file is free to lock.
         FileReplacement replacement(original);
+        {
+            FileLock first(original);
+            QVERIFY(first.isLocked());
+            FileLock second(original, 50);
+            QVERIFY(!second.isLocked());
+            QCOMPARE(second.systemError(), EWOULDBLOCK);
+            // A commit waits for the lock: it would not get it here.
+        }
+        // Once the path names a new file, that file is free to lock.
         QVERIFY(replaceWith(replacement, "new\n"));
         QVERIFY2(replacement.commit(), qPrintable(replacement.errorString()));
         FileLock third(original, 50);

@@ -7,6 +7,7 @@
 #include "errorstatus_p.h"
 #include "filereplacement_p.h"
 #include "logging_p.h"
+#include "readback_p.h"
 #include "writerpluginbase_p.h"
 
 #include <velmora/writing.h>
@@ -239,6 +240,7 @@ WriteStatus TagLibWriter::replaceFile(const WriteData &data) const
         return WriteStatus(WriteStatus::InvalidFile);
     }
     FileReplacement replacement(path, FileReplacement::CopyOfOriginal);
+    replacement.setCheck(ReadBack::checkFor(data));
     if (!replacement.isOpen()) {
         qCDebug(VELMORA_LOG) << "File cannot be replaced" << path << replacement.errorString();
         return replacement.status();

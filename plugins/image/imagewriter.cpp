@@ -6,6 +6,7 @@
 #include "imagewriting_p.h"
 
 #include "filereplacement_p.h"
+#include "readback_p.h"
 #include "writerpluginbase_p.h"
 #include "writtenvalues_p.h"
 
@@ -39,7 +40,8 @@ protected:
                                                 ImageMetadataWriting::writeMetadata(original, properties, edited);
                                             return reason.isEmpty() ? WriteStatus()
                                                                     : WrittenValues::refusal(WriteStatus::InvalidFile, reason);
-                                        });
+                                        },
+                                        ReadBack::checkFor(data));
     }
 };
 }

@@ -13,6 +13,8 @@
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <algorithm>
+
 namespace Velmora
 {
 namespace PdfEditing
@@ -169,6 +171,73 @@ bool isSigned(QPDF &pdf)
     return false;
 }
 
+// Where the file's last cross-reference section starts, when it is a table
+// (not a stream): the only kind an update of ours follows; -1 otherwise.
+qint64 lastCrossReferenceTable(const QByteArray &original)
+{
+    const int at = original.lastIndexOf("startxref");
+    if (at < 0)
+        return -1;
+    bool ok = false;
+    const qint64 offset = original.mid(at + 9, 32).trimmed().split('\n').value(0).trimmed().toLongLong(&ok);
+    return ok && offset >= 0 && offset < original.size() && original.mid(int(offset), 4) == "xref" ? offset : -1;
+}
+
+QByteArray indirectObject(QPDFObjectHandle object, const QByteArray &body)
+{
+    return QByteArray::number(object.getObjectID()) + ' ' + QByteArray::number(object.getGeneration()) + " obj\n" + body
+        + "\nendobj\n";
+}
+
+QByteArray serialised(QPDFObjectHandle object)
+{
+    if (!object.isStream())
+        return QByteArray::fromStdString(object.unparseResolved());
+    // Our XMP streams are written uncompressed, their data as it is now.
+    const std::shared_ptr<Buffer> data = object.getRawStreamData();
+    QPDFObjectHandle dictionary = object.getDict().shallowCopy();
+    dictionary.removeKey("/Filter");
+    dictionary.removeKey("/DecodeParms");
+    dictionary.replaceKey("/Length", QPDFObjectHandle::newInteger(qlonglong(data->getSize())));
+    return QByteArray::fromStdString(dictionary.unparseResolved()) + "\nstream\n"
+        + QByteArray(reinterpret_cast<const char *>(data->getBuffer()), int(data->getSize())) + "\nendstream";
+}
+
+/**
+ * The original with the @p changed objects appended in an update section (a
+ * cross-reference table and a trailer pointing back to the one before), the
+ * way signing tools add a revision: every byte a signature covers stays where
+ * it was.
+ */
+QByteArray incrementalUpdate(QPDF &pdf, const QByteArray &original, qint64 previous, QList<QPDFObjectHandle> changed)
+{
+    std::sort(changed.begin(), changed.end(),
+              [](QPDFObjectHandle a, QPDFObjectHandle b) { return a.getObjectID() < b.getObjectID(); });
+    QByteArray out = original;
+    if (!out.endsWith('\n'))
+        out += '\n';
+    QByteArray table = "xref\n";
+    int size = int(pdf.getTrailer().getKey("/Size").isInteger() ? pdf.getTrailer().getKey("/Size").getIntValue() : 0);
+    for (QPDFObjectHandle object : changed) {
+        table += QByteArray::number(object.getObjectID()) + " 1\n"
+            + QByteArray::number(out.size()).rightJustified(10, '0') + ' '
+            + QByteArray::number(object.getGeneration()).rightJustified(5, '0') + " n \n";
+        out += indirectObject(object, serialised(object));
+        size = qMax(size, object.getObjectID() + 1);
+    }
+    const qint64 tableOffset = out.size();
+    QPDFObjectHandle trailer = QPDFObjectHandle::newDictionary();
+    trailer.replaceKey("/Size", QPDFObjectHandle::newInteger(size));
+    for (const char *key : {"/Root", "/Info", "/ID"}) {
+        if (pdf.getTrailer().hasKey(key))
+            trailer.replaceKey(key, pdf.getTrailer().getKey(key));
+    }
+    trailer.replaceKey("/Prev", QPDFObjectHandle::newInteger(previous));
+    out += table + "trailer\n" + QByteArray::fromStdString(trailer.unparse()) + "\nstartxref\n"
+        + QByteArray::number(tableOffset) + "\n%%EOF\n";
+    return out;
+}
+
 QByteArray rebuilt(QPDF &pdf)
 {
     QPDFWriter writer(pdf);
@@ -199,16 +268,31 @@ WriteStatus edit(const QByteArray &original, const PropertyValueMap &properties,
         // Rewriting an encrypted document would need its owner password to keep its protection.
         if (pdf.isEncrypted())
             return WrittenValues::refusal(WriteStatus::NotSupported, QStringLiteral("the document is encrypted"));
-        if (isSigned(pdf))
+        // A signed document gets an update section of its own, or nothing.
+        const bool isSignedDocument = isSigned(pdf);
+        const qint64 previous = isSignedDocument ? lastCrossReferenceTable(original) : -1;
+        if (isSignedDocument && previous < 0)
             return WrittenValues::refusal(
                 WriteStatus::NotSupported,
-                QStringLiteral("the document is signed, and rewriting it would break the signature"));
+                QStringLiteral("the document is signed, and its cross-reference stream is not updated"));
         const DocumentInfo info = documentInfo(properties);
         writeInfoDictionary(pdf, info);
         const QString xmpError = writeXmpStream(pdf, info);
         if (!xmpError.isEmpty())
             return WrittenValues::refusal(WriteStatus::InvalidFile, xmpError);
-        *result = rebuilt(pdf);
+        if (!isSignedDocument) {
+            *result = rebuilt(pdf);
+            return WriteStatus();
+        }
+        QPDFObjectHandle trailer = pdf.getTrailer();
+        if (!trailer.getKey("/Info").isIndirect())
+            trailer.replaceKey("/Info", pdf.makeIndirectObject(trailer.getKey("/Info")));
+        QList<QPDFObjectHandle> changed{trailer.getKey("/Info")};
+        if (info.hasLanguage)
+            changed.append(pdf.getRoot());
+        if (pdf.getRoot().getKey("/Metadata").isStream())
+            changed.append(pdf.getRoot().getKey("/Metadata"));
+        *result = incrementalUpdate(pdf, original, previous, changed);
         return WriteStatus();
     } catch (const std::exception &error) {
         return WrittenValues::refusal(WriteStatus::InvalidFile, QString::fromLocal8Bit(error.what()));

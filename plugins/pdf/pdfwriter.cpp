@@ -4,6 +4,7 @@
 #include "pdfediting_p.h"
 
 #include "filereplacement_p.h"
+#include "readback_p.h"
 #include "writerpluginbase_p.h"
 
 #include "pdfwriter_mimetypes.h"
@@ -33,7 +34,8 @@ protected:
         return FileReplacement::rewrite(data.inputUrl(), MaxRewrittenSize,
                                         [&properties](const QByteArray &original, QByteArray *edited) {
                                             return PdfEditing::edit(original, properties, edited);
-                                        });
+                                        },
+                                        ReadBack::checkFor(data));
     }
 };
 }

@@ -164,8 +164,13 @@ struct FileReplacementPrivate {
     QByteArray path;
     int fd = -1;
     struct stat originalInfo = {};
+    // The original as its content was read: compared again just before the rename.
+    struct stat readInfo = {};
+    // The new file as it was created: only this inode is ever committed.
+    struct stat copyInfo = {};
     bool committed = false;
     WriteStatus status;
+    FileReplacement::Check check;
 
     // Callers capture errno first: building the message may change it.
     bool fail(int error, const QString &reason)
@@ -185,10 +190,15 @@ struct FileReplacementPrivate {
     bool readOriginal(QByteArray *bytes, qint64 maxBytes);
     bool write(const QByteArray &bytes);
     bool create(FileReplacement::Content content);
-    bool followNewFile();
+    bool openOriginal(int *from);
+    bool isOurCopy() const;
+    bool checkNewFile();
+    bool checkOriginalUnchanged();
+    bool exchangeIntoPlace();
     bool carryOverOwnerAndMode();
     bool carryOverAttributes();
     bool flush();
+    bool checkNewVersion();
     bool putInPlace();
     void removeNewFile();
 };
@@ -210,6 +220,7 @@ bool FileReplacementPrivate::checkOriginal(const QString &given)
     if (!S_ISREG(originalInfo.st_mode)) {
         return failWith(WriteStatus::NotSupported, i18n("Not a regular file").toString());
     }
+    readInfo = originalInfo;
     if (originalInfo.st_nlink > 1) {
         return failWith(WriteStatus::NotSupported,
                         i18n("The file has %1 hard links; it is left unchanged, since replacing it would separate them")
@@ -228,8 +239,10 @@ bool FileReplacementPrivate::create(FileReplacement::Content content)
 {
     const QByteArray suffix = replacementSuffix(original);
     QByteArray name = directoryOf(original) + '/' + replacementPrefix + QByteArray(uniqueLength, 'X') + suffix;
-    fd = ::mkostemps(name.data(), suffix.size(), O_CLOEXEC);
-    if (fd < 0) {
+    // A new file (O_EXCL) that no link planted at its name can redirect; everything
+    // done to it from here on goes through its descriptor.
+    fd = ::mkostemps(name.data(), suffix.size(), O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0 || ::fstat(fd, &copyInfo) < 0) {
         const int error = errno;
         return fail(error, i18n("Cannot create the new version beside the file: %1").subs(systemMessage(error)).toString());
     }
@@ -240,10 +253,9 @@ bool FileReplacementPrivate::create(FileReplacement::Content content)
     if (content == FileReplacement::Empty) {
         return true;
     }
-    const int from = ::open(original.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (from < 0) {
-        const int error = errno;
-        return fail(error, systemMessage(error));
+    int from = -1;
+    if (!openOriginal(&from)) {
+        return false;
     }
     const int copied = copyContent(from, fd);
     const int error = errno;
@@ -254,30 +266,63 @@ bool FileReplacementPrivate::create(FileReplacement::Content content)
     return true;
 }
 
-// Libraries that edit by path may save through a file of their own renamed over
-// path(): what is committed is whatever path() names now, not the file first made.
-bool FileReplacementPrivate::followNewFile()
+// The original, opened for reading its content: it must still be the file that
+// was checked, and how it was then (size and times) is what the rename expects.
+bool FileReplacementPrivate::openOriginal(int *from)
+{
+    *from = ::open(original.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (*from < 0 || ::fstat(*from, &readInfo) < 0) {
+        const int error = errno;
+        if (*from >= 0) {
+            ::close(*from);
+        }
+        return fail(error, systemMessage(error));
+    }
+    if (readInfo.st_dev != originalInfo.st_dev || readInfo.st_ino != originalInfo.st_ino) {
+        ::close(*from);
+        return failWith(WriteStatus::Failed, i18n("The file was replaced by another program meanwhile").toString());
+    }
+    return true;
+}
+
+// Whether path() still names the file this object created.
+bool FileReplacementPrivate::isOurCopy() const
 {
     struct stat named = {};
-    struct stat held = {};
-    if (::lstat(path.constData(), &named) < 0) {
-        const int error = errno;
-        return fail(error, i18n("Cannot put the new version in place: %1").subs(systemMessage(error)).toString());
+    return !path.isEmpty() && ::lstat(path.constData(), &named) == 0 && named.st_dev == copyInfo.st_dev
+        && named.st_ino == copyInfo.st_ino;
+}
+
+// Whoever may write the directory may rename another file to the new file's
+// name: that file is never committed, nor given the original's owner or content.
+bool FileReplacementPrivate::checkNewFile()
+{
+    if (!isOurCopy()) {
+        return failWith(
+            WriteStatus::Failed,
+            i18n("The new version was replaced by another program meanwhile; the file is left unchanged").toString());
     }
-    if (::fstat(fd, &held) == 0 && held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
-        return true;
+    return true;
+}
+
+// Under the lock, just before the rename: a program that wrote to the original
+// since it was read (a download still arriving, an editor saving) would lose
+// what it wrote.
+bool FileReplacementPrivate::checkOriginalUnchanged()
+{
+    struct stat now = {};
+    if (::lstat(original.constData(), &now) < 0 || now.st_dev != originalInfo.st_dev
+        || now.st_ino != originalInfo.st_ino) {
+        return failWith(WriteStatus::Failed, i18n("The file was replaced by another program meanwhile").toString());
     }
-    if (!S_ISREG(named.st_mode)) {
-        return failWith(WriteStatus::Failed, i18n("Not a regular file").toString());
+    const auto same = [](const timespec &a, const timespec &b) {
+        return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+    };
+    if (now.st_size != readInfo.st_size || !same(now.st_mtim, readInfo.st_mtim)
+        || !same(now.st_ctim, readInfo.st_ctim)) {
+        return failWith(WriteStatus::Failed,
+                        i18n("The file was changed by another program meanwhile; it is left unchanged").toString());
     }
-    const int renamed = ::open(path.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-    if (renamed < 0) {
-        const int error = errno;
-        return fail(error, i18n("Cannot put the new version in place: %1").subs(systemMessage(error)).toString());
-    }
-    closeDescriptor(fd);
-    fd = renamed;
-    ::flock(fd, LOCK_EX | LOCK_NB);
     return true;
 }
 
@@ -327,16 +372,62 @@ bool FileReplacementPrivate::flush()
     return true;
 }
 
+bool FileReplacementPrivate::checkNewVersion()
+{
+    if (!check) {
+        return true;
+    }
+    const WriteStatus checked = check(QFile::decodeName(path));
+    if (!checked.isOk()) {
+        status = checked;
+        qCDebug(VELMORA_LOG) << "Replacing refused" << QFile::decodeName(original) << checked.errorString();
+        return false;
+    }
+    return true;
+}
+
+/*
+ * Swaps the new file and the original (RENAME_EXCHANGE), then checks that the
+ * original's name now holds the new file: should another program have put a
+ * file of its own at the new file's name between the check and the swap, the
+ * swap is undone and the original keeps its name and content. The original,
+ * now at the new file's name, is removed. Where the file system cannot swap,
+ * a plain rename follows the check.
+ */
+bool FileReplacementPrivate::exchangeIntoPlace()
+{
+    if (::renameat2(AT_FDCWD, path.constData(), AT_FDCWD, original.constData(), RENAME_EXCHANGE) < 0) {
+        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+            const int error = errno;
+            return fail(error, i18n("Cannot put the new version in place: %1").subs(systemMessage(error)).toString());
+        }
+        if (::rename(path.constData(), original.constData()) < 0) {
+            const int error = errno;
+            return fail(error, i18n("Cannot put the new version in place: %1").subs(systemMessage(error)).toString());
+        }
+        return true;
+    }
+    struct stat placed = {};
+    if (::lstat(original.constData(), &placed) < 0 || placed.st_dev != copyInfo.st_dev
+        || placed.st_ino != copyInfo.st_ino) {
+        ::renameat2(AT_FDCWD, path.constData(), AT_FDCWD, original.constData(), RENAME_EXCHANGE);
+        path.clear(); // holds another program's file now, which is not ours to remove
+        return failWith(
+            WriteStatus::Failed,
+            i18n("The new version was replaced by another program meanwhile; the file is left unchanged").toString());
+    }
+    struct stat old = {};
+    if (::lstat(path.constData(), &old) == 0 && old.st_dev == originalInfo.st_dev
+        && old.st_ino == originalInfo.st_ino) {
+        ::unlink(path.constData());
+    }
+    return true;
+}
+
 bool FileReplacementPrivate::putInPlace()
 {
-    // Another program may have replaced the file since it was read: its version would be lost.
-    struct stat now = {};
-    if (::lstat(original.constData(), &now) < 0 || now.st_dev != originalInfo.st_dev || now.st_ino != originalInfo.st_ino) {
-        return failWith(WriteStatus::Failed, i18n("The file was replaced by another program meanwhile").toString());
-    }
-    if (::rename(path.constData(), original.constData()) < 0) {
-        const int error = errno;
-        return fail(error, i18n("Cannot put the new version in place: %1").subs(systemMessage(error)).toString());
+    if (!checkOriginalUnchanged() || !checkNewFile() || !exchangeIntoPlace()) {
+        return false;
     }
     committed = true;
     // Open until now, so that the copy's lock kept other writers from taking it for abandoned.
@@ -356,14 +447,10 @@ bool FileReplacementPrivate::putInPlace()
 
 bool FileReplacementPrivate::readOriginal(QByteArray *bytes, qint64 maxBytes)
 {
-    const int from = ::open(original.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    struct stat info = {};
-    if (from < 0 || ::fstat(from, &info) < 0) {
-        const int error = errno;
-        if (from >= 0)
-            ::close(from);
-        return fail(error, systemMessage(error));
-    }
+    int from = -1;
+    if (!openOriginal(&from))
+        return false;
+    const struct stat info = readInfo;
     if (info.st_size > maxBytes) {
         ::close(from);
         return failWith(WriteStatus::NotSupported, i18n("The file is too large to be rewritten").toString());
@@ -401,7 +488,8 @@ void FileReplacementPrivate::removeNewFile()
         closeDescriptor(fd);
         fd = -1;
     }
-    if (!path.isEmpty() && !committed) {
+    // Only the file this object made: another program may have put one at its name.
+    if (!committed && isOurCopy()) {
         ::unlink(path.constData());
     }
     path.clear();
@@ -440,9 +528,10 @@ int FileReplacement::handle() const
     return d->fd;
 }
 
-WriteStatus FileReplacement::rewrite(const QString &path, qint64 maxBytes, const Edit &edit)
+WriteStatus FileReplacement::rewrite(const QString &path, qint64 maxBytes, const Edit &edit, const Check &check)
 {
     FileReplacement replacement(path);
+    replacement.setCheck(check);
     QByteArray original;
     if (!replacement.isOpen() || !replacement.d->readOriginal(&original, maxBytes))
         return replacement.status();
@@ -466,14 +555,27 @@ bool FileReplacement::commit()
         }
         return false;
     }
-    // Holds back "velmora user" and other replacements while the attributes travel over.
-    const FileLock lock(QFile::decodeName(d->original), 2000);
-    const bool done =
-        d->followNewFile() && d->carryOverOwnerAndMode() && d->carryOverAttributes() && d->flush() && d->putInPlace();
+    // Holds back "velmora user", UserMetaData and other replacements from before the
+    // attributes travel over until the new version has the name: an attribute set
+    // meanwhile would land on the old file and be lost.
+    const FileLock lock(QFile::decodeName(d->original));
+    if (!lock.isLocked()) {
+        const int error = lock.systemError();
+        d->fail(error, i18n("Cannot lock the file: %1").subs(systemMessage(error)).toString());
+        d->removeNewFile();
+        return false;
+    }
+    const bool done = d->checkNewFile() && d->carryOverOwnerAndMode() && d->carryOverAttributes() && d->flush()
+        && d->checkNewVersion() && d->putInPlace();
     if (!done) {
         d->removeNewFile();
     }
     return done;
+}
+
+void FileReplacement::setCheck(const Check &check)
+{
+    d->check = check;
 }
 
 void FileReplacement::discard()

@@ -69,12 +69,22 @@ public:
     /// Makes the new version of a whole file in memory: what @p edit makes of the original's content.
     using Edit = std::function<WriteStatus(const QByteArray &original, QByteArray *edited)>;
     /**
+     * Looks at the new version, complete and flushed, at @p newVersionPath
+     * before it replaces the original (see ReadBack::checkFor()): any status
+     * but Ok refuses the write with that status.
+     */
+    using Check = std::function<WriteStatus(const QString &newVersionPath)>;
+    /**
      * The whole write of a writer that rebuilds files in memory: reads the file
      * at @p path (refusing one larger than @p maxBytes as NotSupported), hands
-     * it to @p edit and puts the result in its place. The file stays as it was
-     * unless all of it succeeds; returns the first failure.
+     * it to @p edit and puts the result in its place, after @p check when one
+     * is given. The file stays as it was unless all of it succeeds; returns the
+     * first failure.
      */
-    static WriteStatus rewrite(const QString &path, qint64 maxBytes, const Edit &edit);
+    static WriteStatus rewrite(const QString &path, qint64 maxBytes, const Edit &edit, const Check &check = {});
+
+    /// The check commit() makes before the new version replaces the original.
+    void setCheck(const Check &check);
 
     /// Puts the new version in place (see above); true on success. After a failure the original stays.
     bool commit();

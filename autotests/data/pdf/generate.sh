@@ -71,3 +71,6 @@ python3 craft-slow.py endless-page.pdf 1 16384 2 "Endless page"
 
 # signed.pdf: doc.pdf signed in an incremental update (a signature of zeros).
 python3 craft-signed.py doc.pdf signed.pdf
+
+# deep-info.pdf: document information that poppler reads and qpdf cannot parse.
+python3 craft-deep-info.py doc.pdf deep-info.pdf

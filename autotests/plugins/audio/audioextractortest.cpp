@@ -1,21 +1,11 @@
-#include "boundedrun.h"
 
-#include <velmora/extraction.h>
-#include <velmora/vocabulary.h>
+#include "plugintest.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QJsonObject>
 #include <QMimeDatabase>
-#include <QPluginLoader>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <QTest>
-
-#include <sys/stat.h>
 
 using namespace Velmora;
+using namespace PluginTest;
 
 Q_DECLARE_METATYPE(Velmora::Property::Property)
 Q_DECLARE_METATYPE(Velmora::EmbeddedImageData::ImageTypes)
@@ -23,19 +13,6 @@ Q_DECLARE_METATYPE(Velmora::ExtractionResult::Flags)
 
 namespace
 {
-const QString dataDir = QStringLiteral(AUDIO_DATA_DIR);
-
-QString fixture(const QString &name)
-{
-    return dataDir + QLatin1Char('/') + name;
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 QVariantList names(const QString &joined)
 {
     QVariantList list;
@@ -45,23 +22,15 @@ QVariantList names(const QString &joined)
     return list;
 }
 
-const QStringList allFixtures = {
-    QStringLiteral("tagged.mp3"), QStringLiteral("untagged.mp3"), QStringLiteral("tagged.flac"),
-    QStringLiteral("tagged.ogg"), QStringLiteral("tagged.opus"), QStringLiteral("tagged.spx"),
-    QStringLiteral("tagged.m4a"), QStringLiteral("tagged.wav"), QStringLiteral("tagged.aiff"),
-    QStringLiteral("tagged.wv"), QStringLiteral("tagged.mpc"), QStringLiteral("tagged.wma"),
-    QStringLiteral("lame.mp3"), QStringLiteral("oggenc.ogg"), QStringLiteral("opusenc.opus"),
-    QStringLiteral("cut.wav"), QStringLiteral("ipls.mp3"), QStringLiteral("click.wav"),
-};
+// Every audio file among the fixtures: all but the cover pictures.
+const QStringList allFixtures = fixtureFiles({QStringLiteral("cover-*")});
 }
 
-class AudioExtractorTest : public QObject
+class AudioExtractorTest : public QObject, private LoadedExtractor
 {
     Q_OBJECT
 
 private:
-    ExtractorPlugin *m_plugin = nullptr;
-    QPluginLoader m_loader{QStringLiteral(AUDIO_PLUGIN_FILE)};
     QMimeDatabase m_mimeDatabase;
 
     QString mimeTypeOf(const QString &path) const
@@ -73,20 +42,14 @@ private:
     {
         if (mimeType.isEmpty())
             mimeType = mimeTypeOf(path);
-        SimpleExtractionResult result(path, mimeType, flags);
-        m_plugin->extract(&result);
-        return result;
+        return LoadedExtractor::extract(path, mimeType, flags);
     }
 
     // Every value a result holds must have its property's vocabulary type.
     static void verifyValueTypes(const SimpleExtractionResult &result)
     {
-        const PropertyValueMap properties = result.properties();
-        for (auto it = properties.cbegin(); it != properties.cend(); ++it) {
-            const PropertyInfo info(it.key());
-            QVERIFY2(it.value().type() == info.valueType(),
-                     qPrintable(QStringLiteral("%1 reported as %2").arg(info.name(), QString::fromLatin1(it.value().typeName()))));
-        }
+        const QString failure = checkValueTypes(result.properties());
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 
     static void addRow(const char *fixtureName, Property::Property property, const QVariant &expected, const char *note = nullptr)
@@ -94,7 +57,7 @@ private:
         QString name = QStringLiteral("%1 %2").arg(QLatin1String(fixtureName), PropertyInfo(property).name());
         if (note)
             name += QStringLiteral(" (%1)").arg(QLatin1String(note));
-        QTest::newRow(qPrintable(name)) << QString::fromLatin1(fixtureName) << property << expected;
+        addPropertyRow(qPrintable(name), fixtureName, property, expected);
     }
 
 private Q_SLOTS:
@@ -121,9 +84,7 @@ private Q_SLOTS:
 
 void AudioExtractorTest::initTestCase()
 {
-    QVERIFY2(m_loader.load(), qPrintable(m_loader.errorString()));
-    m_plugin = qobject_cast<ExtractorPlugin *>(m_loader.instance());
-    QVERIFY(m_plugin);
+    QVERIFY2(load(pluginFile()), qPrintable(loadError()));
 }
 
 void AudioExtractorTest::servesEveryTagLibFormat()
@@ -145,9 +106,7 @@ void AudioExtractorTest::fixturesHaveServedTypes()
 
 void AudioExtractorTest::properties_data()
 {
-    QTest::addColumn<QString>("fixture");
-    QTest::addColumn<Property::Property>("property");
-    QTest::addColumn<QVariant>("expected"); // invalid: must not be reported; a list: several values in file order
+    addPropertyColumns(); // a list: several values in file order
 
     using namespace Property;
     // ID3v2.4 written by ffmpeg, with credits, lyrics and a popularimeter.
@@ -301,24 +260,8 @@ void AudioExtractorTest::properties_data()
 
 void AudioExtractorTest::properties()
 {
-    QFETCH(QString, fixture);
-    QFETCH(Property::Property, property);
-    QFETCH(QVariant, expected);
-
-    const SimpleExtractionResult result = extract(::fixture(fixture), ExtractionResult::ExtractMetaData);
-    QVariantList values = result.properties().values(property);
-    std::reverse(values.begin(), values.end()); // the map yields the newest first
-
-    if (!expected.isValid()) {
-        QVERIFY2(values.isEmpty(), qPrintable(values.value(0).toString()));
-        return;
-    }
-    const QVariantList wanted = expected.type() == QVariant::List ? expected.toList() : QVariantList{expected};
-    QCOMPARE(values.size(), wanted.size());
-    for (int i = 0; i < wanted.size(); ++i) {
-        QCOMPARE(values.at(i).type(), wanted.at(i).type());
-        QCOMPARE(values.at(i), wanted.at(i));
-    }
+    QFETCH(QString, file);
+    verifyPropertyRow(extract(fixture(file), ExtractionResult::ExtractMetaData).properties());
 }
 
 void AudioExtractorTest::everyFixtureIsAudioWithTypedValues()
@@ -355,16 +298,18 @@ void AudioExtractorTest::images()
     QFETCH(QString, fixture);
     QFETCH(EmbeddedImageData::ImageTypes, roles);
 
-    const SimpleExtractionResult result = extract(::fixture(fixture), ExtractionResult::RequestImages);
+    const SimpleExtractionResult result = extract(PluginTest::fixture(fixture), ExtractionResult::RequestImages);
     const QMap<EmbeddedImageData::ImageType, QByteArray> images = result.imageData();
     EmbeddedImageData::ImageTypes found;
     for (auto it = images.cbegin(); it != images.cend(); ++it)
         found |= it.key();
     QCOMPARE(found, roles);
     if (roles.testFlag(EmbeddedImageData::FrontCover))
-        QCOMPARE(images.value(EmbeddedImageData::FrontCover), fileBytes(::fixture(QStringLiteral("cover-front.png"))));
+        QCOMPARE(images.value(EmbeddedImageData::FrontCover),
+                 readFile(PluginTest::fixture(QStringLiteral("cover-front.png"))));
     if (roles.testFlag(EmbeddedImageData::BackCover))
-        QCOMPARE(images.value(EmbeddedImageData::BackCover), fileBytes(::fixture(QStringLiteral("cover-back.jpg"))));
+        QCOMPARE(images.value(EmbeddedImageData::BackCover),
+                 readFile(PluginTest::fixture(QStringLiteral("cover-back.jpg"))));
 }
 
 void AudioExtractorTest::flags_data()
@@ -392,7 +337,7 @@ void AudioExtractorTest::flags()
     QFETCH(bool, metaData);
     QFETCH(bool, images);
 
-    const SimpleExtractionResult result = extract(::fixture(fixture), flags);
+    const SimpleExtractionResult result = extract(PluginTest::fixture(fixture), flags);
     QCOMPARE(!result.properties().isEmpty(), metaData);
     QCOMPARE(!result.types().isEmpty(), metaData);
     QCOMPARE(!result.imageData().isEmpty(), images);
@@ -415,7 +360,7 @@ void AudioExtractorTest::damagedFilesGivePartialResults()
     QFETCH(QString, fixture);
     QFETCH(QString, damage);
 
-    const QByteArray original = fileBytes(::fixture(fixture));
+    const QByteArray original = readFile(PluginTest::fixture(fixture));
     QVERIFY(!original.isEmpty());
     // Seeded by the row, so that a failing row fails again on every run.
     const QByteArray tag(QTest::currentDataTag());
@@ -438,16 +383,12 @@ void AudioExtractorTest::damagedFilesGivePartialResults()
             byte = char(random.bounded(256));
     }
 
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString path = dir.filePath(fixture);
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-    file.close();
+    const ScratchFile scratch(fixture, bytes);
+    QVERIFY(scratch.isValid());
+    const QString path = scratch.path();
 
     // The type of the intact file: the damaged content must not be detected as something else.
-    const QString mimeType = mimeTypeOf(::fixture(fixture));
+    const QString mimeType = mimeTypeOf(PluginTest::fixture(fixture));
     const SimpleExtractionResult result = extract(path, ExtractionResult::ExtractEverything, mimeType);
     verifyValueTypes(result);
     if (bytes.isEmpty()) {
@@ -455,7 +396,7 @@ void AudioExtractorTest::damagedFilesGivePartialResults()
         QVERIFY(result.types().isEmpty());
         QVERIFY(result.imageData().isEmpty());
     }
-    QCOMPARE(fileBytes(path), bytes);
+    QCOMPARE(readFile(path), bytes);
 }
 
 void AudioExtractorTest::unreadablePathsGiveNothing_data()
@@ -477,14 +418,12 @@ void AudioExtractorTest::unreadablePathsGiveNothing()
     if (kind == QLatin1String("directory"))
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("song.mp3")));
     else if (kind == QLatin1String("fifo"))
-        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        QVERIFY(makeFifo(path));
     else if (kind == QLatin1String("empty"))
         path.clear();
 
     const SimpleExtractionResult result = extract(path, ExtractionResult::ExtractEverything, QStringLiteral("audio/mpeg"));
-    QVERIFY(result.properties().isEmpty());
-    QVERIFY(result.types().isEmpty());
-    QVERIFY(result.imageData().isEmpty());
+    QCOMPARE(checkNothing(result), QString());
 }
 
 void AudioExtractorTest::garbageOfEveryServedType()
@@ -492,14 +431,8 @@ void AudioExtractorTest::garbageOfEveryServedType()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("garbage"));
-    QByteArray bytes(32768, '\0');
-    QRandomGenerator random(42);
-    for (char &byte : bytes)
-        byte = char(random.bounded(256));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-    file.close();
+    const QByteArray bytes = garbage(32768, 42);
+    QVERIFY(writeFile(path, bytes));
 
     const QStringList mimeTypes = m_plugin->mimetypes();
     for (const QString &mimeType : mimeTypes) {
@@ -508,7 +441,7 @@ void AudioExtractorTest::garbageOfEveryServedType()
         if (QTest::currentTestFailed())
             QFAIL(qPrintable(mimeType));
     }
-    QCOMPARE(fileBytes(path), bytes);
+    QCOMPARE(readFile(path), bytes);
 }
 
 void AudioExtractorTest::fuzzFindings_data()
@@ -613,15 +546,8 @@ void AudioExtractorTest::deepNestingIsRefused()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, mimeType);
     QFETCH(bool, read);
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("nested"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
-    file.close();
-    const QString failure = BoundedRun::run([&]() -> QString {
-        const SimpleExtractionResult result = extract(path, ExtractionResult::ExtractEverything, mimeType);
-        return result.types().isEmpty() == !read ? QString() : QStringLiteral("read: %1").arg(!result.types().isEmpty());
+    const QString failure = runBoundedOn(QStringLiteral("nested"), bytes, [&](const QString &path) {
+        return checkRead(extract(path, ExtractionResult::ExtractEverything, mimeType), read);
     });
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }

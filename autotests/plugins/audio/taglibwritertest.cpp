@@ -8,6 +8,7 @@
 #include <taglib/popularimeterframe.h>
 #include <taglib/tpropertymap.h>
 
+#include "plugintest.h"
 #include "withoutfilesystemprivileges.h"
 
 #include <QDir>
@@ -30,6 +31,7 @@
 #include <unistd.h>
 
 using namespace Velmora;
+using namespace PluginTest;
 
 using ImageMap = QMap<EmbeddedImageData::ImageType, QByteArray>;
 using PropertyList = QList<Property::Property>;
@@ -41,14 +43,6 @@ Q_DECLARE_METATYPE(Velmora::WriteStatus::Code)
 
 namespace
 {
-const QString dataDir = QStringLiteral(AUDIO_DATA_DIR);
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // The values of one property in the order they were added or found.
 QVariantList valuesOf(const PropertyValueMap &map, Property::Property property)
 {
@@ -81,7 +75,7 @@ QString describe(Property::Property property, const QVariantList &values)
 // A picture large enough that writing it moves most of the file: JPEG bytes, then noise.
 QByteArray largeCover()
 {
-    QByteArray bytes = fileBytes(dataDir + QStringLiteral("/cover-back.jpg"));
+    QByteArray bytes = readFile(PluginTest::fixture(QStringLiteral("cover-back.jpg")));
     QRandomGenerator random(13);
     QByteArray noise(32 * 1024, '\0');
     random.fillRange(reinterpret_cast<quint32 *>(noise.data()), noise.size() / 4);
@@ -111,8 +105,8 @@ class TagLibWriterTest : public QObject
     Q_OBJECT
 
 private:
-    QPluginLoader m_extractorLoader{QStringLiteral(AUDIO_PLUGIN_FILE)};
-    QPluginLoader m_writerLoader{QStringLiteral(WRITER_PLUGIN_FILE)};
+    QPluginLoader m_extractorLoader{pluginFile()};
+    QPluginLoader m_writerLoader{writerFile()};
     ExtractorPlugin *m_extractor = nullptr;
     WriterPlugin *m_writer = nullptr;
     WriterStatusInterface *m_status = nullptr;
@@ -124,10 +118,7 @@ private:
     QString copyOf(const QString &fixture)
     {
         const QString path = m_dir.filePath(QStringLiteral("%1-%2").arg(++m_copies).arg(fixture));
-        if (!QFile::copy(dataDir + QLatin1Char('/') + fixture, path))
-            return QString();
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-        return path;
+        return copyWritable(PluginTest::fixture(fixture), path) ? path : QString();
     }
 
     QString mimeTypeOf(const QString &path) const
@@ -165,7 +156,7 @@ private:
     QString copyAlone(const QString &fixture, const QString &dir)
     {
         const QString path = dir + QStringLiteral("/song.") + QFileInfo(fixture).suffix();
-        if (!QDir().mkpath(dir) || !QFile::copy(dataDir + QLatin1Char('/') + fixture, path))
+        if (!QDir().mkpath(dir) || !QFile::copy(PluginTest::fixture(fixture), path))
             return QString();
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
         return path;
@@ -477,8 +468,8 @@ void TagLibWriterTest::picturesReplaceTheirRole()
     const PropertyValueMap propertiesBefore = readProperties(path);
     ImageMap expected = readImages(path);
     const ImageMap written = {
-        {EmbeddedImageData::FrontCover, fileBytes(dataDir + QStringLiteral("/cover-back.jpg"))},
-        {EmbeddedImageData::Artist, fileBytes(dataDir + QStringLiteral("/cover-front.png"))},
+        {EmbeddedImageData::FrontCover, readFile(PluginTest::fixture(QStringLiteral("cover-back.jpg")))},
+        {EmbeddedImageData::Artist, readFile(PluginTest::fixture(QStringLiteral("cover-front.png")))},
     };
     auto *roles = qobject_cast<WritableImagesInterface *>(m_writer);
     QVERIFY(roles);
@@ -541,15 +532,16 @@ void TagLibWriterTest::unwritableFilesStayUnchanged()
             random.fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
             file.write(bytes);
         } else if (kind == QLatin1String("read-only")) {
-            file.write(fileBytes(dataDir + QStringLiteral("/tagged.mp3")));
+            file.write(readFile(PluginTest::fixture(QStringLiteral("tagged.mp3"))));
             file.setPermissions(QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
         }
     }
     const bool existed = QFile::exists(path);
-    const QByteArray before = fileBytes(path);
+    const QByteArray before = readFile(path);
 
     const PropertyValueMap values{{Property::Title, QStringLiteral("Never Written")}, {Property::EmbeddedRating, 10}};
-    const ImageMap images{{EmbeddedImageData::FrontCover, fileBytes(dataDir + QStringLiteral("/cover-front.png"))}};
+    const ImageMap images{
+        {EmbeddedImageData::FrontCover, readFile(PluginTest::fixture(QStringLiteral("cover-front.png")))}};
     WriteStatus status;
     if (kind == QLatin1String("read-only")) {
         const WithoutFileSystemPrivileges unprivileged;
@@ -559,7 +551,7 @@ void TagLibWriterTest::unwritableFilesStayUnchanged()
     }
     QVERIFY2(status.code() == code, qPrintable(QStringLiteral("%1: %2").arg(status.code()).arg(status.errorString())));
     QCOMPARE(QFile::exists(path), existed);
-    QCOMPARE(fileBytes(path), before);
+    QCOMPARE(readFile(path), before);
 }
 
 void TagLibWriterTest::failureAtAnyOffsetLeavesTheOriginal_data()
@@ -580,8 +572,8 @@ void TagLibWriterTest::failureAtAnyOffsetLeavesTheOriginal()
     const ImageMap images{{EmbeddedImageData::FrontCover, largeCover()}};
     const QString reference = copyOf(fixture);
     QVERIFY(write(reference, values, images).isOk());
-    const QByteArray written = fileBytes(reference);
-    const QByteArray original = fileBytes(dataDir + QLatin1Char('/') + fixture);
+    const QByteArray written = readFile(reference);
+    const QByteArray original = readFile(PluginTest::fixture(fixture));
     QVERIFY(written.size() > original.size());
 
     rlimit saved = {};
@@ -597,7 +589,7 @@ void TagLibWriterTest::failureAtAnyOffsetLeavesTheOriginal()
         QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
         const WriteStatus status = write(path, values, images);
         QCOMPARE(setrlimit(RLIMIT_FSIZE, &saved), 0);
-        const QByteArray now = fileBytes(path);
+        const QByteArray now = readFile(path);
         if (status.isOk()) {
             QCOMPARE(now, written);
             break;
@@ -608,7 +600,7 @@ void TagLibWriterTest::failureAtAnyOffsetLeavesTheOriginal()
         QCOMPARE(leftovers(dir, {QFileInfo(path).fileName()}), QStringList());
     }
     QVERIFY(failures > 40);
-    QCOMPARE(fileBytes(path), written);
+    QCOMPARE(readFile(path), written);
 }
 
 void TagLibWriterTest::fullFileSystem_data()
@@ -632,10 +624,10 @@ void TagLibWriterTest::fullFileSystem()
     });
     const QString path = copyAlone(fixture, mountPoint);
     QVERIFY(!path.isEmpty());
-    const QByteArray before = fileBytes(path);
+    const QByteArray before = readFile(path);
     const WriteStatus status = write(path, {{Property::Title, QStringLiteral("Full")}}, {{EmbeddedImageData::FrontCover, largeCover()}});
     QVERIFY2(status.code() == WriteStatus::NoSpace, qPrintable(status.errorString()));
-    QCOMPARE(fileBytes(path), before);
+    QCOMPARE(readFile(path), before);
     QCOMPARE(leftovers(mountPoint, {QFileInfo(path).fileName()}), QStringList());
     // With room again the same write goes through.
     QVERIFY(write(path, {{Property::Title, QStringLiteral("Fits")}}).isOk());
@@ -666,7 +658,7 @@ void TagLibWriterTest::replacementKeepsAttributesOrRefuses()
         QCOMPARE(link(encoded.constData(), QFile::encodeName(dir + QStringLiteral("/other name.flac")).constData()), 0);
         names.append(QStringLiteral("other name.flac"));
     }
-    const QByteArray before = fileBytes(path);
+    const QByteArray before = readFile(path);
     WriteStatus status;
     if (kind == QLatin1String("read-only directory")) {
         QCOMPARE(chmod(QFile::encodeName(dir).constData(), 0555), 0);
@@ -677,7 +669,7 @@ void TagLibWriterTest::replacementKeepsAttributesOrRefuses()
     }
     chmod(QFile::encodeName(dir).constData(), 0755);
     QVERIFY2(status.code() == code, qPrintable(status.errorString()));
-    QCOMPARE(fileBytes(path) == before, code != WriteStatus::Ok);
+    QCOMPARE(readFile(path) == before, code != WriteStatus::Ok);
     char tags[64] = {};
     QCOMPARE(getxattr(encoded.constData(), "user.xdg.tags", tags, sizeof(tags)), ssize_t(9));
     QCOMPARE(QByteArray(tags), QByteArray("kept,here"));
@@ -717,8 +709,8 @@ void TagLibWriterTest::embeddedImageDataRoundTrip_data()
     QTest::addColumn<QString>("fixture");
     QTest::addColumn<ImageMap>("written");
 
-    const QByteArray png = fileBytes(dataDir + QStringLiteral("/cover-front.png"));
-    const QByteArray jpeg = fileBytes(dataDir + QStringLiteral("/cover-back.jpg"));
+    const QByteArray png = readFile(PluginTest::fixture(QStringLiteral("cover-front.png")));
+    const QByteArray jpeg = readFile(PluginTest::fixture(QStringLiteral("cover-back.jpg")));
     const ImageMap roles = {
         {EmbeddedImageData::FrontCover, jpeg},
         {EmbeddedImageData::BackCover, png},

@@ -1,18 +1,16 @@
-#include "boundedrun.h"
-#include "documentreport.h"
-#include "documenttestutils.h"
-#include "ziptestutils.h"
+#include "plugintest.h"
+#include "shared/zippackage/ziptestutils.h"
 
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
 
 using namespace Velmora;
-using namespace DocumentTest;
+using namespace PluginTest;
 
 Q_DECLARE_METATYPE(Property::Property)
 Q_DECLARE_METATYPE(ExtractionResult::Flags)
-Q_DECLARE_METATYPE(DocumentTest::ZipEntries)
+Q_DECLARE_METATYPE(PluginTest::ZipEntries)
 
 namespace
 {
@@ -27,16 +25,6 @@ const QByteArray OpfTail = "</metadata><manifest><item id=\"c\" href=\"c.xhtml\"
 const QByteArray ChapterHead = "<?xml version=\"1.0\"?><html xmlns=\"http://www.w3.org/1999/xhtml\"><body>";
 const QByteArray ChapterTail = "</body></html>";
 
-QByteArray repeated(const QByteArray &unit, int count)
-{
-    QByteArray data;
-    data.reserve(unit.size() * count);
-    for (int i = 0; i < count; ++i) {
-        data += unit;
-    }
-    return data;
-}
-
 // One entity of 4000 characters: every three-byte reference to it costs 4000.
 const QByteArray BigEntity = "<!DOCTYPE x [<!ENTITY a \"" + QByteArray(4000, 'a') + "\">]>";
 
@@ -49,27 +37,20 @@ ZipEntries bookEntries(const QByteArray &opf, const QByteArray &chapter)
 }
 }
 
-class EpubExtractorTest : public QObject
+class EpubExtractorTest : public QObject, private LoadedExtractor
 {
     Q_OBJECT
 
 private:
-    QPluginLoader m_loader;
-    ExtractorPlugin *m_plugin = nullptr;
-
     RecordingResult extract(const QString &path, ExtractionResult::Flags flags = ExtractionResult::ExtractMetaData | ExtractionResult::ExtractPlainText)
     {
-        RecordingResult result(path, Epub, flags);
-        m_plugin->extract(&result);
-        return result;
+        return LoadedExtractor::extract<RecordingResult>(path, Epub, flags);
     }
 
 private Q_SLOTS:
     void initTestCase()
     {
-        QString error;
-        m_plugin = loadPlugin(m_loader, QStringLiteral("epubextractor"), &error);
-        QVERIFY2(m_plugin, qPrintable(error));
+        QVERIFY2(load(pluginFile()), qPrintable(loadError()));
     }
 
     void testMimeTypesAreDeclared()
@@ -79,42 +60,42 @@ private Q_SLOTS:
 
     void testProperties_data()
     {
-        QTest::addColumn<QString>("file");
-        QTest::addColumn<Property::Property>("property");
-        QTest::addColumn<QVariant>("expected");
+        addPropertyColumns();
 
-        QTest::newRow("title") << "book.epub" << Property::Title << QVariant(QStringLiteral("The Clockwork Garden"));
-        QTest::newRow("authors, not the editor") << "book.epub" << Property::Author
-                                                 << list({QStringLiteral("Ada Lovelace"), QStringLiteral("Charles Babbage")});
-        QTest::newRow("publisher") << "book.epub" << Property::Publisher << QVariant(QStringLiteral("Engine Press"));
-        QTest::newRow("description") << "book.epub" << Property::Description << QVariant(QStringLiteral("Two short chapters about gears."));
-        QTest::newRow("subjects as keywords") << "book.epub" << Property::Keywords << list({QStringLiteral("Gears"), QStringLiteral("Gardens")});
-        QTest::newRow("language") << "book.epub" << Property::Language << QVariant(QStringLiteral("en-GB"));
-        QTest::newRow("a date alone is local midnight") << "book.epub" << Property::CreationDate
-                                                        << QVariant(QDateTime(QDate(2019, 5, 4), QTime(0, 0), Qt::LocalTime));
-        QTest::newRow("a day-first date alone is local midnight too") << "dotted.epub" << Property::CreationDate
-                                                                     << QVariant(QDateTime(QDate(2015, 9, 22), QTime(0, 0), Qt::LocalTime));
-        QTest::newRow("rights as copyright") << "book.epub" << Property::Copyright << QVariant(QStringLiteral("Copyright 2019 Engine Press"));
-        QTest::newRow("no licence given") << "book.epub" << Property::License << QVariant();
-        QTest::newRow("no subject property") << "book.epub" << Property::Subject << QVariant();
+        addPropertyRow("title", "book.epub", Property::Title, QVariant(QStringLiteral("The Clockwork Garden")));
+        addPropertyRow("authors, not the editor", "book.epub", Property::Author,
+                       list({QStringLiteral("Ada Lovelace"), QStringLiteral("Charles Babbage")}));
+        addPropertyRow("publisher", "book.epub", Property::Publisher, QVariant(QStringLiteral("Engine Press")));
+        addPropertyRow("description", "book.epub", Property::Description,
+                       QVariant(QStringLiteral("Two short chapters about gears.")));
+        addPropertyRow("subjects as keywords", "book.epub", Property::Keywords,
+                       list({QStringLiteral("Gears"), QStringLiteral("Gardens")}));
+        addPropertyRow("language", "book.epub", Property::Language, QVariant(QStringLiteral("en-GB")));
+        addPropertyRow("a date alone is local midnight", "book.epub", Property::CreationDate,
+                       QVariant(QDateTime(QDate(2019, 5, 4), QTime(0, 0), Qt::LocalTime)));
+        addPropertyRow("a day-first date alone is local midnight too", "dotted.epub", Property::CreationDate,
+                       QVariant(QDateTime(QDate(2015, 9, 22), QTime(0, 0), Qt::LocalTime)));
+        addPropertyRow("rights as copyright", "book.epub", Property::Copyright,
+                       QVariant(QStringLiteral("Copyright 2019 Engine Press")));
+        addPropertyRow("no licence given", "book.epub", Property::License, QVariant());
+        addPropertyRow("no subject property", "book.epub", Property::Subject, QVariant());
 
-        QTest::newRow("first title only") << "handmade.epub" << Property::Title << QVariant(QStringLiteral("Pride and Gears"));
-        QTest::newRow("author by attribute role, not the illustrator") << "handmade.epub" << Property::Author << QVariant(QStringLiteral("Jane Austen"));
-        QTest::newRow("creation event wins, with its offset") << "handmade.epub" << Property::CreationDate
-                                                              << QVariant(QDateTime(QDate(2010, 7, 1), QTime(12, 0), Qt::OffsetFromUTC, 19800));
-        QTest::newRow("licence") << "handmade.epub" << Property::License << QVariant(QStringLiteral("CC0-1.0"));
-        QTest::newRow("one subject") << "handmade.epub" << Property::Keywords << QVariant(QStringLiteral("Romance"));
-        QTest::newRow("no publisher") << "handmade.epub" << Property::Publisher << QVariant();
+        addPropertyRow("first title only", "handmade.epub", Property::Title,
+                       QVariant(QStringLiteral("Pride and Gears")));
+        addPropertyRow("author by attribute role, not the illustrator", "handmade.epub", Property::Author,
+                       QVariant(QStringLiteral("Jane Austen")));
+        addPropertyRow("creation event wins, with its offset", "handmade.epub", Property::CreationDate,
+                       QVariant(QDateTime(QDate(2010, 7, 1), QTime(12, 0), Qt::OffsetFromUTC, 19800)));
+        addPropertyRow("licence", "handmade.epub", Property::License, QVariant(QStringLiteral("CC0-1.0")));
+        addPropertyRow("one subject", "handmade.epub", Property::Keywords, QVariant(QStringLiteral("Romance")));
+        addPropertyRow("no publisher", "handmade.epub", Property::Publisher, QVariant());
     }
 
     void testProperties()
     {
         QFETCH(QString, file);
-        QFETCH(Property::Property, property);
-        QFETCH(QVariant, expected);
         const RecordingResult result = extract(fixture(file));
-        QString message;
-        QVERIFY2(checkProperty(result.properties(), property, expected, &message), qPrintable(message));
+        verifyPropertyRow(result.properties());
         QCOMPARE(result.types(), QList<Type::Type>{Type::Document});
     }
 
@@ -199,8 +180,7 @@ private Q_SLOTS:
         const QString path = dir.filePath(QStringLiteral("cut.epub"));
         QVERIFY(writeZip(path, bookEntries(OpfHead + "<dc:title>Cut</dc:title>" + OpfTail, ChapterHead + "<p>Whole</p><p>Cut off")));
         const RecordingResult result = extract(path);
-        QString message;
-        QVERIFY2(checkProperty(result.properties(), Property::Title, QStringLiteral("Cut"), &message), qPrintable(message));
+        QCOMPARE(checkValue(result.properties(), Property::Title, QStringLiteral("Cut")), QString());
         QCOMPARE(result.pieces.first(), QStringLiteral("Whole"));
     }
 
@@ -208,10 +188,9 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         for (const QString &file : {QStringLiteral("book.epub"), QStringLiteral("handmade.epub")}) {
-            const QByteArray original = readFile(fixture(file));
-            for (quint32 seed = 1; seed <= 100; ++seed) {
-                const QString path = dir.filePath(QStringLiteral("mutated.epub"));
-                QVERIFY(writeFile(path, mutated(original, seed, 1 + int(seed % 8))));
+            const QString path = dir.filePath(QStringLiteral("mutated.epub"));
+            for (const QByteArray &copy : mutatedCopies(readFile(fixture(file)), 100)) {
+                QVERIFY(writeFile(path, copy));
                 extract(path);
             }
         }
@@ -227,9 +206,8 @@ private Q_SLOTS:
         const QByteArray chapter = bombEntry(ChapterHead, "<p>All work and no play</p>", ChapterTail, size);
         QVERIFY(writeZip(path, bookEntries(opf, chapter)));
         const RecordingResult result = extract(path);
-        QString message;
-        QVERIFY2(checkProperty(result.properties(), Property::Title, QStringLiteral("Bomb"), &message), qPrintable(message));
-        QVERIFY2(checkProperty(result.properties(), Property::Publisher, QVariant(), &message), qPrintable(message));
+        QCOMPARE(checkValue(result.properties(), Property::Title, QStringLiteral("Bomb")), QString());
+        QCOMPARE(checkValue(result.properties(), Property::Publisher, QVariant()), QString());
         // The package document was cut before its spine: no chapter is known, so none is read.
         QVERIFY(result.pieces.isEmpty());
     }
@@ -248,9 +226,7 @@ private Q_SLOTS:
         const QByteArray chapter = bombEntry(ChapterHead, "<p>All work and no play</p>", ChapterTail, size);
         QVERIFY(writeZip(path, bookEntries(opf, chapter)));
         const RecordingResult result = extract(path);
-        QVERIFY(!result.pieces.isEmpty());
-        QCOMPARE(result.pieces.first(), QStringLiteral("All work and no play"));
-        QVERIFY2(result.text().size() < chapter.size() / 4, qPrintable(QString::number(result.text().size())));
+        QCOMPARE(checkBombText(result, chapter.size()), QString());
     }
     // Books made to cost gigabytes or minutes: each is read in a child limited to
     // 1 GiB, finishes without a signal, and gives exactly the text it should.
@@ -297,7 +273,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("hostile.epub"));
         QVERIFY(writeZip(path, bookEntries(opf, chapter)));
-        const QString failure = BoundedRun::run([&]() -> QString {
+        const QString failure = runBounded([&]() -> QString {
             const RecordingResult result = extract(path);
             if (result.pieces != pieces) {
                 return QStringLiteral("%1 pieces: %2").arg(result.pieces.size()).arg(result.pieces.mid(0, 3).join(QLatin1Char('|')).left(200));
@@ -344,7 +320,7 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("pipe.epub"));
-        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        QVERIFY(makeFifo(path));
         const RecordingResult result = extract(path);
         QVERIFY(result.properties().isEmpty() && result.pieces.isEmpty() && result.types().isEmpty());
     }

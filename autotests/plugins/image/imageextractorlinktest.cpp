@@ -1,12 +1,12 @@
 // The exiv2 image plug-in is loaded for every JPEG and PNG: it must not bring
 // libheif along, whose decoders cost milliseconds to set up in every process.
 // A test binary of its own, so that nothing else has loaded libheif before.
-#include "extractorplugintest.h"
+#include "plugintest.h"
 
 #include <QTest>
 
 using namespace Velmora;
-using namespace VelmoraTest;
+using namespace PluginTest;
 
 class ImageExtractorLinkTest : public QObject
 {
@@ -25,9 +25,9 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, library);
         QString error;
-        ExtractorPlugin *plugin = loadExtractor(QStringLiteral(IMAGE_EXTRACTOR_PATH), &error);
+        ExtractorPlugin *plugin = loadExtractor(pluginFile(), &error);
         QVERIFY2(plugin, qPrintable(error));
-        SimpleExtractionResult result(QStringLiteral(IMAGE_FIXTURE_DIR "/photo.jpg"), QStringLiteral("image/jpeg"),
+        SimpleExtractionResult result(fixture(QStringLiteral("photo.jpg")), QStringLiteral("image/jpeg"),
                                       ExtractionResult::ExtractMetaData);
         plugin->extract(&result);
         QVERIFY(result.types().contains(Type::Image));

@@ -1,5 +1,4 @@
-#include "boundedrun.h"
-#include "extractorplugintest.h"
+#include "plugintest.h"
 
 #include <QCryptographicHash>
 #include <QFileInfo>
@@ -7,15 +6,10 @@
 #include <QTest>
 
 using namespace Velmora;
-using namespace VelmoraTest;
+using namespace PluginTest;
 
 namespace
 {
-QString fixture(const QString &name)
-{
-    return QStringLiteral(IMAGE_FIXTURE_DIR "/") + name;
-}
-
 QDateTime withOffset(int y, int mo, int d, int h, int mi, int s, int offsetMinutes)
 {
     return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::OffsetFromUTC, offsetMinutes * 60);
@@ -38,17 +32,6 @@ QString mimeTypeOf(const QString &name)
     return types.value(QFileInfo(name).suffix());
 }
 
-const QStringList &allFixtures()
-{
-    static const QStringList names = {
-        QStringLiteral("photo.jpg"),  QStringLiteral("localtime.jpg"), QStringLiteral("broken.jpg"),
-        QStringLiteral("photo.png"),  QStringLiteral("photo.tif"),     QStringLiteral("photo.webp"),
-        QStringLiteral("photo.heic"), QStringLiteral("photo.avif"),    QStringLiteral("photo.dng"),
-        QStringLiteral("xmp.jpg"),    QStringLiteral("makernote.jpg"), QStringLiteral("text.png"),
-        QStringLiteral("damaged.jpg"),
-    };
-    return names;
-}
 }
 
 namespace
@@ -63,14 +46,7 @@ QByteArray pngChunk(const QByteArray &type, const QByteArray &data)
         }
         return bytes;
     };
-    quint32 crc = 0xFFFFFFFFu;
-    for (const char byte : type + data) {
-        crc ^= quint8(byte);
-        for (int bit = 0; bit < 8; ++bit) {
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-        }
-    }
-    return be32(quint32(data.size())) + type + data + be32(~crc);
+    return be32(quint32(data.size())) + type + data + be32(crc32(type + data));
 }
 
 // A PNG of one grey pixel with @p chunks before its image data.
@@ -158,6 +134,7 @@ private:
     // The image plug-ins of this build by file path: the exiv2 one, and the
     // libheif one when it is built. Each MIME type goes to the one serving it.
     QHash<QString, ExtractorPlugin *> m_plugins;
+    ExtractorPlugin *m_heif = nullptr;
 
     ExtractorPlugin *pluginFor(const QString &mimetype) const
     {
@@ -185,15 +162,14 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        QStringList paths = {QStringLiteral(IMAGE_EXTRACTOR_PATH)};
-#ifdef HEIF_EXTRACTOR_PATH
-        paths.append(QStringLiteral(HEIF_EXTRACTOR_PATH));
-#endif
-        for (const QString &path : paths) {
+        for (const QString &path : pluginFiles()) {
             QString error;
             ExtractorPlugin *plugin = loadExtractor(path, &error);
             QVERIFY2(plugin, qPrintable(error));
             m_plugins.insert(path, plugin);
+            if (QFileInfo(path).baseName() == QLatin1String("heifextractor")) {
+                m_heif = plugin;
+            }
         }
     }
 
@@ -205,7 +181,7 @@ private Q_SLOTS:
             all += it.value()->mimetypes();
         }
         QCOMPARE(all.removeDuplicates(), 0);
-        for (const QString &name : allFixtures()) {
+        for (const QString &name : fixtureFiles()) {
             QVERIFY2(pluginFor(mimeTypeOf(name)), qPrintable(name));
         }
     }
@@ -221,12 +197,11 @@ private Q_SLOTS:
 
     void testHeifFamilyServedByHeifExtractor()
     {
-#ifdef HEIF_EXTRACTOR_PATH
+        if (!m_heif) {
+            QSKIP("built without libheif: the exiv2 plug-in serves HEIF and AVIF");
+        }
         QFETCH(QString, mimetype);
-        QCOMPARE(pluginFor(mimetype), m_plugins.value(QStringLiteral(HEIF_EXTRACTOR_PATH)));
-#else
-        QSKIP("built without libheif: the exiv2 plug-in serves HEIF and AVIF");
-#endif
+        QCOMPARE(pluginFor(mimetype), m_heif);
     }
 
     void testProperties_data()
@@ -357,13 +332,11 @@ private Q_SLOTS:
     void testProperties()
     {
         QFETCH(QString, file);
-#ifndef HEIF_EXTRACTOR_PATH
         // exiv2 0.27 on its own finds neither the primary image's size nor the
         // EXIF and XMP items in these files: only libheif does.
-        if (file == QLatin1String("photo.heic") || file == QLatin1String("photo.avif")) {
+        if (!m_heif && (file == QLatin1String("photo.heic") || file == QLatin1String("photo.avif"))) {
             QSKIP("built without libheif");
         }
-#endif
         verifyPropertyRow(extract(fixture(file), mimeTypeOf(file)).properties());
     }
 
@@ -400,26 +373,6 @@ private Q_SLOTS:
         QCOMPARE(actual, expected);
     }
 
-    void testFlags_data()
-    {
-        QTest::addColumn<int>("flags");
-        QTest::newRow("nothing asked") << int(ExtractionResult::ExtractNothing);
-        QTest::newRow("text only") << int(ExtractionResult::ExtractPlainText);
-        QTest::newRow("images only") << int(ExtractionResult::RequestImages);
-    }
-
-    // A photo has no text, and its metadata is read only when asked for.
-    void testFlags()
-    {
-        QFETCH(int, flags);
-        const SimpleExtractionResult result =
-            extract(fixture(QStringLiteral("photo.jpg")), QStringLiteral("image/jpeg"), ExtractionResult::Flags(flags));
-        QVERIFY(result.properties().isEmpty());
-        QVERIFY(result.types().isEmpty());
-        QVERIFY(result.text().isEmpty());
-        QVERIFY(result.imageData().isEmpty());
-    }
-
     // The XMP toolkit parses a packet by recursion, one level per element: a deep
     // packet is refused before exiv2 hands it over, a shallow one still read;
     // likewise TIFF structures, whose IFDs exiv2 follows by recursion.
@@ -445,15 +398,10 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, file);
         QFETCH(bool, read);
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
         const bool tiff = file.startsWith("II*");
-        const QString path = dir.filePath(tiff ? QStringLiteral("deep.tif") : QStringLiteral("deep.png"));
-        QVERIFY(writeFile(path, file));
-        const QString failure = BoundedRun::run([&]() -> QString {
-            const SimpleExtractionResult result =
-                extract(path, tiff ? QStringLiteral("image/tiff") : QStringLiteral("image/png"));
-            return result.types().isEmpty() == !read ? QString() : QStringLiteral("read: %1").arg(!result.types().isEmpty());
+        const QString name = tiff ? QStringLiteral("deep.tif") : QStringLiteral("deep.png");
+        const QString failure = runBoundedOn(name, file, [&](const QString &path) {
+            return checkRead(extract(path, tiff ? QStringLiteral("image/tiff") : QStringLiteral("image/png")), read);
         });
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
@@ -477,7 +425,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("damage");
-        for (const QString &name : allFixtures()) {
+        for (const QString &name : fixtureFiles()) {
             for (const char *damage : {"cut in half", "cut after 64 bytes", "garbage behind the magic bytes"}) {
                 QTest::newRow(qPrintable(name + QLatin1String(", ") + QLatin1String(damage)))
                     << name << QString::fromLatin1(damage);
@@ -507,7 +455,7 @@ private Q_SLOTS:
         } else if (damage == QLatin1String("cut after 64 bytes")) {
             bytes = original.left(64);
         } else if (damage == QLatin1String("garbage behind the magic bytes")) {
-            bytes = garbage(original.size(), original.left(16));
+            bytes = original.left(16) + garbage(original.size() - 16);
         } else if (damage == QLatin1String("noise")) {
             bytes = garbage(4096);
         }

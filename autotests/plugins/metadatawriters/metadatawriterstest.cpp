@@ -10,6 +10,7 @@
 #include <velmora/writing.h>
 
 #include "messagecapture.h"
+#include "plugintest.h"
 #include "withoutfilesystemprivileges.h"
 
 #include <QDateTime>
@@ -38,20 +39,13 @@
 #include <unistd.h>
 
 using namespace Velmora;
+using namespace PluginTest;
 
 Q_DECLARE_METATYPE(Velmora::Property::Property)
 Q_DECLARE_METATYPE(Velmora::WriteStatus::Code)
 
 namespace
 {
-const QString dataDir = QStringLiteral(DATA_DIR);
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 QByteArray attribute(const QString &path, const char *name)
 {
     QByteArray value(4096, '\0');
@@ -104,10 +98,7 @@ private:
     QString copyOf(const QString &fixture)
     {
         const QString path = m_dir.filePath(QStringLiteral("%1-%2").arg(++m_copies).arg(QFileInfo(fixture).fileName()));
-        if (!QFile::copy(dataDir + QLatin1Char('/') + fixture, path))
-            return QString();
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-        return path;
+        return copyWritable(PluginTest::fixture(fixture), path) ? path : QString();
     }
 
     QString mimeTypeOf(const QString &path) const
@@ -354,7 +345,7 @@ private Q_SLOTS:
         if (pdfinfo.isEmpty())
             QSKIP("pdfinfo is not installed");
         const QString path = copyOf(QString::fromLatin1(pdf.path));
-        const QByteArray before = fileBytes(path);
+        const QByteArray before = readFile(path);
         PropertyValueMap properties;
         properties.insert(Property::Title, QStringLiteral("Rapport annuel"));
         properties.insert(Property::Author, QStringLiteral("Ana Ruiz"));
@@ -368,7 +359,7 @@ private Q_SLOTS:
         QVERIFY2(info.contains(QRegularExpression(QStringLiteral("^Author: +Ana Ruiz$"), QRegularExpression::MultilineOption)), qPrintable(info));
         QVERIFY2(info.contains(QRegularExpression(QStringLiteral("^Keywords: +ports, trade$"), QRegularExpression::MultilineOption)), qPrintable(info));
         QCOMPARE(info.contains(QStringLiteral("Pages:")), true);
-        QVERIFY(fileBytes(path) != before);
+        QVERIFY(readFile(path) != before);
     }
 
     // Failures of every kind leave the file as it was and say why.
@@ -401,7 +392,7 @@ private Q_SLOTS:
             QVERIFY(file.resize(0));
             file.write(damage == QLatin1String("garbage") ? QByteArray(4000, '\x5a') : head);
         }
-        const QByteArray before = fileBytes(path);
+        const QByteArray before = readFile(path);
         PropertyValueMap properties;
         properties.insert(sampleProperty(fixture), QStringLiteral("Changed"));
         if (damage == QLatin1String("bad rating"))
@@ -431,38 +422,71 @@ private Q_SLOTS:
         }
         QVERIFY2(status.code() == code, qPrintable(QStringLiteral("%1: %2").arg(status.code()).arg(status.errorString())));
         QVERIFY(!status.errorString().isEmpty());
-        QCOMPARE(fileBytes(path), before);
+        QCOMPARE(readFile(path), before);
         const QStringList leftovers = QDir(m_dir.path()).entryList({QStringLiteral(".velmora-*")}, QDir::Files | QDir::Hidden);
         QVERIFY2(leftovers.isEmpty(), qPrintable(leftovers.join(QLatin1Char(' '))));
     }
 
     // What a writer cannot write without damage it refuses, the file left as it was:
-    // a signature covers the bytes a rebuilt PDF moves, and a package document in
-    // another encoding than UTF-8 or UTF-16 would be damaged where it is not edited.
+    // a package document in another encoding than UTF-8 or UTF-16 would be damaged
+    // where it is not edited.
+    // Whatever else a rewrite would lose, reading the new version back shows.
     void refusesWhatItCannotKeep_data()
     {
         QTest::addColumn<QString>("fixture");
+        QTest::addColumn<WriteStatus::Code>("code");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("a signed PDF") << "pdf/signed.pdf"
-                                      << "signed";
-        QTest::newRow("an EPUB package document in ISO-8859-1") << "epub/latin1.epub"
-                                                                << "iso-8859-1";
+        QTest::newRow("an EPUB package document in ISO-8859-1")
+            << "epub/latin1.epub" << WriteStatus::NotSupported << "iso-8859-1";
+        QTest::newRow("a PDF whose information qpdf cannot parse, read back without its author")
+            << "pdf/deep-info.pdf" << WriteStatus::Failed << "author";
     }
 
     void refusesWhatItCannotKeep()
     {
         QFETCH(QString, fixture);
+        QFETCH(WriteStatus::Code, code);
         QFETCH(QString, reason);
         const QString path = copyOf(fixture);
-        const QByteArray before = fileBytes(path);
+        const QByteArray before = readFile(path);
         PropertyValueMap properties;
         properties.insert(Property::Title, QStringLiteral("Retitled"));
         MessageCapture capture;
         const WriteStatus status = write(path, properties);
-        QCOMPARE(status.code(), WriteStatus::NotSupported);
+        QCOMPARE(status.code(), code);
         const QString debug = capture.velmora(QtDebugMsg).join(QLatin1Char('\n'));
         QVERIFY2(debug.contains(reason), qPrintable(debug));
-        QCOMPARE(fileBytes(path), before);
+        QCOMPARE(readFile(path), before);
+    }
+
+    // A signature covers the bytes of the file it signed: a signed PDF keeps them
+    // all where they were, the change appended as an update section, as signing
+    // tools add their revisions.
+    void signedPdfGetsAnUpdateSection()
+    {
+        const QString path = copyOf(QStringLiteral("pdf/signed.pdf"));
+        const QByteArray before = readFile(path);
+        const PropertyValueMap readBefore = read(path);
+        PropertyValueMap properties;
+        properties.insert(Property::Title, QStringLiteral("Retitled – signé"));
+        properties.insert(Property::Language, QStringLiteral("fr"));
+        const WriteStatus status = write(path, properties);
+        QVERIFY2(status.isOk(), qPrintable(status.errorString()));
+        const QByteArray after = readFile(path);
+        QVERIFY(after.size() > before.size());
+        QCOMPARE(after.left(before.size()), before);
+        PropertyValueMap readAfter = read(path);
+        QCOMPARE(readAfter.value(Property::Title), QVariant(QStringLiteral("Retitled – signé")));
+        QCOMPARE(readAfter.value(Property::Language), QVariant(QStringLiteral("fr")));
+        QCOMPARE(readAfter.value(Property::Author), readBefore.value(Property::Author));
+        const QString pdfsig = QStandardPaths::findExecutable(QStringLiteral("pdfsig"));
+        if (!pdfsig.isEmpty()) {
+            QProcess check;
+            check.start(pdfsig, {path});
+            QVERIFY(check.waitForFinished(30000));
+            const QByteArray report = check.readAllStandardOutput();
+            QVERIFY2(report.contains("Signed Ranges: [0 - 4267], [8365 - 8620]"), report.constData());
+        }
     }
 
     // A package document in UTF-16 is written back in UTF-16: what the write
@@ -519,7 +543,7 @@ private Q_SLOTS:
     void editingLeavesItsInputAlone()
     {
         ImageMetadataReading::initializeExiv2();
-        const QByteArray bytes = fileBytes(dataDir + QStringLiteral("/image/fuzz/rewritten-in-place.tif"));
+        const QByteArray bytes = readFile(PluginTest::fixture(QStringLiteral("image/fuzz/rewritten-in-place.tif")));
         QVERIFY(!bytes.isEmpty());
         const QByteArray copy(bytes.constData(), bytes.size()); // not shared with bytes
         PropertyValueMap properties;
@@ -543,12 +567,12 @@ private Q_SLOTS:
         PropertyValueMap properties;
         properties.insert(property, QStringLiteral("Written"));
         const QString reference = copyOf(fixture);
-        const QByteArray original = fileBytes(reference);
+        const QByteArray original = readFile(reference);
         QElapsedTimer timer;
         timer.start();
         QVERIFY(write(reference, properties).isOk());
         const qint64 nanoseconds = qMax<qint64>(timer.nsecsElapsed(), 1000000);
-        const QByteArray written = fileBytes(reference);
+        const QByteArray written = readFile(reference);
 
         const QString path = copyOf(fixture);
         int completed = 0;
@@ -569,7 +593,7 @@ private Q_SLOTS:
             int status = 0;
             ::waitpid(child, &status, 0);
             // A rebuilt package dates its new entry, so a complete write may differ in its time stamp.
-            const QByteArray now = fileBytes(path);
+            const QByteArray now = readFile(path);
             const bool complete = now == written
                 || (now.size() == written.size() && read(path).value(property) == QStringLiteral("Written"));
             QVERIFY2(now == original || complete, qPrintable(QStringLiteral("round %1: %2 bytes").arg(round).arg(now.size())));

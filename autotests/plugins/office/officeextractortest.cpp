@@ -1,7 +1,6 @@
-#include "boundedrun.h"
 #include "documentreport.h"
-#include "documenttestutils.h"
-#include "ziptestutils.h"
+#include "plugintest.h"
+#include "shared/zippackage/ziptestutils.h"
 
 #include <QMimeDatabase>
 #include <QTemporaryDir>
@@ -9,12 +8,12 @@
 #include <sys/stat.h>
 
 using namespace Velmora;
-using namespace DocumentTest;
+using namespace PluginTest;
 
 Q_DECLARE_METATYPE(Property::Property)
 Q_DECLARE_METATYPE(Type::Type)
 Q_DECLARE_METATYPE(ExtractionResult::Flags)
-Q_DECLARE_METATYPE(DocumentTest::ZipEntries)
+Q_DECLARE_METATYPE(PluginTest::ZipEntries)
 
 namespace
 {
@@ -65,40 +64,23 @@ QByteArray bigEntity(const QByteArray &root)
 {
     return "<!DOCTYPE " + root + " [<!ENTITY a \"" + QByteArray(4000, 'a') + "\">]>";
 }
-
-QByteArray repeated(const QByteArray &unit, int count)
-{
-    QByteArray data;
-    data.reserve(unit.size() * count);
-    for (int i = 0; i < count; ++i) {
-        data += unit;
-    }
-    return data;
-}
 }
 
-class OfficeExtractorTest : public QObject
+class OfficeExtractorTest : public QObject, private LoadedExtractor
 {
     Q_OBJECT
 
 private:
-    QPluginLoader m_loader;
-    ExtractorPlugin *m_plugin = nullptr;
-
     RecordingResult extract(const QString &path, const QString &mimeType,
                             ExtractionResult::Flags flags = ExtractionResult::ExtractMetaData | ExtractionResult::ExtractPlainText)
     {
-        RecordingResult result(path, mimeType, flags);
-        m_plugin->extract(&result);
-        return result;
+        return LoadedExtractor::extract<RecordingResult>(path, mimeType, flags);
     }
 
 private Q_SLOTS:
     void initTestCase()
     {
-        QString error;
-        m_plugin = loadPlugin(m_loader, QStringLiteral("officeextractor"), &error);
-        QVERIFY2(m_plugin, qPrintable(error));
+        QVERIFY2(load(pluginFile()), qPrintable(loadError()));
     }
 
     void testMimeTypesAreKnown()
@@ -112,79 +94,85 @@ private Q_SLOTS:
 
     void testProperties_data()
     {
-        QTest::addColumn<QString>("file");
-        QTest::addColumn<QString>("mimeType");
-        QTest::addColumn<Property::Property>("property");
-        QTest::addColumn<QVariant>("expected");
+        addPropertyColumns(); // each file handed in with the type its name says
 
         const QDateTime odtCreated(QDate(2023, 11, 15), QTime(10, 30, 0, 123), Qt::LocalTime);
-        QTest::newRow("odt title") << "text.odt" << Odt << Property::Title << QVariant(QStringLiteral("Notes on the Analytical Engine"));
-        QTest::newRow("odt subject") << "text.odt" << Odt << Property::Subject << QVariant(QStringLiteral("Computing"));
-        QTest::newRow("odt description") << "text.odt" << Odt << Property::Description << QVariant(QStringLiteral("A short essay."));
-        QTest::newRow("odt keywords, one value each") << "text.odt" << Odt << Property::Keywords << list({QStringLiteral("engine"), QStringLiteral("notes")});
-        QTest::newRow("odt author is the initial creator, not the last editor") << "text.odt" << Odt << Property::Author << QVariant(QStringLiteral("Ada Lovelace"));
-        QTest::newRow("odt generator") << "text.odt" << Odt << Property::Generator
-                                       << QVariant(QStringLiteral("LibreOffice/7.4.7.2$Linux_X86_64 LibreOffice_project/40$Build-2"));
-        QTest::newRow("odt date without zone stays local clock time") << "text.odt" << Odt << Property::CreationDate << QVariant(odtCreated);
-        QTest::newRow("odt language") << "text.odt" << Odt << Property::Language << QVariant(QStringLiteral("en-GB"));
-        QTest::newRow("odt page count is an int") << "text.odt" << Odt << Property::PageCount << QVariant(2);
-        QTest::newRow("odt word count is an int") << "text.odt" << Odt << Property::WordCount << QVariant(17);
-        QTest::newRow("odt has no publisher") << "text.odt" << Odt << Property::Publisher << QVariant();
+        addPropertyRow("odt title", "text.odt", Property::Title,
+                       QVariant(QStringLiteral("Notes on the Analytical Engine")));
+        addPropertyRow("odt subject", "text.odt", Property::Subject, QVariant(QStringLiteral("Computing")));
+        addPropertyRow("odt description", "text.odt", Property::Description,
+                       QVariant(QStringLiteral("A short essay.")));
+        addPropertyRow("odt keywords, one value each", "text.odt", Property::Keywords,
+                       list({QStringLiteral("engine"), QStringLiteral("notes")}));
+        addPropertyRow("odt author is the initial creator, not the last editor", "text.odt", Property::Author,
+                       QVariant(QStringLiteral("Ada Lovelace")));
+        addPropertyRow("odt generator", "text.odt", Property::Generator,
+                       QVariant(QStringLiteral("LibreOffice/7.4.7.2$Linux_X86_64 LibreOffice_project/40$Build-2")));
+        addPropertyRow("odt date without zone stays local clock time", "text.odt", Property::CreationDate,
+                       QVariant(odtCreated));
+        addPropertyRow("odt language", "text.odt", Property::Language, QVariant(QStringLiteral("en-GB")));
+        addPropertyRow("odt page count is an int", "text.odt", Property::PageCount, QVariant(2));
+        addPropertyRow("odt word count is an int", "text.odt", Property::WordCount, QVariant(17));
+        addPropertyRow("odt has no publisher", "text.odt", Property::Publisher, QVariant());
 
-        QTest::newRow("ods author falls back to the creator") << "sheet.ods" << Ods << Property::Author << QVariant(QStringLiteral("Grace Hopper"));
-        QTest::newRow("ods date keeps its offset") << "sheet.ods" << Ods << Property::CreationDate
-                                                   << QVariant(QDateTime(QDate(2022, 3, 4), QTime(5, 6, 7), Qt::OffsetFromUTC, 2 * 3600));
-        QTest::newRow("ods statistics without pages give no page count") << "sheet.ods" << Ods << Property::PageCount << QVariant();
-        QTest::newRow("ods statistics without words give no word count") << "sheet.ods" << Ods << Property::WordCount << QVariant();
-        QTest::newRow("odp date in UTC") << "slides.odp" << Odp << Property::CreationDate
-                                         << QVariant(QDateTime(QDate(2020, 2, 29), QTime(23, 59, 59), Qt::UTC));
-        QTest::newRow("odp without page statistics counts its pages") << "slides.odp" << Odp << Property::PageCount << QVariant(2);
-        QTest::newRow("odg title") << "drawing.odg" << Odg << Property::Title << QVariant(QStringLiteral("Floor Plan"));
+        addPropertyRow("ods author falls back to the creator", "sheet.ods", Property::Author,
+                       QVariant(QStringLiteral("Grace Hopper")));
+        addPropertyRow("ods date keeps its offset", "sheet.ods", Property::CreationDate,
+                       QVariant(QDateTime(QDate(2022, 3, 4), QTime(5, 6, 7), Qt::OffsetFromUTC, 2 * 3600)));
+        addPropertyRow("ods statistics without pages give no page count", "sheet.ods", Property::PageCount, QVariant());
+        addPropertyRow("ods statistics without words give no word count", "sheet.ods", Property::WordCount, QVariant());
+        addPropertyRow("odp date in UTC", "slides.odp", Property::CreationDate,
+                       QVariant(QDateTime(QDate(2020, 2, 29), QTime(23, 59, 59), Qt::UTC)));
+        addPropertyRow("odp without page statistics counts its pages", "slides.odp", Property::PageCount, QVariant(2));
+        addPropertyRow("odg title", "drawing.odg", Property::Title, QVariant(QStringLiteral("Floor Plan")));
 
-        QTest::newRow("flat odt title") << "text.fodt" << Fodt << Property::Title << QVariant(QStringLiteral("Flat Letter"));
-        QTest::newRow("flat odt author") << "text.fodt" << Fodt << Property::Author << QVariant(QStringLiteral("Mary Shelley"));
-        QTest::newRow("flat odt language") << "text.fodt" << Fodt << Property::Language << QVariant(QStringLiteral("fr"));
-        QTest::newRow("flat odt word count") << "text.fodt" << Fodt << Property::WordCount << QVariant(3);
+        addPropertyRow("flat odt title", "text.fodt", Property::Title, QVariant(QStringLiteral("Flat Letter")));
+        addPropertyRow("flat odt author", "text.fodt", Property::Author, QVariant(QStringLiteral("Mary Shelley")));
+        addPropertyRow("flat odt language", "text.fodt", Property::Language, QVariant(QStringLiteral("fr")));
+        addPropertyRow("flat odt word count", "text.fodt", Property::WordCount, QVariant(3));
 
-        QTest::newRow("docx title") << "report.docx" << Docx << Property::Title << QVariant(QStringLiteral("Annual Report"));
-        QTest::newRow("docx subject") << "report.docx" << Docx << Property::Subject << QVariant(QStringLiteral("Reports"));
-        QTest::newRow("docx author") << "report.docx" << Docx << Property::Author << QVariant(QStringLiteral("Alice Example"));
-        QTest::newRow("docx keywords split, as photos and PDFs give them") << "report.docx" << Docx << Property::Keywords << list({QStringLiteral("alpha"), QStringLiteral("beta")});
-        QTest::newRow("docx line count") << "report.docx" << Docx << Property::LineCount << QVariant(7);
-        QTest::newRow("pptx slide count is its page count") << "deck.pptx" << Pptx << Property::PageCount << QVariant(2);
-        QTest::newRow("docx description") << "report.docx" << Docx << Property::Description << QVariant(QStringLiteral("Written for the tests."));
-        QTest::newRow("docx language") << "report.docx" << Docx << Property::Language << QVariant(QStringLiteral("de-DE"));
-        QTest::newRow("docx date in UTC") << "report.docx" << Docx << Property::CreationDate
-                                          << QVariant(QDateTime(QDate(2021, 6, 7), QTime(8, 9, 10), Qt::UTC));
-        QTest::newRow("docx generator") << "report.docx" << Docx << Property::Generator << QVariant(QStringLiteral("Microsoft Office Word"));
-        QTest::newRow("docx page count") << "report.docx" << Docx << Property::PageCount << QVariant(3);
-        QTest::newRow("docx word count") << "report.docx" << Docx << Property::WordCount << QVariant(42);
-        QTest::newRow("xlsx generator") << "book.xlsx" << Xlsx << Property::Generator << QVariant(QStringLiteral("Microsoft Excel"));
-        QTest::newRow("xlsx without page statistics") << "book.xlsx" << Xlsx << Property::PageCount << QVariant();
-        QTest::newRow("pptx title") << "deck.pptx" << Pptx << Property::Title << QVariant(QStringLiteral("Launch Deck"));
+        addPropertyRow("docx title", "report.docx", Property::Title, QVariant(QStringLiteral("Annual Report")));
+        addPropertyRow("docx subject", "report.docx", Property::Subject, QVariant(QStringLiteral("Reports")));
+        addPropertyRow("docx author", "report.docx", Property::Author, QVariant(QStringLiteral("Alice Example")));
+        addPropertyRow("docx keywords split, as photos and PDFs give them", "report.docx", Property::Keywords,
+                       list({QStringLiteral("alpha"), QStringLiteral("beta")}));
+        addPropertyRow("docx line count", "report.docx", Property::LineCount, QVariant(7));
+        addPropertyRow("pptx slide count is its page count", "deck.pptx", Property::PageCount, QVariant(2));
+        addPropertyRow("docx description", "report.docx", Property::Description,
+                       QVariant(QStringLiteral("Written for the tests.")));
+        addPropertyRow("docx language", "report.docx", Property::Language, QVariant(QStringLiteral("de-DE")));
+        addPropertyRow("docx date in UTC", "report.docx", Property::CreationDate,
+                       QVariant(QDateTime(QDate(2021, 6, 7), QTime(8, 9, 10), Qt::UTC)));
+        addPropertyRow("docx generator", "report.docx", Property::Generator,
+                       QVariant(QStringLiteral("Microsoft Office Word")));
+        addPropertyRow("docx page count", "report.docx", Property::PageCount, QVariant(3));
+        addPropertyRow("docx word count", "report.docx", Property::WordCount, QVariant(42));
+        addPropertyRow("xlsx generator", "book.xlsx", Property::Generator, QVariant(QStringLiteral("Microsoft Excel")));
+        addPropertyRow("xlsx without page statistics", "book.xlsx", Property::PageCount, QVariant());
+        addPropertyRow("pptx title", "deck.pptx", Property::Title, QVariant(QStringLiteral("Launch Deck")));
 
         const QVariant libreOffice(QStringLiteral("LibreOffice/7.4.7.2$Linux_X86_64 LibreOffice_project/40$Build-2"));
-        QTest::newRow("LibreOffice odt title") << "libreoffice.odt" << Odt << Property::Title << QVariant(QStringLiteral("Flat Letter"));
-        QTest::newRow("LibreOffice odt author") << "libreoffice.odt" << Odt << Property::Author << QVariant(QStringLiteral("Mary Shelley"));
-        QTest::newRow("LibreOffice odt generator") << "libreoffice.odt" << Odt << Property::Generator << libreOffice;
-        QTest::newRow("LibreOffice odt word count") << "libreoffice.odt" << Odt << Property::WordCount << QVariant(5);
-        QTest::newRow("LibreOffice docx title") << "libreoffice.docx" << Docx << Property::Title << QVariant(QStringLiteral("Notes on the Analytical Engine"));
-        QTest::newRow("LibreOffice docx author") << "libreoffice.docx" << Docx << Property::Author << QVariant(QStringLiteral("Ada Lovelace"));
-        QTest::newRow("LibreOffice docx generator") << "libreoffice.docx" << Docx << Property::Generator << libreOffice;
-        QTest::newRow("LibreOffice docx date") << "libreoffice.docx" << Docx << Property::CreationDate
-                                               << QVariant(QDateTime(QDate(2023, 11, 15), QTime(10, 30), Qt::UTC));
-        QTest::newRow("LibreOffice docx pages") << "libreoffice.docx" << Docx << Property::PageCount << QVariant(2);
+        addPropertyRow("LibreOffice odt title", "libreoffice.odt", Property::Title,
+                       QVariant(QStringLiteral("Flat Letter")));
+        addPropertyRow("LibreOffice odt author", "libreoffice.odt", Property::Author,
+                       QVariant(QStringLiteral("Mary Shelley")));
+        addPropertyRow("LibreOffice odt generator", "libreoffice.odt", Property::Generator, libreOffice);
+        addPropertyRow("LibreOffice odt word count", "libreoffice.odt", Property::WordCount, QVariant(5));
+        addPropertyRow("LibreOffice docx title", "libreoffice.docx", Property::Title,
+                       QVariant(QStringLiteral("Notes on the Analytical Engine")));
+        addPropertyRow("LibreOffice docx author", "libreoffice.docx", Property::Author,
+                       QVariant(QStringLiteral("Ada Lovelace")));
+        addPropertyRow("LibreOffice docx generator", "libreoffice.docx", Property::Generator, libreOffice);
+        addPropertyRow("LibreOffice docx date", "libreoffice.docx", Property::CreationDate,
+                       QVariant(QDateTime(QDate(2023, 11, 15), QTime(10, 30), Qt::UTC)));
+        addPropertyRow("LibreOffice docx pages", "libreoffice.docx", Property::PageCount, QVariant(2));
     }
 
     void testProperties()
     {
         QFETCH(QString, file);
-        QFETCH(QString, mimeType);
-        QFETCH(Property::Property, property);
-        QFETCH(QVariant, expected);
-        const RecordingResult result = extract(fixture(file), mimeType);
-        QString message;
-        QVERIFY2(checkProperty(result.properties(), property, expected, &message), qPrintable(message));
+        const QString mimeType = QMimeDatabase().mimeTypeForFile(file, QMimeDatabase::MatchExtension).name();
+        verifyPropertyRow(extract(fixture(file), mimeType).properties());
     }
 
     void testTypesAndText_data()
@@ -278,9 +266,9 @@ private Q_SLOTS:
     void testUnreadableInput()
     {
         QFETCH(QByteArray, data);
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("input"));
-        QVERIFY(writeFile(path, data));
+        const ScratchFile scratch(QStringLiteral("input"), data);
+        QVERIFY(scratch.isValid());
+        const QString path = scratch.path();
         const RecordingResult result = extract(path, Odt);
         QVERIFY(result.properties().isEmpty());
         QVERIFY(result.pieces.isEmpty());
@@ -306,8 +294,7 @@ private Q_SLOTS:
             + "><office:body><office:text><text:p>Whole</text:p><text:p>Cut off";
         QVERIFY(writeZip(path, odtEntries(meta, content)));
         const RecordingResult result = extract(path, Odt);
-        QString message;
-        QVERIFY2(checkProperty(result.properties(), Property::Title, QStringLiteral("Kept"), &message), qPrintable(message));
+        QCOMPARE(checkValue(result.properties(), Property::Title, QStringLiteral("Kept")), QString());
         QCOMPARE(result.pieces, QStringList{QStringLiteral("Whole")});
     }
 
@@ -315,13 +302,14 @@ private Q_SLOTS:
     void testMutatedFixtures()
     {
         QTemporaryDir dir;
-        const QStringList files = QDir(QStringLiteral(FIXTURE_DIR)).entryList({QStringLiteral("*.od?"), QStringLiteral("*.fodt"), QStringLiteral("*.???x")});
+        const QStringList files =
+            QDir(QStringLiteral(VELMORA_TEST_FIXTURE_DIR))
+                .entryList({QStringLiteral("*.od?"), QStringLiteral("*.fodt"), QStringLiteral("*.???x")});
         QVERIFY(files.size() >= 8);
         for (const QString &file : files) {
-            const QByteArray original = readFile(fixture(file));
-            for (quint32 seed = 1; seed <= 40; ++seed) {
-                const QString path = dir.filePath(QStringLiteral("mutated"));
-                QVERIFY(writeFile(path, mutated(original, seed, 1 + int(seed % 8))));
+            const QString path = dir.filePath(QStringLiteral("mutated"));
+            for (const QByteArray &copy : mutatedCopies(readFile(fixture(file)), 40)) {
+                QVERIFY(writeFile(path, copy));
                 extract(path, Odt);
             }
         }
@@ -339,12 +327,9 @@ private Q_SLOTS:
                                              "<text:p>All work and no play</text:p>", "</office:text></office:body></office:document-content>", size);
         QVERIFY(writeZip(path, odtEntries(meta, content)));
         const RecordingResult result = extract(path, Odt);
-        QString message;
-        QVERIFY2(checkProperty(result.properties(), Property::Title, QStringLiteral("Bomb"), &message), qPrintable(message));
-        QVERIFY2(checkProperty(result.properties(), Property::Subject, QVariant(), &message), qPrintable(message));
-        QVERIFY(!result.pieces.isEmpty());
-        QCOMPARE(result.pieces.first(), QStringLiteral("All work and no play"));
-        QVERIFY2(result.text().size() < content.size() / 4, qPrintable(QString::number(result.text().size())));
+        QCOMPARE(checkValue(result.properties(), Property::Title, QStringLiteral("Bomb")), QString());
+        QCOMPARE(checkValue(result.properties(), Property::Subject, QVariant()), QString());
+        QCOMPARE(checkBombText(result, content.size()), QString());
     }
     // Packages made to cost gigabytes or to defeat the per-paragraph limit: each is
     // read in a child limited to 1 GiB, finishes without a signal, and gives what
@@ -400,7 +385,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("hostile"));
         QVERIFY(writeZip(path, entries));
-        const QString failure = BoundedRun::run([&]() -> QString {
+        const QString failure = runBounded([&]() -> QString {
             const RecordingResult result = extract(path, mimeType);
             if (result.pieces.mid(0, firstPieces.size()) != firstPieces) {
                 return QStringLiteral("first pieces: ") + result.pieces.mid(0, firstPieces.size() + 1).join(QLatin1Char('|')).left(200);
@@ -462,7 +447,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         for (const QString &name : {QStringLiteral("pipe.odt"), QStringLiteral("pipe.fodt")}) {
             const QString path = dir.filePath(name);
-            QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+            QVERIFY(makeFifo(path));
             const RecordingResult result = extract(path, name.endsWith(QLatin1String(".odt")) ? Odt : Fodt);
             QVERIFY(result.properties().isEmpty() && result.pieces.isEmpty() && result.types().isEmpty());
         }

@@ -1,18 +1,13 @@
-#include "extractorplugintest.h"
+#include "plugintest.h"
 
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace Velmora;
-using namespace VelmoraTest;
+using namespace PluginTest;
 
 namespace
 {
-QString fixture(const QString &name)
-{
-    return QStringLiteral(OLE_FIXTURE_DIR "/") + name;
-}
-
 QString mimeTypeOf(const QString &name)
 {
     if (name.endsWith(QLatin1String(".xls"))) {
@@ -31,26 +26,14 @@ QString mimeTypeOf(const QString &name)
 }
 }
 
-class OleExtractorTest : public QObject
+class OleExtractorTest : public QObject, private LoadedExtractor
 {
     Q_OBJECT
-
-private:
-    ExtractorPlugin *m_plugin = nullptr;
-
-    SimpleExtractionResult extract(const QString &path, const QString &mimetype)
-    {
-        SimpleExtractionResult result(path, mimetype, ExtractionResult::ExtractMetaData);
-        m_plugin->extract(&result);
-        return result;
-    }
 
 private Q_SLOTS:
     void initTestCase()
     {
-        QString error;
-        m_plugin = loadExtractor(QStringLiteral(OLE_EXTRACTOR_PATH), &error);
-        QVERIFY2(m_plugin, qPrintable(error));
+        QVERIFY2(load(pluginFile()), qPrintable(loadError()));
     }
 
     void testProperties_data()
@@ -131,7 +114,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("fixtureName");
         QTest::newRow("not a compound file") << QByteArray("PK\x03\x04 not an OLE2 file at all") << QString();
         QTest::newRow("compound header, then noise")
-            << garbage(4096, QByteArray("\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1", 8)) << QString();
+            << QByteArray("\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1", 8) + garbage(4096 - 8) << QString();
         QTest::newRow("damaged summary information") << QByteArray() << QStringLiteral("damaged.doc");
     }
 
@@ -143,9 +126,7 @@ private Q_SLOTS:
         QString path = fixture(fixtureName);
         if (fixtureName.isEmpty()) {
             path = dir.filePath(QStringLiteral("broken.doc"));
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(content);
+            QVERIFY(writeFile(path, content));
         }
         const SimpleExtractionResult result = extract(path, QStringLiteral("application/msword"));
         QCOMPARE(result.warnings().size(), 1);

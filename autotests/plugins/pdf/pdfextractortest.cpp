@@ -2,7 +2,7 @@
 // the answer JSON on standard output), long-lived as the library runs it, and
 // through the library's own external extractor.
 
-#include "documenttestutils.h"
+#include "plugintest.h"
 
 #include "extraction/externalextractor_p.h"
 #include "extraction/longlivedhelper_p.h"
@@ -18,7 +18,7 @@
 #include <cerrno>
 
 using namespace Velmora;
-using namespace DocumentTest;
+using namespace PluginTest;
 
 Q_DECLARE_METATYPE(Property::Property)
 Q_DECLARE_METATYPE(ExtractionResult::Flags)
@@ -30,54 +30,21 @@ const QString Pdf = QStringLiteral("application/pdf");
 const QStringList DocPages = {QStringLiteral("Hello from page one"), QStringLiteral("drawn second but higher\ndrawn first but lower"),
                               QStringLiteral("Last page")};
 
-struct Run {
-    QProcess::ExitStatus exitStatus = QProcess::CrashExit;
-    bool finished = false;
-    QJsonObject answer;
-    QByteArray standardError;
-
-    QString status() const
-    {
-        return answer.value(QStringLiteral("status")).toString();
-    }
-    QJsonObject properties() const
-    {
-        return answer.value(QStringLiteral("properties")).toObject();
-    }
-};
-
-// Starts the helper with a request, as the library does, in @p process.
-Run runHelper(QProcess &process, const QByteArray &request)
-{
-    Run run;
-    process.start(QStringLiteral(PDF_HELPER), QStringList());
-    if (!process.waitForStarted(30000)) {
-        return run;
-    }
-    process.write(request);
-    process.closeWriteChannel();
-    run.finished = process.waitForFinished(30000);
-    run.exitStatus = process.exitStatus();
-    run.answer = QJsonDocument::fromJson(process.readAllStandardOutput()).object();
-    run.standardError = process.readAllStandardError();
-    return run;
-}
-
 QByteArray requestFor(const QString &path)
 {
-    return QJsonDocument(QJsonObject{{QStringLiteral("path"), path}, {QStringLiteral("mimetype"), Pdf}}).toJson();
+    return helperRequest(path, Pdf);
 }
 
-Run runHelper(const QString &path)
+HelperRun runHelper(const QString &path)
 {
     QProcess process;
-    return runHelper(process, requestFor(path));
+    return PluginTest::runHelper(process, pluginFile(), requestFor(path));
 }
 
 // The helper ended on its own and answered with one JSON object.
-bool answered(const Run &run, QString *message)
+bool answered(const HelperRun &run, QString *message)
 {
-    if (!run.finished || run.exitStatus != QProcess::NormalExit || run.answer.isEmpty()) {
+    if (!run.finished || run.exitStatus != QProcess::NormalExit || run.answer().isEmpty()) {
         *message = QStringLiteral("no answer: %1").arg(QString::fromLocal8Bit(run.standardError));
         return false;
     }
@@ -90,7 +57,8 @@ bool answered(const Run &run, QString *message)
  * strings for several values; a number for an integer; an ISO 8601 string in the
  * same zone for a date-time; else the same string.
  */
-bool checkValue(const QJsonObject &properties, Property::Property property, const QVariant &expected, QString *message)
+bool checkJsonValue(const QJsonObject &properties, Property::Property property, const QVariant &expected,
+                    QString *message)
 {
     const QString name = PropertyInfo(property).name();
     const QJsonValue value = properties.value(name);
@@ -146,70 +114,72 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        m_extractor = std::make_unique<ExternalExtractor>(QFileInfo(QStringLiteral(PDF_HELPER)).path());
-        m_helpers = std::make_unique<LongLivedHelperPool>(QStringLiteral(PDF_HELPER), true);
+        m_extractor = std::make_unique<ExternalExtractor>(QFileInfo(pluginFile()).path());
+        m_helpers = std::make_unique<LongLivedHelperPool>(pluginFile(), true);
     }
 
     void testMimeTypesAreDeclared()
     {
         QCOMPARE(m_extractor->mimetypes(), QStringList{Pdf});
-        QFile manifest(QFileInfo(QStringLiteral(PDF_HELPER)).dir().filePath(QStringLiteral("manifest.json")));
-        QVERIFY(manifest.open(QIODevice::ReadOnly));
-        const QString main = QJsonDocument::fromJson(manifest.readAll()).object().value(QStringLiteral("main")).toString();
-        QCOMPARE(QFileInfo(QFileInfo(QStringLiteral(PDF_HELPER)).dir(), main), QFileInfo(QStringLiteral(PDF_HELPER)));
+        const QString main = helperManifest(pluginFile()).value(QStringLiteral("main")).toString();
+        QCOMPARE(QFileInfo(QFileInfo(pluginFile()).dir(), main), QFileInfo(pluginFile()));
     }
 
     void testProperties_data()
     {
-        QTest::addColumn<QString>("file");
-        QTest::addColumn<Property::Property>("property");
-        QTest::addColumn<QVariant>("expected");
+        addPropertyColumns();
 
-        QTest::newRow("title") << "doc.pdf" << Property::Title << QVariant(QStringLiteral("A Study in Pages"));
-        QTest::newRow("subject") << "doc.pdf" << Property::Subject << QVariant(QStringLiteral("Page order"));
-        QTest::newRow("comma-separated keywords one by one") << "doc.pdf" << Property::Keywords
-                                                             << QVariant(QVariantList{QStringLiteral("pdf"), QStringLiteral("poppler")});
-        QTest::newRow("author") << "doc.pdf" << Property::Author << QVariant(QStringLiteral("Jane Doe"));
-        QTest::newRow("creator, then producer") << "doc.pdf" << Property::Generator
-                                                << QVariant(QVariantList{QStringLiteral("Velmora fixture script"), QStringLiteral("GPL Ghostscript 10.00.0")});
-        QTest::newRow("date keeps its offset") << "doc.pdf" << Property::CreationDate
-                                               << QVariant(QDateTime(QDate(2023, 11, 15), QTime(10, 30), Qt::OffsetFromUTC, 3600));
-        QTest::newRow("page count counts blank pages") << "doc.pdf" << Property::PageCount << QVariant(4);
-        QTest::newRow("no description") << "doc.pdf" << Property::Description << QVariant();
+        addPropertyRow("title", "doc.pdf", Property::Title, QVariant(QStringLiteral("A Study in Pages")));
+        addPropertyRow("subject", "doc.pdf", Property::Subject, QVariant(QStringLiteral("Page order")));
+        addPropertyRow("comma-separated keywords one by one", "doc.pdf", Property::Keywords,
+                       QVariant(QVariantList{QStringLiteral("pdf"), QStringLiteral("poppler")}));
+        addPropertyRow("author", "doc.pdf", Property::Author, QVariant(QStringLiteral("Jane Doe")));
+        addPropertyRow("creator, then producer", "doc.pdf", Property::Generator,
+                       QVariant(QVariantList{QStringLiteral("Velmora fixture script"),
+                                             QStringLiteral("GPL Ghostscript 10.00.0")}));
+        addPropertyRow("date keeps its offset", "doc.pdf", Property::CreationDate,
+                       QVariant(QDateTime(QDate(2023, 11, 15), QTime(10, 30), Qt::OffsetFromUTC, 3600)));
+        addPropertyRow("page count counts blank pages", "doc.pdf", Property::PageCount, QVariant(4));
+        addPropertyRow("no description", "doc.pdf", Property::Description, QVariant());
 
-        QTest::newRow("date without zone is local clock time") << "plain.pdf" << Property::CreationDate
-                                                               << QVariant(QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59), Qt::LocalTime));
-        QTest::newRow("no author") << "plain.pdf" << Property::Author << QVariant();
-        QTest::newRow("producer alone") << "plain.pdf" << Property::Generator << QVariant(QStringLiteral("GPL Ghostscript 10.00.0"));
-        QTest::newRow("one page") << "plain.pdf" << Property::PageCount << QVariant(1);
-        QTest::newRow("Z with a zero offset is UTC") << "utc.pdf" << Property::CreationDate
-                                                     << QVariant(QDateTime(QDate(2020, 2, 29), QTime(23, 59, 59), Qt::UTC));
+        addPropertyRow("date without zone is local clock time", "plain.pdf", Property::CreationDate,
+                       QVariant(QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59), Qt::LocalTime)));
+        addPropertyRow("no author", "plain.pdf", Property::Author, QVariant());
+        addPropertyRow("producer alone", "plain.pdf", Property::Generator,
+                       QVariant(QStringLiteral("GPL Ghostscript 10.00.0")));
+        addPropertyRow("one page", "plain.pdf", Property::PageCount, QVariant(1));
+        addPropertyRow("Z with a zero offset is UTC", "utc.pdf", Property::CreationDate,
+                       QVariant(QDateTime(QDate(2020, 2, 29), QTime(23, 59, 59), Qt::UTC)));
 
-        QTest::newRow("UTF-16 title without its terminating NUL") << "lang.pdf" << Property::Title << QVariant(QStringLiteral("Lang"));
-        QTest::newRow("keywords split at semicolons and commas") << "lang.pdf" << Property::Keywords
-            << QVariant(QVariantList{QStringLiteral("Sprache"), QStringLiteral("Katalog"), QStringLiteral("Test")});
+        addPropertyRow("UTF-16 title without its terminating NUL", "lang.pdf", Property::Title,
+                       QVariant(QStringLiteral("Lang")));
+        addPropertyRow(
+            "keywords split at semicolons and commas", "lang.pdf", Property::Keywords,
+            QVariant(QVariantList{QStringLiteral("Sprache"), QStringLiteral("Katalog"), QStringLiteral("Test")}));
 #ifdef PDF_READS_CATALOG
-        QTest::newRow("language from the catalog in an object stream") << "lang.pdf" << Property::Language
-                                                                        << QVariant(QStringLiteral("de-DE"));
+        addPropertyRow("language from the catalog in an object stream", "lang.pdf", Property::Language,
+                       QVariant(QStringLiteral("de-DE")));
 #endif
-        QTest::newRow("no language in the catalog") << "doc.pdf" << Property::Language << QVariant();
+        addPropertyRow("no language in the catalog", "doc.pdf", Property::Language, QVariant());
 
-        QTest::newRow("owner password only: title") << "restricted.pdf" << Property::Title << QVariant(QStringLiteral("A Study in Pages"));
-        QTest::newRow("owner password only: page count") << "restricted.pdf" << Property::PageCount << QVariant(4);
-        QTest::newRow("user password: no title") << "locked.pdf" << Property::Title << QVariant();
-        QTest::newRow("user password: no page count") << "locked.pdf" << Property::PageCount << QVariant();
+        addPropertyRow("owner password only: title", "restricted.pdf", Property::Title,
+                       QVariant(QStringLiteral("A Study in Pages")));
+        addPropertyRow("owner password only: page count", "restricted.pdf", Property::PageCount, QVariant(4));
+        addPropertyRow("user password: no title", "locked.pdf", Property::Title, QVariant());
+        addPropertyRow("user password: no page count", "locked.pdf", Property::PageCount, QVariant());
     }
 
     void testProperties()
     {
         QFETCH(QString, file);
-        QFETCH(Property::Property, property);
+        QFETCH(int, property);
         QFETCH(QVariant, expected);
-        const Run run = runHelper(fixture(file));
+        const HelperRun run = runHelper(fixture(file));
         QString message;
         QVERIFY2(answered(run, &message), qPrintable(message));
         QCOMPARE(run.status(), QStringLiteral("OK"));
-        QVERIFY2(checkValue(run.properties(), property, expected, &message), qPrintable(message));
+        QVERIFY2(checkJsonValue(run.properties(), Property::Property(property), expected, &message),
+                 qPrintable(message));
         QCOMPARE(run.properties().value(QStringLiteral("typeInfo")).toString(), QStringLiteral("Document"));
     }
 
@@ -228,7 +198,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, file);
         QFETCH(QStringList, pages);
-        const Run run = runHelper(fixture(file));
+        const HelperRun run = runHelper(fixture(file));
         QCOMPARE(run.properties().contains(QStringLiteral("text")), !pages.isEmpty());
         QCOMPARE(run.properties().value(QStringLiteral("text")).toString(), pages.join(QLatin1Char(' ')));
     }
@@ -280,7 +250,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, file);
         const LongLivedHelperReply reply = m_helpers->request(servedRequest(fixture(file)), fixture(file));
-        const Run run = runHelper(fixture(file));
+        const HelperRun run = runHelper(fixture(file));
         if (file == QLatin1String("missing.pdf")) {
             // Not even handed over: the library cannot open it.
             QCOMPARE(int(reply.outcome), int(LongLivedHelperReply::Outcome::NotOpened));
@@ -288,7 +258,7 @@ private Q_SLOTS:
             return;
         }
         QCOMPARE(int(reply.outcome), int(LongLivedHelperReply::Outcome::Answered));
-        QCOMPARE(QJsonDocument::fromJson(reply.answer).object(), run.answer);
+        QCOMPARE(QJsonDocument::fromJson(reply.answer).object(), run.answer());
     }
 
     // The CPU budget counts per request: a second slow file in the same helper still
@@ -318,7 +288,7 @@ private Q_SLOTS:
         const LongLivedHelperReply next =
             m_helpers->request(servedRequest(fixture(QStringLiteral("doc.pdf"))), fixture(QStringLiteral("doc.pdf")));
         QCOMPARE(int(next.outcome), int(LongLivedHelperReply::Outcome::Answered));
-        QCOMPARE(QJsonDocument::fromJson(next.answer).object(), runHelper(fixture(QStringLiteral("doc.pdf"))).answer);
+        QCOMPARE(QJsonDocument::fromJson(next.answer).object(), runHelper(fixture(QStringLiteral("doc.pdf"))).answer());
     }
 
     void testUnreadableInput_data()
@@ -332,23 +302,23 @@ private Q_SLOTS:
     void testUnreadableInput()
     {
         QFETCH(QByteArray, data);
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("input.pdf"));
-        QVERIFY(writeFile(path, data));
-        const Run run = runHelper(path);
+        const ScratchFile scratch(QStringLiteral("input.pdf"), data);
+        QVERIFY(scratch.isValid());
+        const QString path = scratch.path();
+        const HelperRun run = runHelper(path);
         QString message;
         QVERIFY2(answered(run, &message), qPrintable(message));
         QCOMPARE(run.status(), QStringLiteral("Error"));
-        QVERIFY(!run.answer.contains(QStringLiteral("properties")));
+        QVERIFY(!run.answer().contains(QStringLiteral("properties")));
         const RecordingResult result = extract(path);
         QVERIFY(result.properties().isEmpty() && result.pieces.isEmpty() && result.types().isEmpty());
     }
 
     void testMissingFile()
     {
-        const Run run = runHelper(fixture(QStringLiteral("missing.pdf")));
+        const HelperRun run = runHelper(fixture(QStringLiteral("missing.pdf")));
         QCOMPARE(run.status(), QStringLiteral("Error"));
-        QVERIFY(!run.answer.contains(QStringLiteral("properties")));
+        QVERIFY(!run.answer().contains(QStringLiteral("properties")));
     }
 
     // Poppler rebuilds a damaged cross-reference table; what it recovers is reported.
@@ -368,13 +338,13 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         for (const QString &file : {QStringLiteral("doc.pdf"), QStringLiteral("restricted.pdf")}) {
-            const QByteArray original = readFile(fixture(file));
-            for (quint32 seed = 1; seed <= 60; ++seed) {
-                const QString path = dir.filePath(QStringLiteral("mutated.pdf"));
-                QVERIFY(writeFile(path, mutated(original, seed, 1 + int(seed % 8))));
-                const Run run = runHelper(path);
+            const QString path = dir.filePath(QStringLiteral("mutated.pdf"));
+            const QVector<QByteArray> copies = mutatedCopies(readFile(fixture(file)), 60);
+            for (int seed = 1; seed <= copies.size(); ++seed) {
+                QVERIFY(writeFile(path, copies.at(seed - 1)));
                 QString message;
-                QVERIFY2(answered(run, &message), qPrintable(QStringLiteral("seed %1: %2").arg(seed).arg(message)));
+                QVERIFY2(answered(runHelper(path), &message),
+                         qPrintable(QStringLiteral("seed %1: %2").arg(seed).arg(message)));
             }
         }
     }
@@ -406,7 +376,7 @@ private Q_SLOTS:
         QFETCH(QString, file);
         QFETCH(QString, title);
         QFETCH(int, pages);
-        const Run run = runHelper(fixture(file));
+        const HelperRun run = runHelper(fixture(file));
         QString message;
         QVERIFY2(answered(run, &message), qPrintable(message));
         QCOMPARE(run.status(), QStringLiteral("OK"));
@@ -428,11 +398,12 @@ private Q_SLOTS:
     {
         // Without its confinement the helper must not read the file at all.
         UnconfinableProcess process;
-        const Run run = runHelper(process, requestFor(fixture(QStringLiteral("doc.pdf"))));
+        const HelperRun run =
+            PluginTest::runHelper(process, pluginFile(), requestFor(fixture(QStringLiteral("doc.pdf"))));
         QCOMPARE(run.exitStatus, QProcess::NormalExit);
         QCOMPARE(run.status(), QStringLiteral("Error"));
-        QVERIFY(run.answer.value(QStringLiteral("error")).toString().contains(QLatin1String("sandbox")));
-        QVERIFY(!run.answer.contains(QStringLiteral("properties")));
+        QVERIFY(run.answer().value(QStringLiteral("error")).toString().contains(QLatin1String("sandbox")));
+        QVERIFY(!run.answer().contains(QStringLiteral("properties")));
         QVERIFY2(run.standardError.contains("cannot set up the sandbox"), run.standardError.constData());
     }
 
@@ -448,10 +419,10 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, request);
         QProcess process;
-        const Run run = runHelper(process, request);
+        const HelperRun run = PluginTest::runHelper(process, pluginFile(), request);
         QCOMPARE(run.exitStatus, QProcess::NormalExit);
         QCOMPARE(run.status(), QStringLiteral("Error"));
-        QVERIFY(!run.answer.value(QStringLiteral("error")).toString().isEmpty());
+        QVERIFY(!run.answer().value(QStringLiteral("error")).toString().isEmpty());
     }
 };
 

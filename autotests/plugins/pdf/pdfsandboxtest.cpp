@@ -60,11 +60,9 @@ private Q_SLOTS:
     void testConfinement_data()
     {
         addAttemptColumns();
-        addAttempt("reading a file opened read-only works", readExisting, 0);
+        addCommonAttempts();
         addAttempt("listing a directory works", listDirectory, 0);
         addAttempt("the limits are set, the soft CPU-time one below the hard one", checkLimits, 0);
-        addAttempt("creating a file is refused", createFile, EPERM);
-        addAttempt("executing a program is refused", executeProgram, EPERM);
     }
 
     void testConfinement()

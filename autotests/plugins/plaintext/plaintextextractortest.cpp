@@ -1,42 +1,31 @@
-#include "extractorplugintest.h"
+#include "plugintest.h"
 
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace Velmora;
-using namespace VelmoraTest;
+using namespace PluginTest;
 
 namespace
 {
-QString fixture(const QString &name)
-{
-    return QStringLiteral(TEXT_FIXTURE_DIR "/") + name;
-}
-
 const QString sampleText = QStringLiteral("Grüße aus Köln\nzweite Zeile  mit   Wörtern\n\nohne Umbruch");
 constexpr int MiB = 1024 * 1024;
 }
 
-class PlainTextExtractorTest : public QObject
+class PlainTextExtractorTest : public QObject, private LoadedExtractor
 {
     Q_OBJECT
 
 private:
-    ExtractorPlugin *m_plugin = nullptr;
-
     SimpleExtractionResult extract(const QString &path, ExtractionResult::Flags flags)
     {
-        SimpleExtractionResult result(path, QStringLiteral("text/plain"), flags);
-        m_plugin->extract(&result);
-        return result;
+        return LoadedExtractor::extract(path, QStringLiteral("text/plain"), flags);
     }
 
 private Q_SLOTS:
     void initTestCase()
     {
-        QString error;
-        m_plugin = loadExtractor(QStringLiteral(PLAINTEXT_EXTRACTOR_PATH), &error);
-        QVERIFY2(m_plugin, qPrintable(error));
+        QVERIFY2(load(pluginFile()), qPrintable(loadError()));
     }
 
     void testMimeTypes()
@@ -185,10 +174,9 @@ private Q_SLOTS:
     // Binary noise handed in as text: counted and decoded as Latin-1 without harm.
     void testBinaryNoise()
     {
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        const QString path = dir.filePath(QStringLiteral("noise.txt"));
-        QVERIFY(writeFile(path, garbage(200 * 1024)));
+        const ScratchFile scratch(QStringLiteral("noise.txt"), garbage(200 * 1024));
+        QVERIFY(scratch.isValid());
+        const QString path = scratch.path();
         const SimpleExtractionResult result =
             extract(path, ExtractionResult::ExtractMetaData | ExtractionResult::ExtractPlainText);
         QVERIFY2(checkValueTypes(result.properties()).isEmpty(), "typed counts");

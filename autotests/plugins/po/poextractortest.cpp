@@ -1,5 +1,4 @@
-#include "boundedrun.h"
-#include "extractorplugintest.h"
+#include "plugintest.h"
 #include "messagecapture.h"
 
 #include <QDir>
@@ -8,15 +7,10 @@
 #include <QTest>
 
 using namespace Velmora;
-using namespace VelmoraTest;
+using namespace PluginTest;
 
 namespace
 {
-QString fixture(const QString &name)
-{
-    return QStringLiteral(PO_FIXTURE_DIR "/") + name;
-}
-
 QString mimeTypeOf(const QString &name)
 {
     return name.endsWith(QLatin1String(".pot")) ? QStringLiteral("text/x-gettext-translation-template")
@@ -28,48 +22,17 @@ int openDescriptors()
     return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot).size();
 }
 
-QByteArray repeated(const QByteArray &unit, int count)
-{
-    QByteArray data;
-    data.reserve(unit.size() * count);
-    for (int i = 0; i < count; ++i) {
-        data += unit;
-    }
-    return data;
-}
-
 const QByteArray Header = "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n";
-
-const QStringList &allFixtures()
-{
-    static const QStringList names = {QStringLiteral("de.po"), QStringLiteral("fr.po"), QStringLiteral("hello.pot"),
-                                      QStringLiteral("latin1.po"), QStringLiteral("broken.po"),
-                                      QStringLiteral("ctime.po"), QStringLiteral("placeholder.po")};
-    return names;
-}
 }
 
-class PoExtractorTest : public QObject
+class PoExtractorTest : public QObject, private LoadedExtractor
 {
     Q_OBJECT
-
-private:
-    ExtractorPlugin *m_plugin = nullptr;
-
-    SimpleExtractionResult extract(const QString &path, const QString &mimetype,
-                                   ExtractionResult::Flags flags = ExtractionResult::ExtractMetaData)
-    {
-        SimpleExtractionResult result(path, mimetype, flags);
-        m_plugin->extract(&result);
-        return result;
-    }
 
 private Q_SLOTS:
     void initTestCase()
     {
-        QString error;
-        m_plugin = loadExtractor(QStringLiteral(PO_EXTRACTOR_PATH), &error);
-        QVERIFY2(m_plugin, qPrintable(error));
+        QVERIFY2(load(pluginFile()), qPrintable(loadError()));
     }
 
     void testProperties_data()
@@ -134,10 +97,7 @@ private Q_SLOTS:
 
     void testHeadersReadWithoutWarnings_data()
     {
-        QTest::addColumn<QString>("file");
-        for (const QString &name : allFixtures()) {
-            QTest::newRow(qPrintable(name)) << name;
-        }
+        addFixtureRows(fixtureFiles());
     }
 
     // Placeholders, empty fields and the ctime spelling are read as meant: no
@@ -156,31 +116,12 @@ private Q_SLOTS:
         QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
     }
 
-    void testFlags_data()
-    {
-        QTest::addColumn<int>("flags");
-        QTest::newRow("nothing asked") << int(ExtractionResult::ExtractNothing);
-        QTest::newRow("text only") << int(ExtractionResult::ExtractPlainText);
-        QTest::newRow("images only") << int(ExtractionResult::RequestImages);
-    }
-
-    void testFlags()
-    {
-        QFETCH(int, flags);
-        const SimpleExtractionResult result =
-            extract(fixture(QStringLiteral("de.po")), QStringLiteral("text/x-gettext-translation"),
-                    ExtractionResult::Flags(flags));
-        QVERIFY(result.properties().isEmpty());
-        QVERIFY(result.types().isEmpty());
-        QVERIFY(result.text().isEmpty());
-    }
-
     void testDamagedFiles_data()
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("damage");
         QTest::addColumn<bool>("nothing");
-        for (const QString &name : allFixtures()) {
+        for (const QString &name : fixtureFiles()) {
             QTest::newRow(qPrintable(name + QLatin1String(" cut in half"))) << name << QStringLiteral("half") << false;
             QTest::newRow(qPrintable(name + QLatin1String(" cut inside a string")))
                 << name << QStringLiteral("quote") << false;
@@ -226,10 +167,9 @@ private Q_SLOTS:
 
     void testEmptyFileIsAnEmptyCatalogue()
     {
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        const QString path = dir.filePath(QStringLiteral("empty.po"));
-        QVERIFY(writeFile(path, QByteArray()));
+        const ScratchFile scratch(QStringLiteral("empty.po"), QByteArray());
+        QVERIFY(scratch.isValid());
+        const QString path = scratch.path();
         const SimpleExtractionResult result = extract(path, mimeTypeOf(path));
         QCOMPARE(result.types(), QList<Type::Type>{Type::Text});
         QVERIFY(checkValue(result.properties(), Property::TranslationUnitsTotal, 0).isEmpty());
@@ -276,10 +216,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, data);
         QFETCH(int, translated);
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("hostile.po"));
-        QVERIFY(writeFile(path, data));
-        const QString failure = BoundedRun::run([&]() -> QString {
+        const QString failure = runBoundedOn(QStringLiteral("hostile.po"), data, [&](const QString &path) -> QString {
             const SimpleExtractionResult result = extract(path, mimeTypeOf(path));
             if (translated < 0) {
                 return result.types().isEmpty() && result.properties().isEmpty() ? QString() : QStringLiteral("read as a catalogue");

@@ -77,7 +77,7 @@ private Q_SLOTS:
 void PoReaderTest::agreesWithGettext_data()
 {
     QTest::addColumn<QByteArray>("data");
-    const QDir fixtures(QStringLiteral(PO_FIXTURE_DIR));
+    const QDir fixtures(QStringLiteral(VELMORA_TEST_FIXTURE_DIR));
     for (const QString &name : fixtures.entryList({QStringLiteral("*.po"), QStringLiteral("*.pot")}, QDir::Files)) {
         QTest::newRow(qPrintable(QStringLiteral("fixture ") + name)) << readAll(fixtures.filePath(name));
     }

@@ -1,6 +1,8 @@
 // The video extractor helper, driven the way the library drives an external
 // extractor: the request JSON on standard input, the answer JSON on standard output.
 
+#include "plugintest.h"
+
 #include <velmora/vocabulary.h>
 
 #include <QDateTime>
@@ -24,56 +26,21 @@
 #include <cmath>
 
 using namespace Velmora;
+using namespace PluginTest;
 
 namespace
 {
-const QStringList Fixtures = {
-    QStringLiteral("sample.mp4"), QStringLiteral("sample.mov"), QStringLiteral("sample.mkv"),
-    QStringLiteral("sample.webm"), QStringLiteral("sample.avi"), QStringLiteral("sample.ts"),
-    QStringLiteral("sample.ogv"), QStringLiteral("sample.flv"), QStringLiteral("sample.wmv"),
-    QStringLiteral("sample-cover.mp4"), QStringLiteral("tracks.mp4"), QStringLiteral("sample.mpg"),
-    QStringLiteral("music.webm"), QStringLiteral("music.mka"), QStringLiteral("muxed.mkv"),
-};
-
-QString fixture(const QString &name)
-{
-    return QStringLiteral(VIDEO_DATA_DIR "/") + name;
-}
-
-struct Run {
-    QProcess::ExitStatus exitStatus = QProcess::CrashExit;
-    QJsonDocument answer;
-    QByteArray standardError;
-};
-
-// Starts the helper with a request, as the library does, in @p process.
-Run runHelper(QProcess &process, const QByteArray &request)
-{
-    Run run;
-    process.start(QStringLiteral(VIDEO_HELPER), QStringList());
-    if (!process.waitForStarted(30000)) {
-        return run;
-    }
-    process.write(request);
-    process.closeWriteChannel();
-    process.waitForFinished(30000);
-    run.exitStatus = process.exitStatus();
-    run.answer = QJsonDocument::fromJson(process.readAllStandardOutput());
-    run.standardError = process.readAllStandardError();
-    return run;
-}
+const QStringList Fixtures = fixtureFiles();
 
 QByteArray requestFor(const QString &path)
 {
-    const QJsonObject request {{QStringLiteral("path"), path},
-                               {QStringLiteral("mimetype"), QMimeDatabase().mimeTypeForFile(path).name()}};
-    return QJsonDocument(request).toJson();
+    return helperRequest(path, QMimeDatabase().mimeTypeForFile(path).name());
 }
 
-Run runHelper(const QString &path)
+HelperRun runHelper(const QString &path)
 {
     QProcess process;
-    return runHelper(process, requestFor(path));
+    return PluginTest::runHelper(process, pluginFile(), requestFor(path));
 }
 
 // Every key the library would take, with a JSON value fit for the declared type.
@@ -122,23 +89,8 @@ QString fileMimeType(const QString &path)
 
 QJsonObject manifest()
 {
-    QFile file(QFileInfo(QStringLiteral(VIDEO_HELPER)).dir().filePath(QStringLiteral("manifest.json")));
-    if (!file.open(QIODevice::ReadOnly)) {
-        return QJsonObject();
-    }
-    return QJsonDocument::fromJson(file.readAll()).object();
+    return helperManifest(pluginFile());
 }
-
-QByteArray randomBytes(int count, quint32 seed)
-{
-    QRandomGenerator generator(seed);
-    QByteArray bytes(count, Qt::Uninitialized);
-    for (char &byte : bytes) {
-        byte = char(generator.bounded(256));
-    }
-    return bytes;
-}
-
 }
 
 class VideoExtractorTest : public QObject
@@ -162,7 +114,7 @@ private Q_SLOTS:
 private:
     // One long-lived helper for every row, as the library runs it.
     std::unique_ptr<Velmora::LongLivedHelperPool> m_helpers =
-        std::make_unique<Velmora::LongLivedHelperPool>(QStringLiteral(VIDEO_HELPER), true);
+        std::make_unique<Velmora::LongLivedHelperPool>(pluginFile(), true);
 };
 
 void VideoExtractorTest::testProperties_data()
@@ -279,9 +231,9 @@ void VideoExtractorTest::testProperties()
     const QString type = expected.value(QStringLiteral("typeInfo"), QStringLiteral("Video")).toString();
     expected.remove(QStringLiteral("typeInfo"));
 
-    const Run run = runHelper(fixture(file));
+    const HelperRun run = runHelper(fixture(file));
     QCOMPARE(run.exitStatus, QProcess::NormalExit);
-    const QJsonObject answer = run.answer.object();
+    const QJsonObject answer = run.answer();
     QCOMPARE(answer.value(QStringLiteral("status")).toString(), QStringLiteral("OK"));
     const QJsonObject properties = answer.value(QStringLiteral("properties")).toObject();
     const QString mismatch = typeMismatch(properties);
@@ -305,10 +257,7 @@ void VideoExtractorTest::testProperties()
 
 void VideoExtractorTest::testManifestServesFixture_data()
 {
-    QTest::addColumn<QString>("file");
-    for (const QString &file : Fixtures) {
-        QTest::newRow(qPrintable(file)) << file;
-    }
+    addFixtureRows(Fixtures);
 }
 
 void VideoExtractorTest::testManifestServesFixture()
@@ -316,8 +265,8 @@ void VideoExtractorTest::testManifestServesFixture()
     QFETCH(QString, file);
 
     const QJsonObject helper = manifest();
-    QCOMPARE(QFileInfo(QFileInfo(QStringLiteral(VIDEO_HELPER)).dir(), helper.value(QStringLiteral("main")).toString()),
-             QFileInfo(QStringLiteral(VIDEO_HELPER)));
+    QCOMPARE(QFileInfo(QFileInfo(pluginFile()).dir(), helper.value(QStringLiteral("main")).toString()),
+             QFileInfo(pluginFile()));
     const QString mimeType = fileMimeType(fixture(file));
     const QJsonArray served = helper.value(QStringLiteral("mimetypes")).toArray();
     QVERIFY2(served.contains(mimeType), qPrintable(mimeType + QStringLiteral(" is not served")));
@@ -331,7 +280,7 @@ void VideoExtractorTest::testColonInFileName()
     const QString path = dir.filePath(QStringLiteral("concat:clip.mp4"));
     QVERIFY(QFile::copy(fixture(QStringLiteral("sample.mp4")), path));
 
-    const QJsonObject answer = runHelper(path).answer.object();
+    const QJsonObject answer = runHelper(path).answer();
     QCOMPARE(answer.value(QStringLiteral("status")).toString(), QStringLiteral("OK"));
     QCOMPARE(answer.value(QStringLiteral("properties")).toObject().value(QStringLiteral("width")).toInt(), 64);
 }
@@ -353,9 +302,9 @@ void VideoExtractorTest::testRefusedRequests()
     QFETCH(QByteArray, request);
 
     QProcess process;
-    const Run run = runHelper(process, request);
+    const HelperRun run = PluginTest::runHelper(process, pluginFile(), request);
     QCOMPARE(run.exitStatus, QProcess::NormalExit);
-    const QJsonObject answer = run.answer.object();
+    const QJsonObject answer = run.answer();
     QCOMPARE(answer.value(QStringLiteral("status")).toString(), QStringLiteral("Error"));
     QVERIFY(!answer.value(QStringLiteral("error")).toString().isEmpty());
     QVERIFY(!answer.contains(QStringLiteral("properties")));
@@ -392,7 +341,7 @@ void VideoExtractorTest::testHostileFile()
         QVERIFY(original.open(QIODevice::ReadOnly));
         content = original.read(kept);
     }
-    content += randomBytes(garbage, quint32(kept + garbage));
+    content += PluginTest::garbage(garbage, quint32(kept + garbage));
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(source.isEmpty() ? QStringLiteral("hostile.mp4") : source);
@@ -401,10 +350,10 @@ void VideoExtractorTest::testHostileFile()
     copy.write(content);
     copy.close();
 
-    const Run run = runHelper(path);
+    const HelperRun run = runHelper(path);
     QVERIFY2(run.exitStatus == QProcess::NormalExit, run.standardError.constData());
-    QVERIFY(run.answer.isObject());
-    const QJsonObject answer = run.answer.object();
+    QVERIFY(run.output.isObject());
+    const QJsonObject answer = run.answer();
     if (answer.value(QStringLiteral("status")).toString() == QLatin1String("OK")) {
         QVERIFY(!mustFail);
         const QString mismatch = typeMismatch(answer.value(QStringLiteral("properties")).toObject());
@@ -418,9 +367,10 @@ void VideoExtractorTest::testSandboxFailure()
 {
     // Without its confinement the helper must not read the file at all.
     UnconfinableProcess process;
-    const Run run = runHelper(process, requestFor(fixture(QStringLiteral("sample.mp4"))));
+    const HelperRun run =
+        PluginTest::runHelper(process, pluginFile(), requestFor(fixture(QStringLiteral("sample.mp4"))));
     QCOMPARE(run.exitStatus, QProcess::NormalExit);
-    const QJsonObject answer = run.answer.object();
+    const QJsonObject answer = run.answer();
     QCOMPARE(answer.value(QStringLiteral("status")).toString(), QStringLiteral("Error"));
     QVERIFY(answer.value(QStringLiteral("error")).toString().contains(QLatin1String("sandbox")));
     QVERIFY(!answer.contains(QStringLiteral("properties")));
@@ -429,10 +379,7 @@ void VideoExtractorTest::testSandboxFailure()
 
 void VideoExtractorTest::testLongLivedAnswersAsOneShot_data()
 {
-    QTest::addColumn<QString>("file");
-    for (const QString &file : Fixtures) {
-        QTest::newRow(qPrintable(file)) << file;
-    }
+    addFixtureRows(Fixtures);
 }
 
 // Each fixture, after a damaged copy of it in the same helper, gets the answer a
@@ -446,7 +393,7 @@ void VideoExtractorTest::testLongLivedAnswersAsOneShot()
     QVERIFY(original.open(QIODevice::ReadOnly));
     QFile copy(hostile);
     QVERIFY(copy.open(QIODevice::WriteOnly));
-    copy.write(original.read(1024) + randomBytes(int(original.size()), 7));
+    copy.write(original.read(1024) + garbage(int(original.size()), 7));
     copy.close();
 
     auto request = [this](const QString &path) {
@@ -458,7 +405,7 @@ void VideoExtractorTest::testLongLivedAnswersAsOneShot()
     QCOMPARE(int(reply.outcome), int(LongLivedHelperReply::Outcome::Answered));
     const QJsonObject answer = QJsonDocument::fromJson(reply.answer).object();
     QCOMPARE(answer.value(QStringLiteral("status")).toString(), QStringLiteral("OK"));
-    QCOMPARE(answer, runHelper(fixture(file)).answer.object());
+    QCOMPARE(answer, runHelper(fixture(file)).answer());
 }
 
 QTEST_GUILESS_MAIN(VideoExtractorTest)

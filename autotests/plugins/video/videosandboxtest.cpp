@@ -41,12 +41,10 @@ private Q_SLOTS:
     void testConfinement_data()
     {
         addAttemptColumns();
-        addAttempt("reading a file opened read-only works", readExisting, 0);
+        addCommonAttempts();
         addAttempt("the limits are set", checkLimits, 0);
         addAttempt("allocating beyond the address-space limit fails", allocateBeyondLimit,
-            VelmoraVideo::AddressSpaceLimited ? ENOMEM : 0);
-        addAttempt("creating a file is refused", createFile, EPERM);
-        addAttempt("executing a program is refused", executeProgram, EPERM);
+                   VelmoraVideo::AddressSpaceLimited ? ENOMEM : 0);
     }
 
     void testConfinement()

@@ -9,6 +9,7 @@
 #include "zippackage.h"
 
 #include "filereplacement_p.h"
+#include "readback_p.h"
 #include "writerpluginbase_p.h"
 
 #include <QRegularExpression>
@@ -114,7 +115,8 @@ WriteStatus write(const WriteData &data, const Planner &plan)
 {
     return FileReplacement::rewrite(
         data.inputUrl(), MaxRewrittenSize,
-        [&plan](const QByteArray &original, QByteArray *edited) { return rebuild(original, plan, edited); });
+        [&plan](const QByteArray &original, QByteArray *edited) { return rebuild(original, plan, edited); },
+        ReadBack::checkFor(data));
 }
 }
 }

@@ -3,11 +3,11 @@
 // read from the folders in VELMORA_FIXTURE_DIRS (separated by ':'). Each fixture
 // whose MIME type the plug-in serves is a row. VELMORA_FIXTURE_TYPE, when set, names
 // the one type (TypeInfo name) every fixture must report; VELMORA_FIXTURE_NO_TEXT
-// says that no fixture has text. A plug-in's own test then holds
+// says that no fixture has text, nor anything but metadata. A plug-in's own test then holds
 // only its expected values and its special cases.
 
-#include "extractorplugintest.h"
 #include "messagecapture.h"
+#include "plugintest.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,7 +16,7 @@
 #include <QTest>
 
 using namespace Velmora;
-using namespace VelmoraTest;
+using namespace PluginTest;
 
 class ExtractorBehaviourTest : public QObject
 {
@@ -128,6 +128,30 @@ private Q_SLOTS:
         QFETCH(QString, mimetype);
         // The document plug-ins still name the file's type: that costs no reading.
         verifyNothing(extract(path, mimetype, ExtractionResult::ExtractNothing), false);
+    }
+
+    void textOrImagesAloneGiveNothing_data()
+    {
+        addFixtureRows();
+    }
+
+    // A file without text is read only for its metadata: asked for nothing else, it
+    // gives nothing, not even its type.
+    void textOrImagesAloneGiveNothing()
+    {
+        if (!qEnvironmentVariableIsSet("VELMORA_FIXTURE_NO_TEXT")) {
+            QSKIP("the fixtures have text");
+        }
+        QFETCH(QString, path);
+        QFETCH(QString, mimetype);
+        for (const auto flags :
+             {ExtractionResult::ExtractNothing, ExtractionResult::ExtractPlainText, ExtractionResult::RequestImages}) {
+            verifyNothing(extract(path, mimetype, flags));
+            if (QTest::currentTestFailed()) {
+                qWarning("with the flags %d", int(flags));
+                return;
+            }
+        }
     }
 
     void unreadablePathsGiveNothing_data()

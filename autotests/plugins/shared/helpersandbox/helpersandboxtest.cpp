@@ -156,11 +156,10 @@ private Q_SLOTS:
     void confinement_data()
     {
         addAttemptColumns();
-        addAttempt("reading a file opened read-only works", readExisting, 0);
+        addCommonAttempts();
         addAttempt("writing to standard output and standard error works", writeStandardOutput, 0);
         addAttempt("allocating a little memory works", allocateWithinLimit, 0);
         addAttempt("the limits are set, the soft CPU-time one below the hard one", checkLimits, 0);
-        addAttempt("creating a file is refused", createFile, EPERM);
         addAttempt("creating a file opened read-only is refused", createFileReadOnly, EPERM);
         addAttempt("creating a file through the old open call is refused", createFileOldCall, EPERM);
         addAttempt("opening a file write-only is refused", openExistingWriteOnly, EPERM);
@@ -178,7 +177,6 @@ private Q_SLOTS:
         addAttempt("opening a local socket is refused", openLocalSocket, EPERM);
         addAttempt("creating a socket pair is refused", openSocketPair, EPERM);
         addAttempt("starting a process is refused", startProcess, EPERM);
-        addAttempt("executing a program is refused", executeProgram, EPERM);
         addAttempt("allocating beyond the address-space limit fails", allocateBeyondLimit,
             VelmoraHelper::AddressSpaceLimited ? ENOMEM : 0);
     }

@@ -252,6 +252,14 @@ inline void addAttempt(const char *name, Attempt attempt, int expectedExit)
     QTest::newRow(name) << attempt << expectedExit;
 }
 
+/// The rows of what the common filter allows and refuses, in every helper's confinement.
+inline void addCommonAttempts()
+{
+    addAttempt("reading a file opened read-only works", readExisting, 0);
+    addAttempt("creating a file is refused", createFile, EPERM);
+    addAttempt("executing a program is refused", executeProgram, EPERM);
+}
+
 /// verifyAttempt() on the current row of a table made with addAttemptColumns().
 inline void verifyAttemptRow(Confine confine)
 {
