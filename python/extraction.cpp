@@ -127,6 +127,8 @@ private:
     QStringList *m_outer;
 };
 
+}
+
 QString systemErrorText(int error)
 {
     switch (error) {
@@ -140,7 +142,6 @@ QString systemErrorText(int error)
     }
 }
 
-// Why @p path cannot be read as a file (and errno's code for it); empty when it can.
 QString unreadableReason(const QString &path, int *code)
 {
     const QByteArray raw = QFile::encodeName(path);
@@ -163,14 +164,15 @@ QString unreadableReason(const QString &path, int *code)
     return QString();
 }
 
+namespace
+{
 bool isText(const QMimeType &type)
 {
     return type.name() == QLatin1String("text/plain") || type.inherits(QStringLiteral("text/plain"));
 }
 
-// What a file manager shows, as the velmora tool decides it: the name decides unless
-// the content clearly belongs to another format (the strict helper lets any content
-// rule win, and weak ones mislabel Markdown or TeX files).
+}
+
 QString mimeTypeOf(const QString &path)
 {
     const QMimeDatabase database;
@@ -196,6 +198,15 @@ QString mimeTypeOf(const QString &path)
     return strict.name();
 }
 
+void raiseOSError(int code, const QString &reason, const py::object &path)
+{
+    const py::object error = py::reinterpret_borrow<py::object>(PyExc_OSError)(code, toPython(reason), path);
+    PyErr_SetObject(reinterpret_cast<PyObject *>(Py_TYPE(error.ptr())), error.ptr());
+    throw py::error_already_set();
+}
+
+namespace
+{
 struct Extraction {
     std::unique_ptr<SimpleExtractionResult> result;
     QStringList warnings;
@@ -276,15 +287,6 @@ QStringList typeNames(const SimpleExtractionResult &result)
     return types;
 }
 
-// An OSError of the subclass for its code (FileNotFoundError, IsADirectoryError...).
-[[noreturn]] void raiseUnreadable(const Extraction &extraction, const py::object &path)
-{
-    const py::object error =
-        py::reinterpret_borrow<py::object>(PyExc_OSError)(extraction.errorCode, toPython(extraction.error), path);
-    PyErr_SetObject(reinterpret_cast<PyObject *>(Py_TYPE(error.ptr())), error.ptr());
-    throw py::error_already_set();
-}
-
 ExtractionResult::Flags flagsFor(bool text, bool images)
 {
     ExtractionResult::Flags flags = ExtractionResult::ExtractMetaData;
@@ -302,7 +304,7 @@ py::dict extract(const py::object &given, bool text, bool images)
     const QString path = pathFromPython(given);
     const auto extraction = extractWithoutLock(path, flagsFor(text, images));
     if (!extraction->error.isEmpty()) {
-        raiseUnreadable(*extraction, given);
+        raiseOSError(extraction->errorCode, extraction->error, given);
     }
     const SimpleExtractionResult &result = *extraction->result;
     py::dict object;

@@ -172,4 +172,5 @@ PYBIND11_MODULE(_velmora, module)
     module.doc() = "Metadata of files, read by the Velmora library";
     addExtraction(module);
     addVocabulary(module);
+    addWriting(module);
 }

@@ -19,7 +19,19 @@ QString pathFromPython(const pybind11::handle &path);
 // The role's name as the velmora tool spells it ("front-cover").
 QString imageRoleName(Velmora::EmbeddedImageData::ImageType role);
 
+// The system's reason, in the tool's words for the common ones.
+QString systemErrorText(int error);
+// Why @p path cannot be read as a file (and errno's code for it); empty when it can.
+QString unreadableReason(const QString &path, int *code);
+// An OSError of the subclass for @p code (FileNotFoundError, IsADirectoryError...), raised.
+[[noreturn]] void raiseOSError(int code, const QString &reason, const pybind11::object &path);
+// What a file manager shows, as the velmora tool decides it: the name decides unless
+// the content clearly belongs to another format (the strict helper lets any content
+// rule win, and weak ones mislabel Markdown or TeX files).
+QString mimeTypeOf(const QString &path);
+
 void addExtraction(pybind11::module_ &module);
 void addVocabulary(pybind11::module_ &module);
+void addWriting(pybind11::module_ &module);
 
 #endif

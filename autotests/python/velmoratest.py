@@ -19,6 +19,17 @@ import velmora
 
 TOOL = os.environ["VELMORA_TOOL"]
 DATA = os.environ["VELMORA_DATA_DIR"]
+# The PDF helper reads page text within a budget of CPU time: how much of these
+# files' text comes out depends on the machine's load.
+TIME_BOUNDED_TEXT = {"slow-pages.pdf", "endless-page.pdf"}
+
+
+def without_bounded_text(path, line):
+    """The line as JSON, without the text of the files whose text depends on the load."""
+    shown = json.loads(line)
+    if os.path.basename(path) in TIME_BOUNDED_TEXT:
+        shown.pop("text", None)
+    return shown
 
 
 def tool_lines(*arguments):
@@ -74,7 +85,10 @@ class ToolAgreementTest(unittest.TestCase):
 
     def check_file(self, path, line, shown, text):
         result = velmora.extract(path, text=text)
-        self.assertEqual(velmora.extract_json(path, text=text), line)
+        self.assertEqual(without_bounded_text(path, velmora.extract_json(path, text=text)), without_bounded_text(path, line))
+        if os.path.basename(path) in TIME_BOUNDED_TEXT:
+            result.pop("text", None)
+            shown = without_bounded_text(path, line)
         self.assertEqual(set(result) - {"images"}, set(shown))
         self.assertEqual(result["path"], path)
         self.assertEqual(result["mimetype"], shown["mimetype"])
@@ -236,7 +250,8 @@ class VocabularyTest(unittest.TestCase):
 
 class ThreadsTest(unittest.TestCase):
     def test_threads_give_what_one_thread_gives(self):
-        paths = [path for path, _, shown in fixture_lines() if "error" not in shown]
+        paths = [path for path, _, shown in fixture_lines()
+                 if "error" not in shown and os.path.basename(path) not in TIME_BOUNDED_TEXT]
         expected = {path: velmora.extract_json(path, text=True) for path in paths}
         results = [{} for _ in range(4)]
 
@@ -280,6 +295,104 @@ class ThreadsTest(unittest.TestCase):
             counting.join()
             sys.setswitchinterval(interval)
         self.assertGreater(moved, 0)
+
+class WriteTest(unittest.TestCase):
+    def setUp(self):
+        # In the test's home, on a file system with extended attributes, unlike some /tmp.
+        self.directory = tempfile.TemporaryDirectory(dir=os.environ.get("HOME"))
+        self.addCleanup(self.directory.cleanup)
+
+    def copy(self, name):
+        source = pathlib.Path(DATA, name)
+        target = pathlib.Path(self.directory.name, source.name)
+        target.write_bytes(source.read_bytes())
+        return str(target)
+
+    def test_written_values_read_back(self):
+        path = self.copy("audio/tagged.mp3")
+        velmora.write(path, title="Nocturne", trackNumber=7, artist=["Ann", "Bob"])
+        properties = velmora.extract(path)["properties"]
+        self.assertEqual(properties["title"], "Nocturne")
+        self.assertEqual(properties["trackNumber"], 7)
+        self.assertEqual(properties["album"], "Fixtures")
+        # What the tool reads back too.
+        self.assertEqual(tool_lines(path)[0][1], velmora.extract_json(path))
+
+    def test_refusals_leave_the_file(self):
+        mp3 = self.copy("audio/tagged.mp3")
+        text = self.copy("text/utf8.txt")
+        rows = [
+            (mp3, {"nosuchproperty": "x"}, KeyError, None),
+            (mp3, {"trackNumber": "3"}, TypeError, None),
+            (mp3, {"trackNumber": True}, TypeError, None),
+            (mp3, {"title": 5}, TypeError, None),
+            (mp3, {"embeddedRating": 11}, ValueError, None),
+            (mp3, {"trackNumber": -1}, ValueError, None),
+            (mp3, {"pageCount": 3}, velmora.WriteError, "not-supported"),
+            (text, {"title": "x"}, velmora.WriteError, "not-supported"),
+            (os.path.join(self.directory.name, "missing.mp3"), {"title": "x"}, FileNotFoundError, None),
+        ]
+        for path, properties, error, status in rows:
+            with self.subTest(path=os.path.basename(path), properties=properties):
+                before = pathlib.Path(path).read_bytes() if os.path.exists(path) else None
+                with self.assertRaises(error) as raised:
+                    velmora.write(path, **properties)
+                if status:
+                    self.assertEqual(raised.exception.status, status)
+                    self.assertTrue(str(raised.exception))
+                if before is not None:
+                    self.assertEqual(pathlib.Path(path).read_bytes(), before)
+
+    def test_read_only_file(self):
+        path = self.copy("audio/tagged.mp3")
+        os.chmod(path, 0o444)
+        with self.assertRaises(velmora.WriteError) as raised:
+            velmora.write(path, title="x")
+        self.assertEqual(raised.exception.status, "permission-denied")
+        self.assertEqual(velmora.extract(path)["properties"]["title"], "Test Tone")
+
+
+class UserMetaDataTest(unittest.TestCase):
+    def setUp(self):
+        self.directory = tempfile.TemporaryDirectory(dir=os.environ.get("HOME"))
+        self.addCleanup(self.directory.cleanup)
+        self.path = os.path.join(self.directory.name, "notes.txt")
+        pathlib.Path(self.path).write_text("notes\n")
+        self.data = velmora.UserMetaData(self.path)
+        if not self.data.is_supported():
+            self.skipTest("no extended attributes here")
+
+    def test_attributes_round_trip(self):
+        self.data.tags = ["b", "a"]
+        self.data.add_tag("c")
+        self.data.remove_tag("b")
+        self.data.rating = 7
+        self.data.comment = "Grüße"
+        self.data.origin_url = "https://example.org/notes"
+        self.data.origin_email_subject = "Notes"
+        again = velmora.UserMetaData(pathlib.Path(self.path))
+        self.assertEqual(sorted(again.tags), ["a", "c"])
+        self.assertEqual(again.rating, 7)
+        self.assertEqual(again.comment, "Grüße")
+        self.assertEqual(again.origin_url, "https://example.org/notes")
+        self.assertEqual(again.origin_email_subject, "Notes")
+        self.assertEqual(again.path, self.path)
+
+    def test_refusals(self):
+        for value in (-1, 11):
+            with self.subTest(rating=value):
+                with self.assertRaises(ValueError):
+                    self.data.rating = value
+        with self.assertRaises(TypeError):
+            self.data.tags = ["a", 3]
+        with self.assertRaises(TypeError):
+            self.data.comment = 5
+        missing = velmora.UserMetaData(os.path.join(self.directory.name, "missing"))
+        with self.assertRaises(velmora.WriteError) as raised:
+            missing.rating = 3
+        self.assertEqual(raised.exception.status, "file-not-found")
+        self.assertEqual(self.data.rating, 0)
+
 
 if __name__ == "__main__":
     unittest.main()

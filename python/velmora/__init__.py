@@ -19,10 +19,37 @@ format(name, value)
     The display text of a value of the named property; KeyError for an
     unknown name, TypeError for a value of no supported type.
 
+write(path, **properties)
+    Writes properties by name (``title="Nocturne", trackNumber=3``; a list
+    writes several values). A value of the wrong type raises TypeError, one
+    outside what the property takes ValueError, an unknown name KeyError; a
+    file that cannot be read OSError; a refused or failed write WriteError.
+UserMetaData(path)
+    The file's tags, rating, comment and origin (origin_url,
+    origin_email_subject, origin_email_sender, origin_email_message_id) in its
+    extended attributes, as attributes; add_tag() and remove_tag(). A setter
+    that fails raises WriteError.
+
 Reading a file releases the interpreter lock: Python threads extract in
 parallel, each extraction with extractors of its own.
 """
 
-from velmora._velmora import extract, extract_json, format, mime_type, properties  # noqa: F401
 
-__all__ = ["extract", "extract_json", "format", "mime_type", "properties"]
+
+class WriteError(Exception):
+    """A write that was refused or failed; ``status`` says why, for programs.
+
+    ``status`` is one of "not-supported", "file-not-found", "permission-denied",
+    "invalid-file", "no-space", "locked", "unknown" and "failed"; the message
+    is the library's.
+    """
+
+    def __init__(self, status, message):
+        super().__init__(message)
+        self.status = status
+        self.message = message
+
+
+from velmora._velmora import UserMetaData, extract, extract_json, format, mime_type, properties, write  # noqa: E402
+
+__all__ = ["UserMetaData", "WriteError", "extract", "extract_json", "format", "mime_type", "properties", "write"]
