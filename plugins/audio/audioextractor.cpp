@@ -1,3 +1,4 @@
+#include "audio_mimetypes.h"
 #include "taglibformats_p.h"
 #include "taglibpictures_p.h"
 #include "taglibstream_p.h"
@@ -9,6 +10,7 @@
 #include <velmora/extraction.h>
 
 #include <taglib/audioproperties.h>
+#include <taglib/modfile.h>
 #include <taglib/mpcfile.h>
 #include <taglib/tfile.h>
 #include <taglib/tfilestream.h>
@@ -17,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <utility>
 
 
@@ -82,7 +85,7 @@ AudioExtractor::AudioExtractor(QObject *parent)
 
 QStringList AudioExtractor::mimetypes() const
 {
-    return AudioTags::supportedMimeTypes();
+    return {VELMORA_PLUGIN_MIMETYPES};
 }
 
 void AudioExtractor::extract(ExtractionResult *result)
@@ -98,13 +101,25 @@ void AudioExtractor::extract(ExtractionResult *result)
 
 namespace
 {
+// A ProTracker-style module names its kind in four printable characters at byte 1080
+// ("M.K.", "8CHN"); without them TagLib takes any bytes for the oldest, 15-sample kind.
+bool hasModuleSignature(TagLib::File *file)
+{
+    file->seek(1080);
+    const TagLib::ByteVector id = file->readBlock(4);
+    return id.size() == 4 && std::all_of(id.begin(), id.end(), [](char c) { return c >= 0x20 && c < 0x7f; });
+}
+
 // Whether the properties TagLib read describe a stream at all. Musepack's reader takes
 // any bytes for a stream of the oldest versions: a version number outside them is noise.
-bool hasAudioStream(const TagLib::AudioProperties *properties)
+// A tracker module is notes and samples, played at no one rate: its channels say it all.
+bool hasAudioStream(TagLib::File *file, const TagLib::AudioProperties *properties)
 {
-    if (!properties || properties->sampleRate() <= 0 || properties->channels() <= 0) {
+    if (!properties || properties->channels() <= 0)
         return false;
-    }
+    if (properties->sampleRate() <= 0)
+        return dynamic_cast<TagLib::Mod::FileBase *>(file) != nullptr
+            && (!dynamic_cast<TagLib::Mod::File *>(file) || hasModuleSignature(file));
     const auto *musepack = dynamic_cast<const TagLib::MPC::Properties *>(properties);
     return !musepack || (musepack->mpcVersion() >= 4 && musepack->mpcVersion() <= 8);
 }
@@ -136,7 +151,7 @@ void AudioExtractor::extractFile(ExtractionResult *result) const
     }
     // TagLib takes almost any bytes for some of its formats (MPEG, WAV, AIFF...): without
     // an audio stream the file is not what its type says, whatever tags it holds.
-    if (wantMetaData && !hasAudioStream(file->audioProperties())) {
+    if (wantMetaData && !hasAudioStream(file.get(), file->audioProperties())) {
         qCWarning(VELMORA_LOG) << "Cannot read the audio file" << path << result->inputMimetype();
         result->addWarning(QStringLiteral("Cannot read the audio file"));
     }

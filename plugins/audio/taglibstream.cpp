@@ -27,11 +27,11 @@ namespace AudioTags
 namespace
 {
 // What the tags say: ID3v2 TSSE (TagLib's "ENCODING"), the ENCODER comment of
-// Vorbis, Opus and FLAC, MP4 "\251too", RIFF INFO ISFT.
+// Vorbis, Opus and FLAC, MP4 "\251too", RIFF INFO ISFT, the tracker that saved a module.
 QString encoderFromTags(TagLib::File *file)
 {
     const TagLib::PropertyMap map = file->properties();
-    for (const char *key : {"ENCODING", "ENCODER"}) {
+    for (const char *key : {"ENCODING", "ENCODER", "TRACKERNAME"}) {
         const auto it = map.find(key);
         if (it != map.end() && !it->second.isEmpty()) {
             const QString text = toQString(it->second.front()).trimmed();

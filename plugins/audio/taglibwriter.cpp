@@ -2,6 +2,7 @@
 #include "picturewriting_p.h"
 #include "taglibformats_p.h"
 #include "taglibtags_p.h"
+#include "taglibwriter_mimetypes.h"
 #include "tagwriting_p.h"
 
 #include "errorstatus_p.h"
@@ -115,8 +116,13 @@ bool contentMatches(AudioTags::AudioFormat format, TagLib::IOStream *stream)
         return TagLib::MPC::File::isSupported(stream);
     case F::Asf:
         return TagLib::ASF::File::isSupported(stream);
+    case F::TrueAudio:
+    case F::Mod:
+    case F::S3m:
+    case F::It:
+    case F::Xm:
     case F::Unknown:
-        break;
+        break; // only read
     }
     return false;
 }
@@ -155,7 +161,7 @@ TagLib::ID3v2::Version id3v2VersionOf(TagLib::File *file)
 }
 
 TagLibWriter::TagLibWriter(QObject *parent)
-    : WriterPluginBase(AudioTags::supportedMimeTypes(), AudioTags::everyWritableProperty(),
+    : WriterPluginBase({VELMORA_PLUGIN_MIMETYPES}, AudioTags::everyWritableProperty(),
                        AudioTags::everyPictureRole(), parent)
 {
     AudioTags::prepareTagLib();

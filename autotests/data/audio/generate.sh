@@ -117,6 +117,16 @@ sine 8000 1 -c:a wmav2 -b:a 24k -ac 1 -metadata title="Windows Tone" -metadata a
     -metadata album="Fixtures" -metadata genre="Ambient" -metadata WM/Year=2014 \
     -metadata WM/TrackNumber=4 tagged.wma
 
+# TrueAudio, with an ID3v2 tag from tagtool (ffmpeg writes APEv2, which TagLib does not
+# read in TTA files).
+sine 8000 0.5 -c:a tta -ac 1 -fflags +bitexact -map_metadata -1 "$work/plain.tta"
+cp "$work/plain.tta" tagged.tta
+"$work/tagtool" tagged.tta "TITLE=True Tone" "ARTIST=Ann Example" "DATE=2013"
+
+# Tracker modules (MOD, S3M, IT, XM), written byte by byte: no tool here saves them;
+# and a MOD without its signature, which counts as unreadable.
+python3 trackers.py
+
 # Straight from the encoders' own command-line tools, which name themselves: LAME in
 # its Info header (no ID3 tag), oggenc in the Vorbis vendor string with a nominal
 # rate of 64 kbit/s, opusenc in an ENCODER comment beside libopus's vendor string.

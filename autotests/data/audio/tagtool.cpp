@@ -1,11 +1,13 @@
 // Adds tag values that Debian's command-line taggers cannot write (ID3v2 lyrics,
 // musician credits, popularimeter, an ID3v2.3 involved-people list). Built and run
 // by generate.sh only; --v3 saves ID3v2.3, where TagLib writes the --ipls pairs as IPLS.
-//   tagtool FILE.mp3 [KEY=VALUE]... [--popm=N] [--ipls=ROLE:NAME]... [--v3]
+// A FILE.tta (TrueAudio) gets its ID3v2 tag the same way, saved as ID3v2.4.
+//   tagtool FILE.mp3|FILE.tta [KEY=VALUE]... [--popm=N] [--ipls=ROLE:NAME]... [--v3]
 #include <taglib/mpegfile.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/popularimeterframe.h>
 #include <taglib/textidentificationframe.h>
+#include <taglib/trueaudiofile.h>
 #include <taglib/tpropertymap.h>
 
 #include <cstdio>
@@ -13,19 +15,11 @@
 #include <cstring>
 #include <string>
 
-int main(int argc, char **argv)
+// Applies the arguments to @p tag; false on a malformed one.
+static bool applyArguments(TagLib::ID3v2::Tag *tag, int argc, char **argv, TagLib::ID3v2::Version &version)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: tagtool FILE.mp3 [KEY=VALUE]... [--popm=N]\n");
-        return 2;
-    }
-    TagLib::MPEG::File file(argv[1]);
-    if (!file.isValid())
-        return 1;
-    TagLib::ID3v2::Tag *tag = file.ID3v2Tag(true);
     TagLib::PropertyMap map = tag->properties();
     TagLib::StringList people;
-    auto version = TagLib::ID3v2::v4;
     for (int i = 2; i < argc; ++i) {
         if (std::strncmp(argv[i], "--popm=", 7) == 0) {
             auto *frame = new TagLib::ID3v2::PopularimeterFrame;
@@ -48,7 +42,7 @@ int main(int argc, char **argv)
         const std::string arg(argv[i]);
         const auto eq = arg.find('=');
         if (eq == std::string::npos)
-            return 2;
+            return false;
         map[TagLib::String(arg.substr(0, eq), TagLib::String::UTF8)]
             .append(TagLib::String(arg.substr(eq + 1), TagLib::String::UTF8));
     }
@@ -58,5 +52,29 @@ int main(int argc, char **argv)
         frame->setText(people);
         tag->addFrame(frame);
     }
+    return true;
+}
+
+int main(int argc, char **argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: tagtool FILE.mp3|FILE.tta [KEY=VALUE]... [--popm=N] [--ipls=ROLE:NAME]... [--v3]\n");
+        return 2;
+    }
+    auto version = TagLib::ID3v2::v4;
+    const std::string path(argv[1]);
+    if (path.size() > 4 && path.compare(path.size() - 4, 4, ".tta") == 0) {
+        TagLib::TrueAudio::File file(argv[1]);
+        if (!file.isValid())
+            return 1;
+        if (!applyArguments(file.ID3v2Tag(true), argc, argv, version))
+            return 2;
+        return file.save() ? 0 : 1;
+    }
+    TagLib::MPEG::File file(argv[1]);
+    if (!file.isValid())
+        return 1;
+    if (!applyArguments(file.ID3v2Tag(true), argc, argv, version))
+        return 2;
     return file.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripNone, version) ? 0 : 1;
 }

@@ -76,6 +76,7 @@ private Q_SLOTS:
     void unreadablePathsGiveNothing_data();
     void unreadablePathsGiveNothing();
     void garbageOfEveryServedType();
+    void unsignedModuleIsUnreadable();
     void fuzzFindings_data();
     void fuzzFindings();
     void deepNestingIsRefused_data();
@@ -92,7 +93,7 @@ void AudioExtractorTest::servesEveryTagLibFormat()
     const QStringList fromPlugin = m_plugin->mimetypes();
     for (const char *required : {"audio/mpeg", "audio/flac", "audio/x-vorbis+ogg", "audio/x-opus+ogg", "audio/x-speex+ogg", "audio/mp4",
                                  "audio/x-m4a", "audio/x-wav", "audio/x-aiff", "audio/x-ape", "audio/x-wavpack", "audio/x-musepack",
-                                 "audio/x-ms-wma"})
+                                 "audio/x-ms-wma", "audio/x-tta", "audio/x-mod", "audio/x-s3m", "audio/x-it", "audio/x-xm"})
         QVERIFY2(fromPlugin.contains(QLatin1String(required)), required);
 }
 
@@ -233,6 +234,34 @@ void AudioExtractorTest::properties_data()
     addRow("tagged.wma", TrackNumber, 4);
     addRow("tagged.wma", SampleRate, 8000);
     addRow("tagged.wma", BitRate, 24000);
+
+    // TrueAudio with an ID3v2 tag.
+    addRow("tagged.tta", Title, QStringLiteral("True Tone"));
+    addRow("tagged.tta", Artist, QStringLiteral("Ann Example"));
+    addRow("tagged.tta", ReleaseYear, 2013);
+    addRow("tagged.tta", SampleRate, 8000);
+    addRow("tagged.tta", Channels, 1);
+    addRow("tagged.tta", Duration, 1);
+
+    // Tracker modules: a title, the tracker as generator, the channels, sample names or
+    // the song message as comment; notes played at no one rate and for no stated time.
+    addRow("tracker.mod", Title, QStringLiteral("Fixture Module"));
+    addRow("tracker.mod", Generator, QStringLiteral("ProTracker"), "told by the M.K. signature");
+    addRow("tracker.mod", Channels, 4);
+    addRow("tracker.mod", Comment, QStringLiteral("mod comment"), "the sample names, empty ones left out");
+    addRow("tracker.mod", SampleRate, QVariant());
+    addRow("tracker.mod", Duration, QVariant());
+    addRow("tracker.s3m", Title, QStringLiteral("Fixture Scream"));
+    addRow("tracker.s3m", Generator, QStringLiteral("ScreamTracker III"));
+    addRow("tracker.s3m", Channels, 4, "of the channels switched on");
+    addRow("tracker.s3m", Comment, QVariant(), "no instruments, no names");
+    addRow("tracker.it", Title, QStringLiteral("Fixture Impulse"));
+    addRow("tracker.it", Generator, QStringLiteral("Impulse Tracker"));
+    addRow("tracker.it", Channels, 6, "of the channels switched on");
+    addRow("tracker.it", Comment, QStringLiteral("it message"), "the song message");
+    addRow("tracker.xm", Title, QStringLiteral("Fixture Extended"));
+    addRow("tracker.xm", Generator, QStringLiteral("Velmora Tracker"), "the tracker the file names");
+    addRow("tracker.xm", Channels, 8);
 
     // The program that encoded the file, wherever its format keeps the name.
     addRow("tagged.mp3", Generator, QStringLiteral("Lavf59.27.100"), "ID3v2 TSSE");
@@ -442,6 +471,13 @@ void AudioExtractorTest::garbageOfEveryServedType()
             QFAIL(qPrintable(mimeType));
     }
     QCOMPARE(readFile(path), bytes);
+}
+
+// TagLib reads a module without a signature as the oldest, 15-sample kind, from any bytes.
+void AudioExtractorTest::unsignedModuleIsUnreadable()
+{
+    const SimpleExtractionResult result = extract(fixture(QStringLiteral("unsigned.mod")), ExtractionResult::ExtractMetaData);
+    QCOMPARE(result.warnings(), QStringList{QStringLiteral("Cannot read the audio file")});
 }
 
 void AudioExtractorTest::fuzzFindings_data()

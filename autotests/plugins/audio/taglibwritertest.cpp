@@ -220,6 +220,11 @@ void TagLibWriterTest::servesWhatTheExtractorReads()
     fromPlugin.sort();
     extracted.sort();
     QCOMPARE(fromJson, fromPlugin);
+    // Everything read is written, but the formats only read.
+    const QStringList readOnly = {QStringLiteral("audio/tta"), QStringLiteral("audio/x-it"), QStringLiteral("audio/x-mod"),
+                                  QStringLiteral("audio/x-s3m"), QStringLiteral("audio/x-tta"), QStringLiteral("audio/x-xm")};
+    for (const QString &type : readOnly)
+        QVERIFY2(extracted.removeOne(type), qPrintable(type));
     QCOMPARE(fromPlugin, extracted);
     // The only writer found here that stores pictures: what EmbeddedImageData offers.
     QCOMPARE(EmbeddedImageData().mimeTypes(), fromPlugin);

@@ -6,15 +6,20 @@
 #include <taglib/asffile.h>
 #include <taglib/flacfile.h>
 #include <taglib/id3v2framefactory.h>
+#include <taglib/itfile.h>
+#include <taglib/modfile.h>
 #include <taglib/mp4file.h>
 #include <taglib/mpcfile.h>
 #include <taglib/mpegfile.h>
 #include <taglib/oggflacfile.h>
 #include <taglib/opusfile.h>
+#include <taglib/s3mfile.h>
 #include <taglib/speexfile.h>
+#include <taglib/trueaudiofile.h>
 #include <taglib/vorbisfile.h>
 #include <taglib/wavfile.h>
 #include <taglib/wavpackfile.h>
+#include <taglib/xmfile.h>
 
 #include <algorithm>
 #include <iterator>
@@ -80,20 +85,22 @@ TagLib::File *newFile(AudioFormat format, TagLib::IOStream *stream, bool props)
         return new TagLib::MPC::File(stream, props, style);
     case AudioFormat::Asf:
         return new TagLib::ASF::File(stream, props, style);
+    case AudioFormat::TrueAudio:
+        return new TagLib::TrueAudio::File(stream, frames, props, style);
+    case AudioFormat::Mod:
+        return new TagLib::Mod::File(stream, props, style);
+    case AudioFormat::S3m:
+        return new TagLib::S3M::File(stream, props, style);
+    case AudioFormat::It:
+        return new TagLib::IT::File(stream, props, style);
+    case AudioFormat::Xm:
+        return new TagLib::XM::File(stream, props, style);
     case AudioFormat::Ogg:
     case AudioFormat::Unknown:
         break;
     }
     return nullptr;
 }
-}
-
-QStringList supportedMimeTypes()
-{
-    QStringList types;
-    for (const MimeFormat &entry : mimeFormats)
-        types.append(QString::fromLatin1(entry.mimeType));
-    return types;
 }
 
 AudioFormat formatForMimeType(const QString &mimeType)
@@ -131,6 +138,8 @@ TagLib::ID3v2::Tag *id3v2TagOf(TagLib::File *file)
         return aiff->hasID3v2Tag() ? aiff->tag() : nullptr;
     if (auto *flac = dynamic_cast<TagLib::FLAC::File *>(file))
         return flac->hasID3v2Tag() ? flac->ID3v2Tag() : nullptr;
+    if (auto *tta = dynamic_cast<TagLib::TrueAudio::File *>(file))
+        return tta->hasID3v2Tag() ? tta->ID3v2Tag() : nullptr;
     return nullptr;
 }
 

@@ -41,10 +41,13 @@ enum class AudioFormat {
     WavPack,
     Musepack,
     Asf,
+    TrueAudio,
+    Mod, ///< ProTracker and its kin
+    S3m, ///< Scream Tracker 3
+    It, ///< Impulse Tracker
+    Xm, ///< FastTracker 2
 };
 
-/// Every MIME type with a format, sorted: the MIMETYPES of the audio plug-ins, from the same list.
-QStringList supportedMimeTypes();
 /// The format of an exact MIME type name; Unknown for types not listed.
 AudioFormat formatForMimeType(const QString &mimeType);
 
