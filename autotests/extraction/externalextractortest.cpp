@@ -91,9 +91,12 @@ bool processRuns(qint64 pid)
     return !fields.mid(fields.lastIndexOf(')') + 1).trimmed().startsWith('Z');
 }
 
+// A child of this process that is not reaped yet, running or a zombie. Unlike a
+// look at /proc, never another process that was given the pid once ours was reaped.
 bool processExists(qint64 pid)
 {
-    return QFile::exists(QStringLiteral("/proc/%1").arg(pid));
+    siginfo_t info{};
+    return ::waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0;
 }
 
 // A host process, to be killed with SIGKILL: it extracts @p input with the helper
@@ -364,7 +367,7 @@ private Q_SLOTS:
         QVERIFY(pidFile.open(QIODevice::ReadOnly));
         const qint64 pid = pidFile.readAll().toLongLong();
         QVERIFY(pid > 0);
-        // A zombie would still have its /proc entry: gone means killed and reaped.
+        // A zombie would still be our child: gone means killed and reaped.
         const bool stillThere = processExists(pid);
         if (stillThere) {
             ::kill(pid_t(pid), SIGKILL);

@@ -44,11 +44,26 @@ complete_line() {
     _velmora
     printf '%s\n' "${COMPREPLY[@]}"
 }
-tool="$prefix/bin/velmora"
+installed="$prefix/bin/velmora"
+# The installed tool, as the user's shell finds it by name. Every call the completion
+# makes is logged with its exit status and standard error, for a completion that fails.
+calls=$(mktemp)
+trap 'rm -f "$calls" "$calls.err"' EXIT
+velmora() {
+    local status=0
+    "$installed" "$@" 2>"$calls.err" || status=$?
+    cat "$calls.err" >&2
+    { printf '  velmora'; printf ' %q' "$@"; echo " exited with $status, standard error:"; cat "$calls.err"; } >>"$calls"
+    return "$status"
+}
+tool=velmora
 expect() {
     local want=$1
     shift
-    complete_line "$@" | grep -qx -- "$want" || fail "completing '$*' does not offer '$want'"
+    : >"$calls"
+    complete_line "$@" | grep -qx -- "$want" ||
+        fail "completing '$*' does not offer '$want'; the completion ran:
+$(cat "$calls")"
 }
 expect extract "$tool" ex
 expect help "$tool" he

@@ -126,7 +126,9 @@ void InstalledTranslationTest::initTestCase()
     if (active != language.locale) {
         QSKIP(qPrintable(QStringLiteral("the locale %1 is not generated (locale-gen)").arg(language.locale)));
     }
-    const QString catalogue = QStringLiteral(VELMORA_INSTALLED_LOCALE_DIR "/%1/LC_MESSAGES/velmora5.mo").arg(language.code);
+    const QString catalogue =
+        QStringLiteral(VELMORA_INSTALLED_LOCALE_DIR "/%1/LC_MESSAGES/" VELMORA_TRANSLATION_DOMAIN ".mo")
+            .arg(language.code);
     QVERIFY2(QFileInfo::exists(catalogue), qPrintable(catalogue + QStringLiteral(" is not installed")));
     QCOMPARE(QLocale().name().left(2), language.code);
 }

@@ -121,7 +121,7 @@ void PropertyInfoTest::fallbackRow()
     QCOMPARE(int(info.property()), 0);
     QCOMPARE(info.name(), QStringLiteral("empty"));
     QCOMPARE(info.displayName(), QStringLiteral("Empty"));
-    QCOMPARE(info.valueType(), QVariant::Invalid);
+    QCOMPARE(int(info.valueType()), int(QMetaType::UnknownType));
     QVERIFY(!info.shouldBeIndexed());
     QCOMPARE(info.formatAsDisplayString(QStringLiteral("x")), QStringLiteral("x"));
 }
@@ -150,13 +150,13 @@ void PropertyInfoTest::valueTypes_data()
 {
     QTest::addColumn<int>("property");
     QTest::addColumn<int>("type");
-    QTest::newRow("string") << int(Property::Title) << int(QVariant::String);
-    QTest::newRow("int") << int(Property::Duration) << int(QVariant::Int);
-    QTest::newRow("double") << int(Property::PhotoGpsAltitude) << int(QVariant::Double);
-    QTest::newRow("date-time") << int(Property::PhotoDateTimeOriginal) << int(QVariant::DateTime);
-    QTest::newRow("url") << int(Property::OriginUrl) << int(QVariant::Url);
-    QTest::newRow("date held as text") << int(Property::TranslationLastUpDate) << int(QVariant::String);
-    QTest::newRow("opus number") << int(Property::Opus) << int(QVariant::Int);
+    QTest::newRow("string") << int(Property::Title) << int(QMetaType::QString);
+    QTest::newRow("int") << int(Property::Duration) << int(QMetaType::Int);
+    QTest::newRow("double") << int(Property::PhotoGpsAltitude) << int(QMetaType::Double);
+    QTest::newRow("date-time") << int(Property::PhotoDateTimeOriginal) << int(QMetaType::QDateTime);
+    QTest::newRow("url") << int(Property::OriginUrl) << int(QMetaType::QUrl);
+    QTest::newRow("date held as text") << int(Property::TranslationLastUpDate) << int(QMetaType::QString);
+    QTest::newRow("opus number") << int(Property::Opus) << int(QMetaType::Int);
 }
 
 void PropertyInfoTest::valueTypes()

@@ -77,12 +77,15 @@ void TranslationTest::initTestCase()
     }
     const QString dir = QStringLiteral(VELMORA_TEST_LOCALE_DIR "/de/LC_MESSAGES");
     QVERIFY(QDir().mkpath(dir));
-    const QString po = dir + QStringLiteral("/velmora5.po");
+    const QString po = dir + QStringLiteral("/" VELMORA_TRANSLATION_DOMAIN ".po");
     QFile file(po);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(catalogue);
     file.close();
-    QCOMPARE(QProcess::execute(QStringLiteral("msgfmt"), {QStringLiteral("--check"), QStringLiteral("-o"), dir + QStringLiteral("/velmora5.mo"), po}), 0);
+    QCOMPARE(QProcess::execute(QStringLiteral("msgfmt"),
+                               {QStringLiteral("--check"), QStringLiteral("-o"),
+                                dir + QStringLiteral("/" VELMORA_TRANSLATION_DOMAIN ".mo"), po}),
+             0);
 
     // gettext ignores LANGUAGE in the "C" locale, not in C.UTF-8.
     qputenv("LANGUAGE", "de");

@@ -2,7 +2,7 @@
 // bytes as a file: metadata, then every page's text, as the helper asks for them.
 #include "pdfdocument_p.h"
 
-#include <poppler-qt5.h>
+#include "poppler_p.h"
 
 #include <QElapsedTimer>
 #include "../common/fuzzfile.h"

@@ -252,7 +252,7 @@ struct ExtractorCollectionPrivate;
 
 /**
  * Every extractor of the installation: in-process plug-ins from the plug-in
- * directory "ox5/velmora" and helper programs from the external extractor
+ * directory "ox5/velmora" ("ox6/velmora" on Qt 6) and helper programs from the external extractor
  * directory. Plug-ins with metadata are loaded only when fetched.
  * Neither copied nor moved.
  *

@@ -147,7 +147,7 @@ struct PropertyRow;
  * A PropertyInfo is one reference to a constant row of the property table and
  * is meant to be created and copied freely; it never dangles. Unknown input
  * gives the fallback row: property 0, name "empty", label "Empty", value
- * type QVariant::Invalid. Thread-safe, static functions included: the table
+ * type 0 (QVariant::Invalid). Thread-safe, static functions included: the table
  * is constant, and the name lookups are built once under a lock.
  */
 class VELMORA_EXPORT PropertyInfo
@@ -172,8 +172,17 @@ public:
      * application's locale (the LANGUAGE and LC_MESSAGES environment settings).
      */
     QString displayName() const;
-    /// The type of the values extractors report for the property.
+    /**
+     * The type of the values extractors report for the property. Qt 6, which
+     * deprecates QVariant::Type, gets the QMetaType::Type of the same number:
+     * compared as an int with QMetaType::QString, QMetaType::Int... it reads
+     * the same on both.
+     */
+#if QT_VERSION_MAJOR >= 6
+    QMetaType::Type valueType() const;
+#else
     QVariant::Type valueType() const;
+#endif
     /// Whether a desktop search indexer should index the property's values as text.
     bool shouldBeIndexed() const;
     /**

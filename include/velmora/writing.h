@@ -74,7 +74,7 @@ private:
  * Base class of writer plug-ins. A plug-in library declares
  * Q_PLUGIN_METADATA(IID VELMORA_WRITER_PLUGIN_IID) and
  * Q_INTERFACES(Velmora::WriterPlugin) and is installed below the plug-in
- * directory "ox5/velmora/writers". Its root object stays alive, with the library
+ * directory "ox5/velmora/writers" (ox6 on Qt 6). Its root object stays alive, with the library
  * loaded, until the process ends.
  *
  * Thread-safety: that one root object is shared by every collection in the
@@ -218,7 +218,7 @@ private:
 
 /**
  * Every writer of the installation, found once at construction: the writer
- * plug-ins of the plug-in directory "ox5/velmora/writers" (all loaded at once)
+ * plug-ins of the plug-in directory "ox5/velmora/writers" (ox6 on Qt 6; all loaded at once)
  * and the helper programs of the external writer directory.
  * Neither copied nor moved. Reentrant: one collection and its writers are used
  * by one thread at a time; collections on different threads may write at once.

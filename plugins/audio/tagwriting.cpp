@@ -45,7 +45,7 @@ QVariantList valuesInOrder(const PropertyValueMap &values, Property::Property pr
 // A list value stands for each of its elements.
 QStringList textsOfValue(const QVariant &value)
 {
-    if (value.type() == QVariant::StringList || value.type() == QVariant::List) {
+    if (value.userType() == QMetaType::QStringList || value.userType() == QMetaType::QVariantList) {
         QStringList texts;
         const QVariantList elements = value.toList();
         for (const QVariant &element : elements)

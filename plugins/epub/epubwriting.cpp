@@ -78,7 +78,7 @@ void editAuthors(MetadataXmlEditor &editor, const Creators &creators, const QStr
 {
     const QSet<QString> others = creators.otherIds;
     const auto isAuthor = [others](const QXmlStreamAttributes &attributes) {
-        const QStringRef role = attributes.value(OpfNs, QStringLiteral("role"));
+        const QStringView role = attributes.value(OpfNs, QStringLiteral("role"));
         return role.isEmpty() ? !others.contains(attributes.value(QStringLiteral("id")).toString())
                               : role == QLatin1String("aut");
     };

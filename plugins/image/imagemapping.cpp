@@ -3,9 +3,9 @@
 
 #include "imagemetadata_p.h"
 #include "photokeys_p.h"
+#include "textdecoder.h"
 
 #include <QRegularExpression>
-#include <QTextCodec>
 
 #include <algorithm>
 #include <climits>
@@ -20,12 +20,7 @@ namespace ImageMetadataReading
 // not valid UTF-8 is taken as Latin-1, the old default of EXIF and IPTC.
 QString decodeText(const std::string &bytes)
 {
-    // Looked up once: every lookup takes Qt's process-wide codec lock, which the
-    // jobs queued on (a photo decodes dozens of fields).
-    static QTextCodec *const utf8Codec = QTextCodec::codecForMib(106);
-    QTextCodec::ConverterState state;
-    const QString utf8 = utf8Codec->toUnicode(bytes.data(), int(bytes.size()), &state);
-    QString text = state.invalidChars == 0 ? utf8 : QString::fromLatin1(bytes.data(), int(bytes.size()));
+    QString text = utf8OrLatin1(QByteArray::fromStdString(bytes));
     // Fixed-length fields come padded with NULs or blanks.
     const int nul = text.indexOf(QChar(0));
     if (nul >= 0) {
@@ -113,13 +108,13 @@ std::optional<int> offsetSeconds(const QString &text)
     if (!match.hasMatch()) {
         return std::nullopt;
     }
-    const int hours = match.capturedRef(2).toInt();
-    const int minutes = match.capturedRef(3).toInt();
+    const int hours = match.capturedView(2).toInt();
+    const int minutes = match.capturedView(3).toInt();
     if (minutes >= 60 || hours > 14) {
         return std::nullopt;
     }
     const int seconds = (hours * 60 + minutes) * 60;
-    return match.capturedRef(1) == QLatin1String("-") ? -seconds : seconds;
+    return match.capturedView(1) == QLatin1String("-") ? -seconds : seconds;
 }
 
 // EXIF dates have the fixed form "YYYY:MM:DD HH:MM:SS" and no zone; the zone,

@@ -56,15 +56,15 @@ public:
         }
     }
 
-    void append(const QStringRef &text)
+    void append(QStringView text)
     {
-        const QStringRef kept = text.left(qMax(0, room()));
+        const QStringView kept = text.left(qMax(0, room()));
         m_open.last() += kept;
         m_held += kept.size();
     }
 
     // Character data of OpenDocument paragraphs collapses white space runs to one space.
-    void appendCollapsed(const QStringRef &text)
+    void appendCollapsed(QStringView text)
     {
         QString &target = m_open.last();
         for (const QChar c : text) {
@@ -96,7 +96,7 @@ private:
 // text:s stands for c spaces; the count is the file's to choose, the room is not.
 void appendSpaces(OpenParagraphs &open, const QXmlStreamReader &xml)
 {
-    const QStringRef count = xml.attributes().value(TextNs, QStringLiteral("c"));
+    const QStringView count = xml.attributes().value(TextNs, QStringLiteral("c"));
     open.append(QLatin1Char(' '), count.isEmpty() ? 1 : qBound(1, count.toInt(), 1000));
 }
 

@@ -15,7 +15,7 @@
 #include "pdfdocument_p.h"
 #include "pdfsandbox_p.h"
 
-#include <poppler-qt5.h>
+#include "poppler_p.h"
 
 #include <QFile>
 #include <QJsonDocument>

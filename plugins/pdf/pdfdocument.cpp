@@ -2,7 +2,7 @@
 
 #include <velmora/extraction.h>
 
-#include <poppler-qt5.h>
+#include "poppler_p.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -36,7 +36,7 @@ QDateTime pdfDateTime(const QString &text)
     const QRegularExpressionMatch match = form.match(text);
     if (match.hasMatch() && (match.capturedLength(2) == 2 || match.capturedLength(0) == text.size())) {
         auto field = [&match](int index, int fallback) {
-            return match.capturedLength(index) ? match.capturedRef(index).toInt() : fallback;
+            return match.capturedLength(index) ? match.capturedView(index).toInt() : fallback;
         };
         const QDate date(field(1, 0), field(2, 1), field(3, 1));
         const QTime time(field(4, 0), field(5, 0), field(6, 0));
@@ -46,7 +46,8 @@ QDateTime pdfDateTime(const QString &text)
             }
             if (match.capturedLength(8)) {
                 const int offset = (field(9, 0) * 60 + field(10, 0)) * 60;
-                return QDateTime(date, time, Qt::OffsetFromUTC, match.capturedRef(8) == QLatin1String("-") ? -offset : offset);
+                return QDateTime(date, time, Qt::OffsetFromUTC,
+                                 match.capturedView(8) == QLatin1String("-") ? -offset : offset);
             }
             return QDateTime(date, time, Qt::LocalTime);
         }
@@ -208,8 +209,11 @@ void keepGlobalParameters()
                                      "160\n"
                                      "%%EOF\n";
     // Deliberately never deleted: it must outlive every other document, and poppler's statics.
+    // (A raw pointer from poppler-qt5, a unique_ptr from poppler-qt6.)
     static Poppler::Document *const keeper =
-        Poppler::Document::loadFromData(QByteArray::fromRawData(onePagePdf, int(sizeof onePagePdf) - 1));
+        std::unique_ptr<Poppler::Document>(
+            Poppler::Document::loadFromData(QByteArray::fromRawData(onePagePdf, int(sizeof onePagePdf) - 1)))
+            .release();
     Q_UNUSED(keeper);
 }
 

@@ -5,13 +5,12 @@
 
 #include "logging_p.h"
 #include "regularfile_p.h"
+#include "textdecoder.h"
 
 #include <velmora/extraction.h>
 
 #include <QFile>
 #include <QFileInfo>
-#include <QTextCodec>
-#include <QTextDecoder>
 
 #include <cerrno>
 #include <cstring>
@@ -28,22 +27,6 @@ namespace
 constexpr qint64 MaxTextBytes = 1024 * 1024;
 // Read in blocks so that a file of any size costs the same memory.
 constexpr qint64 BlockSize = 64 * 1024;
-
-// A byte-order mark decides; without one the file is UTF-8 when its first
-// block is valid UTF-8 (a sequence cut at the block's end is fine), else Latin-1.
-QTextCodec *detectCodec(const QByteArray &head)
-{
-    // Looked up once: every lookup takes Qt's process-wide codec lock.
-    static QTextCodec *const latin1 = QTextCodec::codecForMib(4);
-    static QTextCodec *const utf8 = QTextCodec::codecForMib(106);
-    QTextCodec *byMark = QTextCodec::codecForUtfText(head, nullptr);
-    if (byMark) {
-        return byMark;
-    }
-    QTextCodec::ConverterState state;
-    utf8->toUnicode(head.constData(), head.size(), &state);
-    return state.invalidChars == 0 ? utf8 : latin1;
-}
 
 // Text in any 8-bit encoding holds no NUL byte and few control characters besides
 // the blanks (and the escape of coloured output): a file of other bytes is not what
@@ -115,25 +98,27 @@ void readText(QFile &file, bool wantCounts, bool wantText, ExtractionResult *res
 {
     const qint64 size = file.size();
     QByteArray block = file.read(qMin(size, BlockSize));
-    if (!QTextCodec::codecForUtfText(block, nullptr) && looksBinary(block)) {
+    // A byte-order mark decides; without one the file is UTF-8 when its first
+    // block is valid UTF-8 (a sequence cut at the block's end is fine), else Latin-1.
+    if (!TextDecoder::hasByteOrderMark(block) && looksBinary(block)) {
         qCWarning(VELMORA_LOG) << "Not a text file" << result->inputUrl() << result->inputMimetype();
         result->addWarning(QStringLiteral("Not a text file"));
     }
-    std::unique_ptr<QTextDecoder> decoder(detectCodec(block)->makeDecoder());
+    TextDecoder decoder = TextDecoder::forText(block);
     TextCounter counter;
     QString text;
     qint64 consumed = 0;
     while (!block.isEmpty()) {
         const int take = wantText ? int(qBound<qint64>(0, MaxTextBytes - consumed, block.size())) : 0;
         if (take > 0) {
-            const QString head = decoder->toUnicode(block.constData(), take);
+            const QString head = decoder.decode(block.constData(), take);
             text += head;
             if (wantCounts) {
                 counter.feed(head);
             }
         }
         if (wantCounts && take < block.size()) {
-            counter.feed(decoder->toUnicode(block.constData() + take, block.size() - take));
+            counter.feed(decoder.decode(block.constData() + take, block.size() - take));
         }
         consumed += block.size();
         if (!wantCounts && consumed >= MaxTextBytes) {

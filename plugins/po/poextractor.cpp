@@ -6,13 +6,12 @@
 
 #include "logging_p.h"
 #include "regularfile_p.h"
+#include "textdecoder.h"
 
 #include <velmora/extraction.h>
 
 #include <QFileInfo>
-#include <QHash>
 #include <QRegularExpression>
-#include <QTextCodec>
 
 namespace Velmora
 {
@@ -43,36 +42,19 @@ QByteArray headerField(const QByteArray &header, const char *name)
     return poHeaderField(header, name).trimmed();
 }
 
-// Qt's codec for @p name, remembered by each thread: every lookup of Qt's takes
-// its process-wide codec lock, which the jobs queued on. Null for a name Qt
-// does not know.
-QTextCodec *codecNamed(const QByteArray &name)
-{
-    thread_local QHash<QByteArray, QTextCodec *> known;
-    const auto found = known.constFind(name);
-    if (found != known.constEnd()) {
-        return *found;
-    }
-    QTextCodec *codec = QTextCodec::codecForName(name);
-    if (known.size() < 64) { // catalogues name a handful of charsets, hostile ones more
-        known.insert(name, codec);
-    }
-    return codec;
-}
-
 // Header texts are in the catalogue's declared charset, UTF-8 when it names none Qt knows.
 QString decodeField(const QByteArray &value, const QByteArray &header)
 {
     static const QRegularExpression charsetPattern(QStringLiteral("charset=([A-Za-z0-9_.:-]+)"));
     const QString contentType = QString::fromLatin1(headerField(header, "Content-Type"));
     const QRegularExpressionMatch match = charsetPattern.match(contentType);
-    QTextCodec *codec = match.hasMatch() ? codecNamed(match.captured(1).toLatin1()) : nullptr;
-    return codec ? codec->toUnicode(value) : QString::fromUtf8(value);
+    TextDecoder decoder = TextDecoder::forCharset(match.hasMatch() ? match.captured(1).toLatin1() : QByteArray());
+    return decoder.isValid() ? decoder.decode(value) : QString::fromUtf8(value);
 }
 
 // A date and a clock time as ISO 8601 text: with the zone when there is one
 // (sign, hours, minutes), else local clock time. Empty for an impossible value.
-QString isoText(const QDate &date, const QTime &time, const QStringRef &sign, int hours, int minutes)
+QString isoText(const QDate &date, const QTime &time, QStringView sign, int hours, int minutes)
 {
     if (!date.isValid() || !time.isValid()) {
         return QString();
@@ -103,8 +85,8 @@ QString ctimeDate(const QString &text)
     if (month == 0) {
         return QString();
     }
-    const auto number = [&match](int group) { return match.capturedRef(group).toInt(); };
-    return isoText(QDate(number(6), month, number(2)), QTime(number(3), number(4), number(5)), match.capturedRef(7),
+    const auto number = [&match](int group) { return match.capturedView(group).toInt(); };
+    return isoText(QDate(number(6), month, number(2)), QTime(number(3), number(4), number(5)), match.capturedView(7),
                    number(8), number(9));
 }
 
@@ -123,9 +105,9 @@ QString isoDate(const QString &field)
         "^(\\d{4})-(\\d\\d)-(\\d\\d)[ T](\\d\\d):(\\d\\d)(?::(\\d\\d))?\\s*(?:([+-])(\\d\\d):?(\\d\\d))?$"));
     const QRegularExpressionMatch match = pattern.match(text);
     if (match.hasMatch()) {
-        const auto number = [&match](int group) { return match.capturedRef(group).toInt(); };
+        const auto number = [&match](int group) { return match.capturedView(group).toInt(); };
         return isoText(QDate(number(1), number(2), number(3)), QTime(number(4), number(5), number(6)),
-                       match.capturedRef(7), number(8), number(9));
+                       match.capturedView(7), number(8), number(9));
     }
     const QString ctime = ctimeDate(text);
     if (!ctime.isEmpty()) {

@@ -48,7 +48,7 @@ bool drain(int fd, QByteArray *into, int limit)
     for (;;) {
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
         if (got > 0) {
-            into->append(buffer, int(std::min<qint64>(got, std::max(0, limit - into->size()))));
+            into->append(buffer, int(std::min<qint64>(got, std::max<qint64>(0, limit - into->size()))));
             if (into->size() >= limit) {
                 return true;
             }

@@ -8,7 +8,7 @@ namespace Velmora
 namespace InstallPaths
 {
 // Where extractor and writer plug-ins are looked for below every Qt plug-in directory.
-QString extractorPluginSubdir(); // "ox5/velmora"
+QString extractorPluginSubdir(); // "ox5/velmora" ("ox6/velmora" on Qt 6)
 QString writerPluginSubdir(); // "ox5/velmora/writers"
 
 // Absolute directories fixed when the library was built.

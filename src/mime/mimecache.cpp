@@ -404,15 +404,21 @@ std::optional<QStringList> MimeCache::typeNamesForFileName(const QString &path) 
     }
     GlobMatch match;
     matchGlobs(m_literals, fileName, match);
-    // A walk reads each node at most once, a binary search's probes among them.
-    quint32 steps = 2 * m_suffixNodeCount;
-    matchSuffixTree(match, m_suffixRootCount, m_firstSuffixRoot, lower, lower.size() - 1, false, steps);
-    if (match.best.isEmpty()) {
-        steps = 2 * m_suffixNodeCount;
-        matchSuffixTree(match, m_suffixRootCount, m_firstSuffixRoot, fileName, fileName.size() - 1, true, steps);
+    // Qt 6 goes on to the next kind of pattern only while nothing matched: a
+    // literal name beats every suffix, a suffix every other pattern ("ld.so.8.gz"
+    // is gzip). Qt 5 weighs the three kinds together ("ld.so.8.gz" is a library).
+    if (QT_VERSION_MAJOR < 6 || match.best.isEmpty()) {
+        // A walk reads each node at most once, a binary search's probes among them.
+        quint32 steps = 2 * m_suffixNodeCount;
+        matchSuffixTree(match, m_suffixRootCount, m_firstSuffixRoot, lower, lower.size() - 1, false, steps);
+        if (match.best.isEmpty()) {
+            steps = 2 * m_suffixNodeCount;
+            matchSuffixTree(match, m_suffixRootCount, m_firstSuffixRoot, fileName, fileName.size() - 1, true, steps);
+        }
     }
-    // The patterns with other wildcards count whatever matched before ("ld.so.8.gz" is a library).
-    matchGlobs(m_globs, fileName, match);
+    if (QT_VERSION_MAJOR < 6 || match.best.isEmpty()) {
+        matchGlobs(m_globs, fileName, match);
+    }
     match.best.sort();
     return match.best;
 }
@@ -431,9 +437,9 @@ void MimeCache::matchGlobs(const QVector<Glob> &globs, const QString &fileName, 
         } else if (plain && stars == 0) {
             matches = name == pattern;
         } else if (plain && stars == 1 && pattern.startsWith(QLatin1Char('*'))) {
-            matches = name.endsWith(pattern.midRef(1));
+            matches = name.endsWith(QStringView(pattern).mid(1));
         } else if (plain && stars == 1 && pattern.endsWith(QLatin1Char('*'))) {
-            matches = name.startsWith(pattern.leftRef(pattern.size() - 1));
+            matches = name.startsWith(QStringView(pattern).left(pattern.size() - 1));
         } else {
             matches = glob.wildcard.match(name).hasMatch();
         }

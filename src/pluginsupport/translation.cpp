@@ -10,7 +10,8 @@
 
 namespace
 {
-constexpr const char domain[] = "velmora5";
+// "velmora5", or "velmora6" for the Qt 6 build, so that the two install side by side.
+constexpr const char domain[] = VELMORA_TRANSLATION_DOMAIN;
 
 void bindDomainOnce()
 {

@@ -18,7 +18,7 @@ QStringList texts(const PropertyValueMap &properties, Property::Property propert
     QStringList found;
     const QVariantList values = properties.values(property);
     for (auto it = values.crbegin(); it != values.crend(); ++it) {
-        const bool isList = it->type() == QVariant::StringList || it->type() == QVariant::List;
+        const bool isList = it->userType() == QMetaType::QStringList || it->userType() == QMetaType::QVariantList;
         const QStringList items = isList ? it->toStringList() : QStringList{it->toString()};
         for (const QString &item : items) {
             const QString text = item.trimmed();
@@ -32,7 +32,7 @@ QStringList texts(const PropertyValueMap &properties, Property::Property propert
 bool isRemoval(const PropertyValueMap &properties, Property::Property property)
 {
     const QVariant value = properties.value(property);
-    return value.type() == QVariant::String && value.toString().trimmed().isEmpty();
+    return value.userType() == QMetaType::QString && value.toString().trimmed().isEmpty();
 }
 
 WriteStatus refusal(WriteStatus::Code code, const QString &reason)

@@ -71,8 +71,9 @@ QString replayGainFormatter(const QVariant &value)
 
 QString dateTimeFormatter(const QVariant &value)
 {
-    const QDateTime dateTime =
-        value.type() == QVariant::DateTime ? value.toDateTime() : QDateTime::fromString(value.toString(), Qt::ISODate);
+    const QDateTime dateTime = value.userType() == QMetaType::QDateTime
+        ? value.toDateTime()
+        : QDateTime::fromString(value.toString(), Qt::ISODate);
     if (!dateTime.isValid()) {
         return QString();
     }

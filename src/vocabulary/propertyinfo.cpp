@@ -141,10 +141,17 @@ QString PropertyInfo::displayName() const
     return i18nc(m_row->labelContext, m_row->label).toString();
 }
 
-QVariant::Type PropertyInfo::valueType() const
+#if QT_VERSION_MAJOR >= 6
+QMetaType::Type PropertyInfo::valueType() const
 {
     return m_row->valueType;
 }
+#else
+QVariant::Type PropertyInfo::valueType() const
+{
+    return static_cast<QVariant::Type>(m_row->valueType);
+}
+#endif
 
 bool PropertyInfo::shouldBeIndexed() const
 {
@@ -153,11 +160,11 @@ bool PropertyInfo::shouldBeIndexed() const
 
 QString PropertyInfo::formatAsDisplayString(const QVariant &value) const
 {
-    const auto type = value.type();
-    if (type != QVariant::List && type != QVariant::StringList) {
+    const int type = value.userType();
+    if (type != QMetaType::QVariantList && type != QMetaType::QStringList) {
         return m_row->formatter(value);
     }
-    if (m_row->valueType == QVariant::String) {
+    if (m_row->valueType == QMetaType::QString) {
         return QLocale().createSeparatedList(value.toStringList());
     }
     QStringList parts;

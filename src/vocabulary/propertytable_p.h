@@ -16,7 +16,7 @@ struct PropertyRow {
     QString name;
     const char *labelContext; // null for the fallback row
     const char *label;
-    QVariant::Type valueType;
+    QMetaType::Type valueType;
     Formatter formatter;
 };
 

@@ -99,11 +99,13 @@ QString ValueFormatter::formatDuration(quint64 milliseconds, int) const
     const quint64 hours = totalSeconds / 3600;
     const int minutes = static_cast<int>(totalSeconds / 60 % 60);
     const int seconds = static_cast<int>(totalSeconds % 60);
-    const QChar zero = m_locale.zeroDigit();
+    // A QChar on Qt 5, a QString on Qt 6 (a digit outside the BMP takes two units).
+    const QString zero(m_locale.zeroDigit());
+    const auto twoDigits = [&](int number) { return (number < 10 ? zero : QString()) + m_locale.toString(number); };
     return i18nc("@item:intext duration as hours:minutes:seconds", "%1:%2:%3")
         .subs(m_locale.toString(hours))
-        .subs(QStringLiteral("%1").arg(m_locale.toString(minutes), 2, zero))
-        .subs(QStringLiteral("%1").arg(m_locale.toString(seconds), 2, zero))
+        .subs(twoDigits(minutes))
+        .subs(twoDigits(seconds))
         .toString();
 }
 

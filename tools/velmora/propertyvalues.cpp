@@ -37,7 +37,7 @@ Range rangeOf(Property::Property property)
     default:
         break;
     }
-    if (PropertyInfo(property).valueType() == QVariant::Int) {
+    if (int(PropertyInfo(property).valueType()) == QMetaType::Int) {
         return {0, largestInt};
     }
     return {-std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
@@ -51,7 +51,7 @@ QString number(double value)
 QString rangeError(const PropertyInfo &property, const QString &text)
 {
     const Range range = rangeOf(property.property());
-    const bool whole = property.valueType() == QVariant::Int;
+    const bool whole = int(property.valueType()) == QMetaType::Int;
     if (std::isinf(range.lowest)) {
         return i18n("\"%1\" is not a valid value for %2 (a number expected).")
             .subs(text)
@@ -109,15 +109,15 @@ Property::Property propertyFromUserName(const QString &name)
 QString valueTypeDescription(const PropertyInfo &property)
 {
     switch (property.valueType()) {
-    case QVariant::Int:
+    case QMetaType::Int:
         return i18nc("@item the type of a property's values", "whole number").toString();
-    case QVariant::Double:
+    case QMetaType::Double:
         return i18nc("@item the type of a property's values", "number").toString();
-    case QVariant::DateTime:
+    case QMetaType::QDateTime:
         return i18nc("@item the type of a property's values", "date and time").toString();
-    case QVariant::Url:
+    case QMetaType::QUrl:
         return i18nc("@item the type of a property's values", "URL").toString();
-    case QVariant::StringList:
+    case QMetaType::QStringList:
         return i18nc("@item the type of a property's values", "list of texts").toString();
     default:
         return i18nc("@item the type of a property's values", "text").toString();
@@ -128,7 +128,7 @@ QVariant valueFromText(const PropertyInfo &property, const QString &text, QStrin
 {
     bool ok = false;
     switch (property.valueType()) {
-    case QVariant::Int: {
+    case QMetaType::Int: {
         const qlonglong value = text.trimmed().toLongLong(&ok);
         if (!ok || !inRange(property.property(), double(value))) {
             *error = rangeError(property, text);
@@ -136,7 +136,7 @@ QVariant valueFromText(const PropertyInfo &property, const QString &text, QStrin
         }
         return int(value);
     }
-    case QVariant::Double: {
+    case QMetaType::Double: {
         const double value = text.trimmed().toDouble(&ok);
         if (!ok || !inRange(property.property(), value)) {
             *error = rangeError(property, text);
@@ -144,9 +144,9 @@ QVariant valueFromText(const PropertyInfo &property, const QString &text, QStrin
         }
         return value;
     }
-    case QVariant::DateTime:
+    case QMetaType::QDateTime:
         return dateTimeFromText(property, text, error);
-    case QVariant::Url: {
+    case QMetaType::QUrl: {
         const QUrl url(text, QUrl::StrictMode);
         if (!url.isValid()) {
             *error = i18n("\"%1\" is not a valid value for %2 (a URL expected).")

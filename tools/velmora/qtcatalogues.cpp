@@ -54,6 +54,16 @@ public:
         return QString();
     }
 };
+
+// Where the Qt the tool runs on keeps its catalogues (Qt 6 renamed the call).
+QString qtTranslationsDir()
+{
+#if QT_VERSION_MAJOR >= 6
+    return QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+#else
+    return QLibraryInfo::location(QLibraryInfo::TranslationsPath);
+#endif
+}
 }
 
 void loadQtTranslations(QCoreApplication *app)
@@ -66,7 +76,7 @@ void loadQtTranslations(QCoreApplication *app)
     }
     auto *qt = new QTranslator(app);
     // "qt_<language>" gathers the catalogues of Qt's modules, qtbase's among them.
-    if (qt->load(QStringLiteral("qt_") + language, QLibraryInfo::location(QLibraryInfo::TranslationsPath))) {
+    if (qt->load(QStringLiteral("qt_") + language, qtTranslationsDir())) {
         app->installTranslator(qt);
     } else {
         delete qt;

@@ -8,6 +8,7 @@
 #include <velmora/usermetadata.h>
 #include <velmora/vocabulary.h>
 
+#include <QLocale>
 #include <QUrl>
 
 using namespace Velmora;

@@ -393,7 +393,7 @@ void AudioExtractorTest::damagedFilesGivePartialResults()
     QVERIFY(!original.isEmpty());
     // Seeded by the row, so that a failing row fails again on every run.
     const QByteArray tag(QTest::currentDataTag());
-    QRandomGenerator random(qChecksum(tag.constData(), uint(tag.size())));
+    QRandomGenerator random(quint32(qHash(tag)));
     QByteArray bytes;
     if (damage == QLatin1String("first 64 bytes"))
         bytes = original.left(64);
@@ -404,7 +404,7 @@ void AudioExtractorTest::damagedFilesGivePartialResults()
     else if (damage == QLatin1String("tail garbled") || damage == QLatin1String("header garbled")) {
         bytes = original;
         const int from = damage.startsWith(QLatin1String("tail")) ? bytes.size() / 2 : 4;
-        for (int i = from; i < std::min(bytes.size(), from + 2048); ++i)
+        for (int i = from; i < std::min<qsizetype>(bytes.size(), from + 2048); ++i)
             bytes[i] = char(random.bounded(256));
     } else if (damage == QLatin1String("random bytes")) {
         bytes.resize(original.size());

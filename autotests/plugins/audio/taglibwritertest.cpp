@@ -292,7 +292,7 @@ void TagLibWriterTest::roundTrip()
         const bool given = written.contains(property) && !notHeld.contains(property);
         const QVariantList expected = valuesOf(given ? written : before, property);
         const QVariantList found = valuesOf(after, property);
-        if (found != expected || (!found.isEmpty() && found.first().type() != expected.first().type()))
+        if (found != expected || (!found.isEmpty() && found.first().userType() != expected.first().userType()))
             wrong.append(describe(property, found) + QStringLiteral(" instead of ") + describe(property, expected));
     }
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
@@ -319,7 +319,7 @@ void TagLibWriterTest::listedPropertiesAreStored()
     QVERIFY(!listed.contains(Property::Duration));
     PropertyValueMap values;
     for (Property::Property property : listed) {
-        const bool number = PropertyInfo(property).valueType() == QVariant::Int;
+        const bool number = int(PropertyInfo(property).valueType()) == QMetaType::Int;
         const int figure = property == Property::ReleaseYear ? 2001 : 6;
         // A compilation is a flag (MP4 keeps it as one).
         const QString text = property == Property::Compilation ? QStringLiteral("1") : QStringLiteral("Listed %1").arg(PropertyInfo(property).name());

@@ -135,7 +135,7 @@ private:
         QVariantList values;
         const QVariantList newestFirst = map.values(property);
         for (auto it = newestFirst.crbegin(); it != newestFirst.crend(); ++it)
-            values += it->type() == QVariant::List ? it->toList() : QVariantList{*it};
+            values += it->userType() == QMetaType::QVariantList ? it->toList() : QVariantList{*it};
         return values;
     }
 
@@ -226,7 +226,7 @@ private Q_SLOTS:
         const QVariantList found = valuesOf(read(path), property);
         QCOMPARE(found.size(), expected.size());
         for (int i = 0; i < found.size(); ++i) {
-            if (expected.at(i).type() == QVariant::Double)
+            if (expected.at(i).userType() == QMetaType::Double)
                 QVERIFY2(qAbs(found.at(i).toDouble() - expected.at(i).toDouble()) < 1e-7,
                          qPrintable(found.at(i).toString()));
             else

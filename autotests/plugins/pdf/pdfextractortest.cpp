@@ -275,8 +275,14 @@ private Q_SLOTS:
             QVERIFY2(properties.value(QStringLiteral("text")).toString().startsWith(QLatin1String("Page 1")),
                      reply.answer.left(200).constData());
         }
-        const LongLivedHelperReply endless = m_helpers->request(
-            servedRequest(fixture(QStringLiteral("endless-page.pdf"))), fixture(QStringLiteral("endless-page.pdf")));
+        // The helper's CPU budget ends the endless page, not the host's wait: on a loaded
+        // machine those seconds of CPU time take far longer on the clock, so the wait is
+        // generous. A helper that ignored its budget still fails the request at its end.
+        LongLivedHelperTimeouts patient;
+        patient.requestMilliseconds = 180000;
+        const LongLivedHelperReply endless =
+            m_helpers->request(servedRequest(fixture(QStringLiteral("endless-page.pdf"))),
+                               fixture(QStringLiteral("endless-page.pdf")), patient);
         QCOMPARE(int(endless.outcome), int(LongLivedHelperReply::Outcome::Answered));
         QCOMPARE(QJsonDocument::fromJson(endless.answer)
                      .object()
@@ -326,7 +332,8 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         const QByteArray original = readFile(fixture(QStringLiteral("doc.pdf")));
-        for (int length : {original.size() - 1, original.size() - 200, original.size() / 2, 64}) {
+        const qsizetype size = original.size();
+        for (const qsizetype length : {size - 1, size - 200, size / 2, qsizetype(64)}) {
             const QString path = dir.filePath(QStringLiteral("cut.pdf"));
             QVERIFY(writeFile(path, original.left(length)));
             QString message;

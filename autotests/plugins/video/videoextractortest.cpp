@@ -60,13 +60,13 @@ QString typeMismatch(const QJsonObject &properties)
         const QJsonValue value = it.value();
         bool ok = false;
         switch (info.valueType()) {
-        case QVariant::Int:
+        case QMetaType::Int:
             ok = value.isDouble() && value.toDouble() == std::floor(value.toDouble());
             break;
-        case QVariant::Double:
+        case QMetaType::Double:
             ok = value.isDouble();
             break;
-        case QVariant::DateTime: {
+        case QMetaType::QDateTime: {
             const QDateTime dateTime = QDateTime::fromString(value.toString(), Qt::ISODate);
             ok = dateTime.isValid() && dateTime.timeSpec() == Qt::UTC;
             break;
@@ -245,9 +245,9 @@ void VideoExtractorTest::testProperties()
     QCOMPARE(reported, expected.keys());
     for (auto it = expected.begin(); it != expected.end(); ++it) {
         const QJsonValue value = properties.value(it.key());
-        if (it.value().type() == QVariant::Double) {
+        if (it.value().userType() == QMetaType::Double) {
             QVERIFY2(qFuzzyCompare(value.toDouble(), it.value().toDouble()), qPrintable(it.key()));
-        } else if (it.value().type() == QVariant::Int) {
+        } else if (it.value().userType() == QMetaType::Int) {
             QCOMPARE(value.toDouble(), it.value().toDouble());
         } else {
             QCOMPARE(value.toString(), it.value().toString());

@@ -13,7 +13,7 @@ run("${CMAKE_COMMAND}" --install "${BUILD_DIR}" --component "${COMPONENT}")
 
 file(REMOVE_RECURSE "${WORK_DIR}")
 run("${CMAKE_COMMAND}" -S "${CONSUMER_SOURCE_DIR}" -B "${WORK_DIR}/build" -G "${GENERATOR}"
-    "-DCMAKE_PREFIX_PATH=${PREFIX}")
+    "-DCMAKE_PREFIX_PATH=${PREFIX}" "-DQT_MAJOR_VERSION=${QT_MAJOR_VERSION}")
 run("${CMAKE_COMMAND}" --build "${WORK_DIR}/build")
 
 file(MAKE_DIRECTORY "${WORK_DIR}/files")

@@ -169,7 +169,7 @@ QVariantList valuesFromText(ValueKind kind, const QString &text)
         value = percentRating(text);
         break;
     }
-    if (!value.isValid() || (value.type() == QVariant::String && value.toString().isEmpty()))
+    if (!value.isValid() || (value.userType() == QMetaType::QString && value.toString().isEmpty()))
         return {};
     return {value};
 }

@@ -11,8 +11,8 @@ QDateTime parseIsoDateTime(const QString &text)
     static const QRegularExpression reduced(QStringLiteral("^(\\d{4})(?:-(\\d{2}))?$"));
     const QRegularExpressionMatch match = reduced.match(trimmed);
     if (match.hasMatch()) {
-        const int month = match.capturedRef(2).isEmpty() ? 1 : match.capturedRef(2).toInt();
-        const QDate date(match.capturedRef(1).toInt(), month, 1);
+        const int month = match.capturedView(2).isEmpty() ? 1 : match.capturedView(2).toInt();
+        const QDate date(match.capturedView(1).toInt(), month, 1);
         return date.isValid() ? QDateTime(date, QTime(0, 0), Qt::LocalTime) : QDateTime();
     }
     if (trimmed.size() < 10) {

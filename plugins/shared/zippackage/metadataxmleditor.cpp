@@ -65,7 +65,7 @@ bool readLayout(const QString &text, const MetadataXmlEditor::Element &container
         const int end = int(xml.characterOffset());
         if (xml.isStartElement()) {
             ++depth;
-            const bool selfClosing = text.midRef(0, end).endsWith(QLatin1String("/>"));
+            const bool selfClosing = QStringView(text).left(end).endsWith(QLatin1String("/>"));
             if (containerDepth < 0)
                 addDeclarations(xml, layout.prefixes);
             if (containerDepth < 0 && xml.namespaceUri() == container.namespaceUri

@@ -5,6 +5,7 @@
 
 #include "packagemetadatawriting.h"
 
+#include "textdecoder.h"
 #include "zipentryreplacement.h"
 #include "zippackage.h"
 
@@ -13,7 +14,6 @@
 #include "writerpluginbase_p.h"
 
 #include <QRegularExpression>
-#include <QTextCodec>
 
 namespace Velmora
 {
@@ -53,12 +53,10 @@ bool decodePart(const QByteArray &bytes, QString *text, PartEncoding *encoding, 
         encoding->codec = littleEndian ? "UTF-16LE" : "UTF-16BE";
         encoding->byteOrderMark =
             bytes.startsWith("\xff\xfe") || bytes.startsWith("\xfe\xff") ? bytes.left(2) : QByteArray();
-        const int bom = encoding->byteOrderMark.size();
-        QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
-        *text =
-            QTextCodec::codecForName(encoding->codec)->toUnicode(bytes.constData() + bom, bytes.size() - bom, &state);
-        if (state.invalidChars == 0 && state.remainingChars == 0
-            && declaredEncoding(text->toLatin1()).startsWith("utf-16")) {
+        const std::optional<QString> decoded =
+            decodeStrictly(bytes.mid(encoding->byteOrderMark.size()), encoding->codec.constData());
+        if (decoded && declaredEncoding(decoded->toLatin1()).startsWith("utf-16")) {
+            *text = *decoded;
             return true;
         }
     } else {
@@ -69,10 +67,9 @@ bool decodePart(const QByteArray &bytes, QString *text, PartEncoding *encoding, 
                          .arg(QString::fromLatin1(declared));
             return false;
         }
-        const int bom = encoding->byteOrderMark.size();
-        QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
-        *text = QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData() + bom, bytes.size() - bom, &state);
-        if (state.invalidChars == 0 && state.remainingChars == 0) {
+        const std::optional<QString> decoded = decodeStrictly(bytes.mid(encoding->byteOrderMark.size()), "UTF-8");
+        if (decoded) {
+            *text = *decoded;
             return true;
         }
     }
@@ -82,9 +79,7 @@ bool decodePart(const QByteArray &bytes, QString *text, PartEncoding *encoding, 
 
 QByteArray encodePart(const QString &text, const PartEncoding &encoding)
 {
-    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
-    return encoding.byteOrderMark
-        + QTextCodec::codecForName(encoding.codec)->fromUnicode(text.constData(), text.size(), &state);
+    return encoding.byteOrderMark + encodeText(text, encoding.codec.constData());
 }
 }
 

@@ -8,6 +8,8 @@
 
 #include <climits>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
@@ -210,7 +212,7 @@ std::function<QByteArray(qint64)> ZipPackage::chunks(const QString &name) const
     }
     std::shared_ptr<zip_file_t> file(opened.release(), ZipFileCloser());
     return [file](qint64 maxBytes) {
-        QByteArray chunk(int(qBound<qint64>(0, maxBytes, 1 << 20)), '\0');
+        QByteArray chunk(int(std::clamp<qint64>(maxBytes, 0, 1 << 20)), '\0');
         const zip_int64_t got = chunk.isEmpty() ? 0 : zip_fread(file.get(), chunk.data(), zip_uint64_t(chunk.size()));
         chunk.resize(got > 0 ? int(got) : 0);
         return chunk;

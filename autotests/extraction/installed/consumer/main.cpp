@@ -1,5 +1,8 @@
 // Uses the installed library the way an application does, with nothing in the environment.
 #include <velmora/extraction.h>
+#include <velmora/vocabulary.h>
+
+#include <QCoreApplication>
 
 #include <cstdio>
 
@@ -14,8 +17,10 @@ bool check(bool condition, const char *what)
 }
 }
 
-int main()
+int main(int argc, char **argv)
 {
+    // Sets the locale from the environment, as applications do, for the catalogue check.
+    QCoreApplication app(argc, argv);
     const QString mimetype = QStringLiteral("text/x-velmora-installcheck");
     ExtractorCollection collection;
     const QList<Extractor *> extractors = collection.fetchExtractors(mimetype);
@@ -31,5 +36,10 @@ int main()
     good &= check(result.types() == QList<Type::Type>{Type::Text, Type::Document}, "types, the helper's first");
     good &= check(result.text() == QStringLiteral("helper text plug-in text "), "text");
     good &= check(result.imageData().value(EmbeddedImageData::FrontCover) == QByteArray("cover bytes"), "image");
+    // With a language and its locale set, a label from the installed catalogue.
+    const QString label = qEnvironmentVariable("VELMORA_EXPECTED_TITLE_LABEL");
+    if (!label.isEmpty()) {
+        good &= check(PropertyInfo(Property::Title).displayName() == label, "translated label");
+    }
     return good ? 0 : 1;
 }

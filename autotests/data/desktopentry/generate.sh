@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Writes the desktop entry fixtures by hand and checks them with
+# desktop-file-validate (desktop-file-utils): an application with a German
+# translation and keywords, and a link with a name only.
+set -euo pipefail
+cd "$(dirname "$0")"
+rm -f ./*.desktop
+
+cat > viewer.desktop <<'ENTRY'
+[Desktop Entry]
+Type=Application
+Name=Photo Viewer
+Name[de]=Fotobetrachter
+Comment=Browse and sort your pictures
+Comment[de]=Bilder ansehen und ordnen
+Keywords=photo;album;slideshow;
+Exec=photoviewer %U
+Icon=photoviewer
+Categories=Graphics;Viewer;
+
+[Desktop Action Slideshow]
+Name=Start a Slideshow
+Exec=photoviewer --slideshow
+ENTRY
+
+cat > manual.desktop <<'ENTRY'
+[Desktop Entry]
+Type=Link
+Name=User manual
+URL=https://example.org/manual
+ENTRY
+
+if command -v desktop-file-validate >/dev/null; then
+    for file in ./*.desktop; do
+        desktop-file-validate "$file"
+    done
+fi

@@ -1,0 +1,181 @@
+#include "exacttypetest.h"
+#include "plugintest.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Velmora;
+using namespace PluginTest;
+
+namespace
+{
+QString mimeTypeOf(const QString &name)
+{
+    return name.endsWith(QLatin1String(".mbox")) ? QStringLiteral("application/mbox")
+                                                 : QStringLiteral("message/rfc822");
+}
+
+QDateTime at(int year, int month, int day, int hour, int minute, int second, int offsetMinutes)
+{
+    return QDateTime(QDate(year, month, day), QTime(hour, minute, second), Qt::OffsetFromUTC, offsetMinutes * 60);
+}
+
+// A message whose parts nest @p depth multiparts deep.
+QByteArray nestedMessage(int depth)
+{
+    QByteArray data = "From: a@example.org\nSubject: deep\nMIME-Version: 1.0\n";
+    for (int level = 0; level < depth; ++level) {
+        data += "Content-Type: multipart/mixed; boundary=\"b" + QByteArray::number(level) + "\"\n\n--b"
+            + QByteArray::number(level) + "\n";
+    }
+    return data + "Content-Type: text/plain\n\nbottom\n";
+}
+}
+
+class EmailExtractorTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    ExtractorPlugin *m_plugin = nullptr;
+
+    SimpleExtractionResult extract(const QString &path, const QString &mimetype,
+                                   ExtractionResult::Flags flags = ExtractionResult::ExtractMetaData)
+    {
+        SimpleExtractionResult result(path, mimetype, flags);
+        m_plugin->extract(&result);
+        return result;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QString error;
+        m_plugin = loadExtractor(pluginFile(), &error);
+        QVERIFY2(m_plugin, qPrintable(error));
+    }
+
+    void testProperties_data()
+    {
+        addPropertyColumns();
+        const auto row = addPropertyRow;
+        row("encoded subject decoded", "plain.eml", Property::Title, QStringLiteral("Grüße aus Köln"));
+        row("encoded sender decoded, address kept", "plain.eml", Property::Author,
+            QStringLiteral("Jürgen Müller <juergen@example.org>"));
+        row("date east of UTC keeps its zone", "plain.eml", Property::CreationDate, at(2024, 3, 12, 9, 5, 30, 120));
+        row("multipart: subject", "multipart.eml", Property::Title, QStringLiteral("Quarterly figures"));
+        row("multipart: sender", "multipart.eml", Property::Author, QStringLiteral("Rosa Luz <rosa@example.org>"));
+        row("multipart: date west of UTC", "multipart.eml", Property::CreationDate, at(2024, 11, 1, 17, 45, 0, -300));
+        row("mbox: first message's subject", "first.mbox", Property::Title, QStringLiteral("First in the box"));
+        row("mbox: first message's sender", "first.mbox", Property::Author,
+            QStringLiteral("Alice <alice@example.org>"));
+        row("mbox: first message's date", "first.mbox", Property::CreationDate, at(2024, 1, 8, 10, 0, 0, 0));
+    }
+
+    void testProperties()
+    {
+        QFETCH(QString, file);
+        const SimpleExtractionResult result = extract(fixture(file), mimeTypeOf(file));
+        verifyPropertyRow(result.properties());
+        QCOMPARE(result.types(), QList<Type::Type>{Type::Text});
+        QVERIFY2(result.warnings().isEmpty(), qPrintable(result.warnings().join(QLatin1Char('\n'))));
+    }
+
+    // The text is that of the plain-text body parts, decoded from their
+    // transfer encoding and charset; HTML alternatives and attachments stay out.
+    void testText_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("present");
+        QTest::addColumn<QString>("absent");
+        QTest::newRow("8-bit UTF-8 body")
+            << "plain.eml" << QStringLiteral("die Grüße kommen pünktlich.") << QStringLiteral("Subject");
+        QTest::newRow("quoted-printable Latin-1 part")
+            << "multipart.eml" << QStringLiteral("Café budget approved.") << QStringLiteral("<p>");
+        QTest::newRow("attachment left out")
+            << "multipart.eml" << QStringLiteral("Café") << QStringLiteral("attached notes");
+        QTest::newRow("mbox: first message only")
+            << "first.mbox" << QStringLiteral("The first message.") << QStringLiteral("second");
+    }
+
+    void testText()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, present);
+        QFETCH(QString, absent);
+        const SimpleExtractionResult result =
+            extract(fixture(file), mimeTypeOf(file), ExtractionResult::ExtractPlainText);
+        QVERIFY2(result.text().contains(present), qPrintable(result.text()));
+        QVERIFY2(!result.text().contains(absent), qPrintable(result.text()));
+        QVERIFY(result.properties().isEmpty());
+    }
+
+    void testTextIsCapped()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("long.eml"));
+        const QByteArray line(1023, 'x');
+        QByteArray data = "From: a@example.org\nSubject: long\n\n";
+        for (int i = 0; i < 10 * 1024; ++i) {
+            data += line + '\n';
+        }
+        QVERIFY(writeFile(path, data));
+        const SimpleExtractionResult result =
+            extract(path, QStringLiteral("message/rfc822"), ExtractionResult::ExtractPlainText);
+        QVERIFY(result.text().size() >= 1024 * 1024);
+        QVERIFY2(result.text().size() <= 8 * 1024 * 1024 + 1, qPrintable(QString::number(result.text().size())));
+    }
+
+    // Bytes that hold no message get a warning and nothing else.
+    void testUnreadable_data()
+    {
+        QTest::addColumn<QString>("mimetype");
+        QTest::addColumn<QByteArray>("data");
+        QTest::newRow("noise") << "message/rfc822" << QByteArray("\0\1\2", 3) + garbage(4096);
+        QTest::newRow("mailbox without a From line") << "application/mbox" << QByteArray("Subject: x\n\nbody\n");
+        QTest::newRow("nesting deeper than any real message") << "message/rfc822" << nestedMessage(10000);
+    }
+
+    void testUnreadable()
+    {
+        QFETCH(QString, mimetype);
+        QFETCH(QByteArray, data);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("bad"));
+        QVERIFY(writeFile(path, data));
+        const SimpleExtractionResult result =
+            extract(path, mimetype, ExtractionResult::ExtractMetaData | ExtractionResult::ExtractPlainText);
+        QCOMPARE(result.warnings().size(), 1);
+        QVERIFY(result.properties().isEmpty());
+        QVERIFY(result.text().isEmpty());
+        QVERIFY(result.types().isEmpty());
+    }
+
+    void testNestingOfRealMessagesIsRead()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("nested.eml"));
+        QVERIFY(writeFile(path, nestedMessage(20)));
+        const SimpleExtractionResult result =
+            extract(path, QStringLiteral("message/rfc822"), ExtractionResult::ExtractPlainText);
+        QVERIFY(result.warnings().isEmpty());
+        QCOMPARE(result.text().trimmed(), QStringLiteral("bottom"));
+    }
+
+    // message/rfc822 and application/mbox are text/plain subtypes: the
+    // collection must hand them to this plug-in, not to the plain-text one.
+    void testCollectionPrefersTheExactType_data()
+    {
+        addFixtureRows({QStringLiteral("plain.eml"), QStringLiteral("first.mbox")});
+    }
+
+    void testCollectionPrefersTheExactType()
+    {
+        QFETCH(QString, file);
+        const QString failure = checkServedByItsOwnPlugin(fixture(file), mimeTypeOf(file), Property::Title);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+};
+
+QTEST_GUILESS_MAIN(EmailExtractorTest)
+#include "emailextractortest.moc"

@@ -1,0 +1,128 @@
+#include "exacttypetest.h"
+#include "plugintest.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Velmora;
+using namespace PluginTest;
+
+namespace
+{
+const QString MimeType = QStringLiteral("image/svg+xml");
+
+}
+
+class SvgExtractorTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    ExtractorPlugin *m_plugin = nullptr;
+
+    SimpleExtractionResult extract(const QString &path)
+    {
+        SimpleExtractionResult result(path, MimeType, ExtractionResult::ExtractMetaData);
+        m_plugin->extract(&result);
+        return result;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QString error;
+        m_plugin = loadExtractor(pluginFile(), &error);
+        QVERIFY2(m_plugin, qPrintable(error));
+    }
+
+    void testProperties_data()
+    {
+        addPropertyColumns();
+        const auto row = addPropertyRow;
+        row("root title, blanks folded; an inner one ignored", "drawing.svg", Property::Title,
+            QStringLiteral("Floor plan of the gallery"));
+        row("description", "drawing.svg", Property::Description, QStringLiteral("Ground floor, east wing"));
+        row("millimetres to CSS pixels: width", "drawing.svg", Property::Width, 794);
+        row("millimetres to CSS pixels: height", "drawing.svg", Property::Height, 1123);
+        row("viewBox only: width rounded", "viewbox.svg", Property::Width, 640);
+        row("viewBox only: height", "viewbox.svg", Property::Height, 480);
+        row("no title", "viewbox.svg", Property::Title, QVariant());
+        row("percentage width: the viewBox's", "relative.svg", Property::Width, 300);
+        row("inches: height", "relative.svg", Property::Height, 192);
+    }
+
+    void testProperties()
+    {
+        QFETCH(QString, file);
+        const SimpleExtractionResult result = extract(fixture(file));
+        verifyPropertyRow(result.properties());
+        QCOMPARE(result.types(), QList<Type::Type>{Type::Image});
+        QVERIFY2(result.warnings().isEmpty(), qPrintable(result.warnings().join(QLatin1Char('\n'))));
+    }
+
+    void testSizes_data()
+    {
+        QTest::addColumn<QByteArray>("attributes");
+        QTest::addColumn<QVariant>("width");
+        QTest::addColumn<QVariant>("height");
+        QTest::newRow("points and picas")
+            << QByteArray("width=\"72pt\" height=\"3pc\"") << QVariant(96) << QVariant(48);
+        QTest::newRow("centimetres, exponent")
+            << QByteArray("width=\"2.54cm\" height=\"1e2\"") << QVariant(96) << QVariant(100);
+        QTest::newRow("font-relative units: nothing")
+            << QByteArray("width=\"10em\" height=\"4ex\"") << QVariant() << QVariant();
+        QTest::newRow("negative and zero: nothing")
+            << QByteArray("width=\"-5\" height=\"0\"") << QVariant() << QVariant();
+        QTest::newRow("past any drawing: nothing")
+            << QByteArray("width=\"1e300\" height=\"9e9in\"") << QVariant() << QVariant();
+        QTest::newRow("broken viewBox: nothing") << QByteArray("viewBox=\"0 0 12\"") << QVariant() << QVariant();
+    }
+
+    void testSizes()
+    {
+        QFETCH(QByteArray, attributes);
+        QFETCH(QVariant, width);
+        QFETCH(QVariant, height);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("sized.svg"));
+        QVERIFY(writeFile(path, "<svg xmlns=\"http://www.w3.org/2000/svg\" " + attributes + "/>"));
+        const PropertyValueMap properties = extract(path).properties();
+        QCOMPARE(checkValue(properties, Property::Width, width), QString());
+        QCOMPARE(checkValue(properties, Property::Height, height), QString());
+    }
+
+    // Not SVG, or SVG the bounded reader refuses before the root: a warning and nothing else.
+    void testUnreadable_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::newRow("noise") << QByteArray("\0\1", 2) + garbage(2048);
+        QTest::newRow("another XML vocabulary") << QByteArray("<html xmlns=\"http://www.w3.org/1999/xhtml\"/>");
+        QTest::newRow("entity declarations")
+            << QByteArray("<!DOCTYPE svg [<!ENTITY a \"aaaaaaaa\">]><svg xmlns=\"http://www.w3.org/2000/svg\">"
+                          "<title>&a;&a;</title></svg>");
+    }
+
+    void testUnreadable()
+    {
+        QFETCH(QByteArray, data);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("bad.svg"));
+        QVERIFY(writeFile(path, data));
+        const SimpleExtractionResult result = extract(path);
+        QCOMPARE(result.warnings().size(), 1);
+        QVERIFY(result.properties().isEmpty());
+        QVERIFY(result.types().isEmpty());
+    }
+
+    // image/svg+xml is an XML, and so a text/plain, subtype: the collection
+    // hands it to this plug-in, not to the plain-text one.
+    void testCollectionPrefersTheExactType()
+    {
+        const QString failure =
+            checkServedByItsOwnPlugin(fixture(QStringLiteral("drawing.svg")), MimeType, Property::Title);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+};
+
+QTEST_GUILESS_MAIN(SvgExtractorTest)
+#include "svgextractortest.moc"
