@@ -1,25 +1,21 @@
 // The part of the Python module that reads files: extract() and mime_type().
+#include "extractionreport.h"
+#include "filenames.h"
+#include "imageroles.h"
+#include "mimedetection.h"
 #include "module.h"
 
+#include "translation_p.h"
+
 #include <velmora/extraction.h>
-#include <velmora/mimeutils.h>
 
 #include <QDateTime>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QMimeDatabase>
 
 #include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <mutex>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace py = pybind11;
 using namespace Velmora;
@@ -83,169 +79,36 @@ private:
     std::unique_ptr<ExtractorCollection> m_collection;
 };
 
-// The warnings and critical messages the library's plug-ins log while one thread
-// extracts one file: that file's warnings.
-thread_local QStringList *currentCapture = nullptr;
-QtMessageHandler previousHandler = nullptr;
-
-bool isLibraryCategory(const char *category)
-{
-    static const char name[] = "ox.velmora";
-    const size_t length = sizeof name - 1;
-    return category && strncmp(category, name, length) == 0 && (category[length] == '\0' || category[length] == '.');
-}
-
-void handleMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (currentCapture && (type == QtWarningMsg || type == QtCriticalMsg) && isLibraryCategory(context.category)) {
-        if (!currentCapture->contains(message)) {
-            currentCapture->append(message);
-        }
-        return;
-    }
-    if (previousHandler) {
-        previousHandler(type, context, message);
-    }
-}
-
-class MessageCapture
-{
-public:
-    explicit MessageCapture(QStringList *messages)
-        : m_outer(currentCapture)
-    {
-        static std::once_flag installed;
-        std::call_once(installed, [] { previousHandler = qInstallMessageHandler(handleMessage); });
-        currentCapture = messages;
-    }
-    ~MessageCapture()
-    {
-        currentCapture = m_outer;
-    }
-
-private:
-    QStringList *m_outer;
-};
-
-}
-
-QString systemErrorText(int error)
-{
-    switch (error) {
-    case ENOENT:
-        return QStringLiteral("No such file or directory");
-    case EACCES:
-    case EPERM:
-        return QStringLiteral("Permission denied");
-    default:
-        return QString::fromLocal8Bit(strerror(error));
-    }
-}
-
-QString unreadableReason(const QString &path, int *code)
-{
-    const QByteArray raw = QFile::encodeName(path);
-    struct stat info;
-    if (stat(raw.constData(), &info) != 0) {
-        *code = errno;
-        return systemErrorText(*code);
-    }
-    if (S_ISDIR(info.st_mode)) {
-        *code = EISDIR;
-        return QStringLiteral("Is a directory");
-    }
-    // Without blocking on a FIFO.
-    const int fd = open(raw.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        *code = errno;
-        return systemErrorText(*code);
-    }
-    close(fd);
-    return QString();
-}
-
-namespace
-{
-bool isText(const QMimeType &type)
-{
-    return type.name() == QLatin1String("text/plain") || type.inherits(QStringLiteral("text/plain"));
-}
-
-}
-
-QString mimeTypeOf(const QString &path)
-{
-    const QMimeDatabase database;
-    const QMimeType strict = MimeUtils::strictMimeType(path, database);
-    const QList<QMimeType> nameCandidates = database.mimeTypesForFileName(path);
-    if (nameCandidates.isEmpty() || nameCandidates.contains(strict)) {
-        return strict.name();
-    }
-    for (const QMimeType &candidate : nameCandidates) {
-        if (candidate.name() != QLatin1String("text/plain") && strict.inherits(candidate.name())) {
-            return strict.name();
-        }
-    }
-    if (isText(strict)) {
-        return nameCandidates.first().name();
-    }
-    // A template's type extends its document's ("...opendocument.text-template").
-    for (const QMimeType &candidate : nameCandidates) {
-        if (candidate.name().startsWith(strict.name() + QLatin1Char('-'))) {
-            return candidate.name();
-        }
-    }
-    return strict.name();
-}
-
-void raiseOSError(int code, const QString &reason, const py::object &path)
-{
-    const py::object error = py::reinterpret_borrow<py::object>(PyExc_OSError)(code, toPython(reason), path);
-    PyErr_SetObject(reinterpret_cast<PyObject *>(Py_TYPE(error.ptr())), error.ptr());
-    throw py::error_already_set();
-}
-
-namespace
-{
 struct Extraction {
+    QString shownPath;
+    FileProblem problem; // why the file could not be read; nothing else is set then
     std::unique_ptr<SimpleExtractionResult> result;
     QStringList warnings;
-    QString error; // why the file could not be read; nothing else is set then
-    int errorCode = 0;
 };
 
 // Reads one file; safe to run without the interpreter lock, on any thread.
-void extractFile(const QString &path, ExtractionResult::Flags flags, Extraction *extraction)
+void extractFile(const QByteArray &raw, ExtractionResult::Flags flags, Extraction *extraction)
 {
-    extraction->error = unreadableReason(path, &extraction->errorCode);
-    if (!extraction->error.isEmpty()) {
+    extraction->shownPath = shownName(raw);
+    extraction->problem = readProblem(raw);
+    if (!extraction->problem.isNone()) {
         return;
     }
-    extraction->result = std::make_unique<SimpleExtractionResult>(path, mimeTypeOf(path), flags);
-    SimpleExtractionResult &result = *extraction->result;
+    const QString path = openablePath(raw);
+    if (path.isEmpty()) {
+        extraction->problem = {EINVAL, i18n("The name cannot be passed on to the extractors").toString()};
+        return;
+    }
+    extraction->result = std::make_unique<SimpleExtractionResult>(path, MimeDetector().mimeTypeOf(path), flags);
     const BorrowedCollection collection;
-    QStringList messages;
-    QList<Extractor *> extractors;
-    {
-        const MessageCapture capture(&messages);
-        extractors = (*collection).fetchExtractors(result.inputMimetype());
-        for (Extractor *extractor : qAsConst(extractors)) {
-            extractor->extract(&result);
-        }
-    }
-    if (result.inputMimetype() == QLatin1String("application/x-zerosize")) {
-        extraction->warnings.append(QStringLiteral("The file is empty"));
-    } else if (extractors.isEmpty()) {
-        extraction->warnings.append(QStringLiteral("No extractor reads files of type %1").arg(result.inputMimetype()));
-    }
-    extraction->warnings += messages;
+    extraction->warnings = runExtractors(*collection, path, extraction->shownPath, extraction->result.get());
 }
 
-std::unique_ptr<Extraction> extractWithoutLock(const QString &path, ExtractionResult::Flags flags)
+std::unique_ptr<Extraction> extractWithoutLock(const QByteArray &raw, ExtractionResult::Flags flags)
 {
     auto extraction = std::make_unique<Extraction>();
     const py::gil_scoped_release release;
-    extractFile(path, flags, extraction.get());
+    extractFile(raw, flags, extraction.get());
     return extraction;
 }
 
@@ -275,18 +138,6 @@ QVariant ofPropertyType(const PropertyInfo &info, const QVariant &value)
     return value;
 }
 
-QStringList typeNames(const SimpleExtractionResult &result)
-{
-    QStringList types;
-    for (Type::Type type : result.types()) {
-        const QString name = TypeInfo(type).name();
-        if (!types.contains(name)) {
-            types.append(name);
-        }
-    }
-    return types;
-}
-
 ExtractionResult::Flags flagsFor(bool text, bool images)
 {
     ExtractionResult::Flags flags = ExtractionResult::ExtractMetaData;
@@ -301,10 +152,9 @@ ExtractionResult::Flags flagsFor(bool text, bool images)
 
 py::dict extract(const py::object &given, bool text, bool images)
 {
-    const QString path = pathFromPython(given);
-    const auto extraction = extractWithoutLock(path, flagsFor(text, images));
-    if (!extraction->error.isEmpty()) {
-        raiseOSError(extraction->errorCode, extraction->error, given);
+    const auto extraction = extractWithoutLock(rawPathFromPython(given), flagsFor(text, images));
+    if (!extraction->problem.isNone()) {
+        raiseOSError(extraction->problem, given);
     }
     const SimpleExtractionResult &result = *extraction->result;
     py::dict object;
@@ -338,49 +188,25 @@ py::dict extract(const py::object &given, bool text, bool images)
     return object;
 }
 
-// The name as the velmora tool prints it: every backslash doubled.
-QString shownPath(const QString &path)
-{
-    return QString(path).replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-}
-
 // One line of "velmora extract --json", made the way the tool makes it.
 py::str extractJson(const py::object &given, bool text)
 {
-    const QString path = pathFromPython(given);
-    const auto extraction = extractWithoutLock(path, flagsFor(text, false));
-    QJsonObject object;
-    object.insert(QStringLiteral("path"), shownPath(path));
-    if (!extraction->error.isEmpty()) {
-        object.insert(QStringLiteral("error"), extraction->error);
-        return toPython(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
-    }
-    const SimpleExtractionResult &result = *extraction->result;
-    object.insert(QStringLiteral("mimetype"), result.inputMimetype());
-    object.insert(QStringLiteral("types"), QJsonArray::fromStringList(typeNames(result)));
-    QJsonObject properties;
-    for (const PropertyValues &entry : propertiesInTableOrder(result.properties())) {
-        const QJsonValue value = entry.second.size() == 1 ? QJsonValue::fromVariant(entry.second.first())
-                                                          : QJsonValue(QJsonArray::fromVariantList(entry.second));
-        properties.insert(PropertyInfo(entry.first).name(), value);
-    }
-    object.insert(QStringLiteral("properties"), properties);
-    if (text) {
-        object.insert(QStringLiteral("text"), result.text());
-    }
-    if (!extraction->warnings.isEmpty()) {
-        object.insert(QStringLiteral("warnings"), QJsonArray::fromStringList(extraction->warnings));
-    }
-    return toPython(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
+    const auto extraction = extractWithoutLock(rawPathFromPython(given), flagsFor(text, false));
+    const QJsonObject object = extraction->problem.isNone()
+        ? reportObject(extraction->shownPath, *extraction->result,
+                       propertiesInTableOrder(extraction->result->properties()), extraction->warnings, text)
+        : errorObject(extraction->shownPath, extraction->problem.reason);
+    return toPython(QString::fromUtf8(jsonLine(object).chopped(1)));
 }
 
 py::str mimeType(const py::object &given)
 {
-    const QString path = pathFromPython(given);
+    const QByteArray raw = rawPathFromPython(given);
     QString type;
     {
         const py::gil_scoped_release release;
-        type = mimeTypeOf(path);
+        const QString path = openablePath(raw);
+        type = MimeDetector().mimeTypeOf(path.isEmpty() ? QFile::decodeName(raw) : path);
     }
     return toPython(type);
 }

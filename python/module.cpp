@@ -1,4 +1,5 @@
 #include "module.h"
+#include "propertyvalues.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -6,7 +7,7 @@
 #include <QUrl>
 
 namespace py = pybind11;
-using Velmora::EmbeddedImageData;
+using namespace Velmora;
 
 namespace
 {
@@ -123,48 +124,37 @@ QVariant variantFromPython(const py::handle &value)
                          + " is none of str, int, float, bool, datetime, date or a list of those");
 }
 
-QString pathFromPython(const py::handle &path)
+QByteArray rawPathFromPython(const py::handle &path)
 {
-    const py::module_ os = py::module_::import("os");
-    const py::bytes raw = os.attr("fsencode")(path);
-    return QFile::decodeName(QByteArray::fromStdString(raw.cast<std::string>()));
+    const py::bytes raw = py::module_::import("os").attr("fsencode")(path);
+    return QByteArray::fromStdString(raw.cast<std::string>());
 }
 
-QString imageRoleName(EmbeddedImageData::ImageType role)
+QString pathFromPython(const py::handle &path)
 {
-    struct RoleName {
-        EmbeddedImageData::ImageType role;
-        const char *name;
-    };
-    static const RoleName roleNames[] = {
-        {EmbeddedImageData::Other, "other"},
-        {EmbeddedImageData::FileIcon, "file-icon"},
-        {EmbeddedImageData::OtherFileIcon, "other-file-icon"},
-        {EmbeddedImageData::FrontCover, "front-cover"},
-        {EmbeddedImageData::BackCover, "back-cover"},
-        {EmbeddedImageData::LeafletPage, "leaflet-page"},
-        {EmbeddedImageData::Media, "media"},
-        {EmbeddedImageData::LeadArtist, "lead-artist"},
-        {EmbeddedImageData::Artist, "artist"},
-        {EmbeddedImageData::Conductor, "conductor"},
-        {EmbeddedImageData::Band, "band"},
-        {EmbeddedImageData::Composer, "composer"},
-        {EmbeddedImageData::Lyricist, "lyricist"},
-        {EmbeddedImageData::RecordingLocation, "recording-location"},
-        {EmbeddedImageData::DuringRecording, "during-recording"},
-        {EmbeddedImageData::DuringPerformance, "during-performance"},
-        {EmbeddedImageData::MovieScreenCapture, "movie-screen-capture"},
-        {EmbeddedImageData::ColouredFish, "coloured-fish"},
-        {EmbeddedImageData::Illustration, "illustration"},
-        {EmbeddedImageData::BandLogo, "band-logo"},
-        {EmbeddedImageData::PublisherLogo, "publisher-logo"},
-    };
-    for (const RoleName &entry : roleNames) {
-        if (entry.role == role) {
-            return QString::fromLatin1(entry.name);
-        }
+    const QByteArray raw = rawPathFromPython(path);
+    const QString decoded = QFile::decodeName(raw);
+    if (QFile::encodeName(decoded) != raw) {
+        throw py::value_error("a name that is not valid UTF-8 is read, never written");
     }
-    return QStringLiteral("image-%1").arg(quint32(role), 0, 16);
+    return decoded;
+}
+
+PropertyInfo propertyFromPython(const std::string &name)
+{
+    const Property::Property property = propertyFromUserName(QString::fromStdString(name));
+    if (property == Property::Empty) {
+        throw py::key_error("no property is named \"" + name + "\"");
+    }
+    return PropertyInfo(property);
+}
+
+void raiseOSError(const FileProblem &problem, const py::object &path)
+{
+    const py::object error =
+        py::reinterpret_borrow<py::object>(PyExc_OSError)(problem.error, toPython(problem.reason), path);
+    PyErr_SetObject(reinterpret_cast<PyObject *>(Py_TYPE(error.ptr())), error.ptr());
+    throw py::error_already_set();
 }
 
 PYBIND11_MODULE(_velmora, module)

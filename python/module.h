@@ -2,8 +2,11 @@
 #ifndef VELMORA_PYTHON_MODULE_H
 #define VELMORA_PYTHON_MODULE_H
 
-#include <velmora/embeddedimagedata.h>
+#include "fileproblems.h"
 
+#include <velmora/vocabulary.h>
+
+#include <QByteArray>
 #include <QString>
 #include <QVariant>
 
@@ -14,21 +17,16 @@ pybind11::str toPython(const QString &text);
 pybind11::object toPython(const QVariant &value);
 // The reverse of toPython(); a TypeError for anything else.
 QVariant variantFromPython(const pybind11::handle &value);
-// A path given as str, bytes or os.PathLike, as the file system names it.
+// The bytes of a path given as str, bytes or os.PathLike, as the file system names it.
+QByteArray rawPathFromPython(const pybind11::handle &path);
+// The same path as Qt names it; a ValueError for a name that is not valid UTF-8,
+// which Qt could not give back as its bytes (only reading takes such names).
 QString pathFromPython(const pybind11::handle &path);
-// The role's name as the velmora tool spells it ("front-cover").
-QString imageRoleName(Velmora::EmbeddedImageData::ImageType role);
+// The property named @p name (or labelled so), in any letter case; a KeyError for none.
+Velmora::PropertyInfo propertyFromPython(const std::string &name);
 
-// The system's reason, in the tool's words for the common ones.
-QString systemErrorText(int error);
-// Why @p path cannot be read as a file (and errno's code for it); empty when it can.
-QString unreadableReason(const QString &path, int *code);
-// An OSError of the subclass for @p code (FileNotFoundError, IsADirectoryError...), raised.
-[[noreturn]] void raiseOSError(int code, const QString &reason, const pybind11::object &path);
-// What a file manager shows, as the velmora tool decides it: the name decides unless
-// the content clearly belongs to another format (the strict helper lets any content
-// rule win, and weak ones mislabel Markdown or TeX files).
-QString mimeTypeOf(const QString &path);
+// An OSError of the subclass for the problem's error (FileNotFoundError, IsADirectoryError...), raised.
+[[noreturn]] void raiseOSError(const FileProblem &problem, const pybind11::object &path);
 
 void addExtraction(pybind11::module_ &module);
 void addVocabulary(pybind11::module_ &module);

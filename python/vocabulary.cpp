@@ -50,18 +50,9 @@ py::list properties()
     return list;
 }
 
-PropertyInfo knownProperty(const std::string &name)
-{
-    const PropertyInfo info = PropertyInfo::fromName(QString::fromStdString(name));
-    if (info.property() == Velmora::Property::Empty) {
-        throw py::key_error("no property is named \"" + name + "\"");
-    }
-    return info;
-}
-
 py::str format(const std::string &name, const py::handle &value)
 {
-    return toPython(knownProperty(name).formatAsDisplayString(variantFromPython(value)));
+    return toPython(propertyFromPython(name).formatAsDisplayString(variantFromPython(value)));
 }
 }
 

@@ -1,19 +1,16 @@
 // The part of the Python module that changes files: write() and UserMetaData.
+#include "mimedetection.h"
 #include "module.h"
+#include "propertyvalues.h"
+#include "writerrun.h"
+
+#include "translation_p.h"
 
 #include <velmora/usermetadata.h>
 #include <velmora/writing.h>
 
-#include <QDateTime>
 #include <QFile>
-#include <QFileInfo>
-
-#include <cerrno>
-#include <cmath>
-#include <limits>
-
-#include <sys/stat.h>
-#include <unistd.h>
+#include <QUrl>
 
 namespace py = pybind11;
 using namespace Velmora;
@@ -72,52 +69,19 @@ const char *statusName(UserMetaData::Status status)
     throw py::error_already_set();
 }
 
-struct Range {
-    double lowest;
-    double highest;
-};
-
-// What a property takes beyond its type, as "velmora write" checks it: counts are
-// never negative, a few properties have bounds of their own. Checked here so that
-// no writer clamps or drops a value behind the caller's back.
-Range rangeOf(const PropertyInfo &info)
-{
-    switch (info.property()) {
-    case Property::EmbeddedRating:
-        return {0, 10};
-    case Property::ImageOrientation:
-        return {1, 8};
-    case Property::ReleaseYear:
-        return {0, 9999};
-    case Property::PhotoGpsLatitude:
-        return {-90, 90};
-    case Property::PhotoGpsLongitude:
-        return {-180, 180};
-    default:
-        break;
-    }
-    if (info.valueType() == QVariant::Int) {
-        return {0, double(std::numeric_limits<int>::max())};
-    }
-    return {-std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
-}
-
 [[noreturn]] void refuseType(const PropertyInfo &info, const py::handle &value, const char *wanted)
 {
     throw py::type_error(info.name().toStdString() + " takes " + wanted + ", not "
                          + py::str(py::type::handle_of(value).attr("__name__")).cast<std::string>());
 }
 
+// What "velmora write" takes and refuses for the property: nothing is clamped or
+// dropped behind the caller's back.
 void checkRange(const PropertyInfo &info, double number)
 {
-    const Range range = rangeOf(info);
-    if (!std::isfinite(number) || number < range.lowest || number > range.highest) {
-        throw py::value_error(QStringLiteral("%1 is outside what %2 takes (%3 to %4)")
-                                  .arg(number)
-                                  .arg(info.name())
-                                  .arg(range.lowest)
-                                  .arg(range.highest)
-                                  .toStdString());
+    const QString problem = rangeProblem(info, number);
+    if (!problem.isEmpty()) {
+        throw py::value_error(problem.toStdString());
     }
 }
 
@@ -151,15 +115,6 @@ QVariant valueFor(const PropertyInfo &info, const py::handle &value)
     }
 }
 
-PropertyInfo propertyNamed(const std::string &name)
-{
-    const PropertyInfo info = PropertyInfo::fromName(QString::fromStdString(name));
-    if (info.property() == Property::Empty) {
-        throw py::key_error("no property is named \"" + name + "\"");
-    }
-    return info;
-}
-
 void addValues(WriteData *data, const PropertyInfo &info, const py::handle &value)
 {
     if (py::isinstance<py::list>(value) || py::isinstance<py::tuple>(value)) {
@@ -171,104 +126,37 @@ void addValues(WriteData *data, const PropertyInfo &info, const py::handle &valu
     }
 }
 
-// The properties the writers store, or nothing when none of them says.
-bool writableBy(const QList<Writer *> &writers, const QString &mimetype, QList<Property::Property> *writable)
-{
-    bool anyKnown = false;
-    for (const Writer *writer : writers) {
-        bool known = false;
-        *writable += writer->writableProperties(mimetype, &known);
-        anyKnown = anyKnown || known;
-    }
-    return anyKnown;
-}
-
-struct FileState {
-    qint64 size;
-    QDateTime modified;
-    bool operator==(const FileState &other) const
-    {
-        return size == other.size && modified == other.modified;
-    }
-};
-
-FileState stateOf(const QString &path)
-{
-    const QFileInfo info(path);
-    return {info.size(), info.lastModified()};
-}
-
-// Runs the writers; the first failure, or a file that no writer reports on and that
-// stayed as it was, is the outcome.
-WriteStatus runWriters(const QList<Writer *> &writers, const WriteData &data)
-{
-    const FileState before = stateOf(data.inputUrl());
-    bool reported = false;
-    for (Writer *writer : writers) {
-        writer->write(data);
-        const WriteStatus status = writer->status();
-        if (status.isFailure()) {
-            return status;
-        }
-        reported = reported || status.isOk();
-    }
-    if (!reported && stateOf(data.inputUrl()) == before) {
-        return WriteStatus(
-            WriteStatus::Unknown,
-            QStringLiteral("The file was not changed; it may be damaged or of a kind the writers cannot handle"));
-    }
-    return WriteStatus();
-}
-
-// Why the file must not be written: a mode that grants no one writing is refused
-// for root too, since replacing the file would defeat it. Empty when it may be.
-QString readOnlyReason(const QString &path)
-{
-    const QByteArray raw = QFile::encodeName(path);
-    struct stat info;
-    if (stat(raw.constData(), &info) != 0) {
-        return systemErrorText(errno);
-    }
-    if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
-        return QStringLiteral("The file is read-only");
-    }
-    if (access(raw.constData(), W_OK) != 0) {
-        return systemErrorText(errno);
-    }
-    return QString();
-}
-
 void writeProperties(const py::object &given, const py::kwargs &properties)
 {
     const QString path = pathFromPython(given);
-    QString reason;
-    int code = 0;
+    const QByteArray raw = QFile::encodeName(path);
+    FileProblem problem;
     {
         const py::gil_scoped_release release;
-        reason = unreadableReason(path, &code);
+        problem = readProblem(raw);
     }
-    if (!reason.isEmpty()) {
-        raiseOSError(code, reason, given);
+    if (!problem.isNone()) {
+        raiseOSError(problem, given);
     }
-    const QString readOnly = readOnlyReason(path);
-    if (!readOnly.isEmpty()) {
-        raiseWriteError("permission-denied", readOnly);
+    problem = writeProblem(raw);
+    if (!problem.isNone()) {
+        raiseWriteError("permission-denied", problem.reason);
     }
-    const QString mimetype = mimeTypeOf(path);
+    const QString mimetype = MimeDetector().mimeTypeOf(path);
     WriteData data(path, mimetype);
     QList<Property::Property> asked;
     for (const auto &item : properties) {
-        const PropertyInfo info = propertyNamed(item.first.cast<std::string>());
+        const PropertyInfo info = propertyFromPython(item.first.cast<std::string>());
         addValues(&data, info, item.second);
         asked.append(info.property());
     }
     const WriterCollection collection;
     const QList<Writer *> writers = collection.fetchWriters(mimetype);
     if (writers.isEmpty()) {
-        raiseWriteError("not-supported", QStringLiteral("No writer can change files of type %1").arg(mimetype));
+        raiseWriteError("not-supported", i18n("No writer can change files of type %1").subs(mimetype).toString());
     }
     QList<Property::Property> writable;
-    if (writableBy(writers, mimetype, &writable)) {
+    if (writablePropertiesOf(writers, mimetype, &writable)) {
         for (Property::Property property : qAsConst(asked)) {
             if (!writable.contains(property)) {
                 raiseWriteError("not-supported",
@@ -278,9 +166,10 @@ void writeProperties(const py::object &given, const py::kwargs &properties)
         }
     }
     WriteStatus status;
+    QStringList messages;
     {
         const py::gil_scoped_release release;
-        status = runWriters(writers, data);
+        status = runWriters(writers, data, &messages);
     }
     if (!status.isOk()) {
         raiseWriteError(statusName(status.code()), status.errorString());

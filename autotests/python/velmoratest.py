@@ -192,6 +192,26 @@ class BadInputTest(unittest.TestCase):
                 with self.assertRaises(TypeError):
                     velmora.mime_type(given)
 
+    def test_name_not_valid_utf8(self):
+        """Such a name is read like any other, shown as the tool shows it, and never written."""
+        source = os.path.join(DATA, "audio", "tagged.mp3")
+        raw = os.path.join(os.fsencode(self.directory.name), b"caf\xe9 \\ 1.mp3")
+        pathlib.Path(os.fsdecode(raw)).write_bytes(pathlib.Path(source).read_bytes())
+        expected = velmora.extract(source)
+        for given in (raw, os.fsdecode(raw), pathlib.Path(os.fsdecode(raw))):
+            with self.subTest(given=given):
+                result = velmora.extract(given)
+                self.assertEqual(result["properties"], expected["properties"])
+                self.assertEqual(result["path"], os.fsdecode(raw))
+                self.assertEqual(velmora.mime_type(given), "audio/mpeg")
+        done = subprocess.run([os.fsencode(TOOL), b"extract", b"--json", raw], capture_output=True, check=True)
+        line = velmora.extract_json(raw)
+        self.assertEqual(line, done.stdout.decode().rstrip("\n"))
+        self.assertTrue(json.loads(line)["path"].endswith("caf\\xE9 \\\\ 1.mp3"), line)
+        with self.assertRaises(ValueError):
+            velmora.write(raw, title="x")
+        self.assertEqual(velmora.extract(raw)["properties"], expected["properties"])
+
     def test_empty_and_unknown_files_warn(self):
         empty = os.path.join(self.directory.name, "empty.mp3")
         pathlib.Path(empty).touch()
