@@ -135,6 +135,19 @@ class ToolAgreementTest(unittest.TestCase):
                 self.assertEqual(f"{path}: {velmora.mime_type(path)}", line)
 
 
+class InstallTest(unittest.TestCase):
+    def test_import_with_the_python_path_alone(self):
+        """The installed module finds its library and plug-ins with no other variable."""
+        path = os.path.join(DATA, "audio", "tagged.mp3")
+        kept = ("PATH", "PYTHONPATH", "HOME", "LD_PRELOAD", "ASAN_OPTIONS", "UBSAN_OPTIONS")  # the sanitizers' own
+        environment = {name: os.environ[name] for name in kept if name in os.environ}
+        done = subprocess.run([sys.executable, "-c", "import sys, velmora; print(velmora.extract(sys.argv[1]))", path],
+                              capture_output=True, text=True, env=environment, timeout=300)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(done.stdout, f"{velmora.extract(path)}\n")
+        self.assertIn("'title': 'Test Tone'", done.stdout)
+
+
 class ImagesTest(unittest.TestCase):
     def test_cover_pictures_by_role(self):
         with tempfile.TemporaryDirectory() as saved:
