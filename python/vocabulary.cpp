@@ -11,10 +11,10 @@ using Velmora::PropertyInfo;
 namespace
 {
 // The Python type of the values toPython() gives for a property.
-py::object pythonType(QVariant::Type type)
+py::object pythonType(int type)
 {
     const py::module_ builtins = py::module_::import("builtins");
-    switch (int(type)) {
+    switch (type) {
     case QMetaType::Bool:
         return builtins.attr("bool");
     case QMetaType::Int:
@@ -44,7 +44,7 @@ py::list properties()
         py::dict entry;
         entry["name"] = toPython(info.name());
         entry["label"] = toPython(info.displayName());
-        entry["type"] = pythonType(info.valueType());
+        entry["type"] = pythonType(int(info.valueType()));
         list.append(entry);
     }
     return list;
