@@ -52,9 +52,21 @@ PropertyValueMap declared(const PropertyValueMap &properties)
     for (auto it = properties.cbegin(); it != properties.cend(); ++it) {
         const QVariantList values =
             it.value().userType() == QMetaType::QVariantList ? it.value().toList() : QVariantList{it.value()};
-        for (QVariant value : values) {
-            value.convert(int(PropertyInfo(it.key()).valueType()));
-            converted.insert(it.key(), value);
+        for (const QVariant &value : values) {
+            switch (int(PropertyInfo(it.key()).valueType())) {
+            case QMetaType::Int:
+                converted.insert(it.key(), value.toInt());
+                break;
+            case QMetaType::Double:
+                converted.insert(it.key(), value.toDouble());
+                break;
+            case QMetaType::QDateTime:
+                converted.insert(it.key(), QDateTime::fromString(value.toString(), Qt::ISODate));
+                break;
+            default:
+                converted.insert(it.key(), value.toString());
+                break;
+            }
         }
     }
     return converted;
