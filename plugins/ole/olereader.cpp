@@ -10,8 +10,6 @@
 
 #include "olereader_p.h"
 
-#include "textdecoder.h"
-
 #include <QDateTime>
 #include <QFile>
 #include <QJsonArray>
@@ -358,7 +356,7 @@ void reportMetaData(GsfDocMetaData *meta, const char *type, Answer *answer)
 }
 
 // Outlook messages: each property a stream "__substg1.0_IIIITTTT" (id, type), the
-// fixed-size ones (dates among them) in one table.
+// fixed-size ones (dates, the code page of eight-bit strings) in one table.
 constexpr char MessagePropertyTable[] = "__properties_version1.0";
 constexpr quint16 MessageSubject = 0x0037;
 constexpr quint16 MessageSenderName = 0x0c1a;
@@ -370,6 +368,10 @@ constexpr quint16 MessageDeliveryTime = 0x0e06;
 constexpr quint16 TypeUnicode = 0x001f;
 constexpr quint16 TypeString8 = 0x001e;
 constexpr quint16 TypeSystemTime = 0x0040;
+constexpr quint16 TypeLong = 0x0003;
+constexpr quint16 MessageCodePage = 0x3ffd;
+constexpr quint32 DefaultCodePage = 1252;
+constexpr quint32 CodePageUtf8 = 65001;
 // The top-level message's table: a 32-byte header, then 16 bytes a property.
 constexpr qint64 MessageTableHeader = 32;
 constexpr qint64 MessageTableEntry = 16;
@@ -395,20 +397,30 @@ QByteArray propertyStreamName(quint16 id, quint16 type)
     return QString::asprintf("__substg1.0_%04X%04X", unsigned(id), unsigned(type)).toLatin1();
 }
 
-// A string property of a message, of at most @p limit characters.
-QString messageString(GsfInfile *storage, quint16 id, int limit)
+// @p data in the Windows code page @p codePage (UTF-8 for 65001), or as Latin-1
+// when glibc has no converter for it or the bytes are not of it.
+QString fromCodePage(const QByteArray &data, quint32 codePage)
 {
-    QByteArray data;
-    if (readStream(storage, propertyStreamName(id, TypeUnicode).constData(), 2 * qint64(limit), &data)
-        == StreamRead::Read) {
-        return utf16LittleEndian(data);
+    if (codePage == CodePageUtf8) {
+        return QString::fromUtf8(data);
     }
-    if (readStream(storage, propertyStreamName(id, TypeString8).constData(), limit, &data) == StreamRead::Read) {
-        const int end = data.indexOf('\0');
-        return Velmora::utf8OrLatin1(end >= 0 ? data.left(end) : data);
+    const QByteArray name = "CP" + QByteArray::number(codePage);
+    gsize written = 0;
+    gchar *converted = g_convert(data.constData(), data.size(), "UTF-8", name.constData(), nullptr, &written, nullptr);
+    if (!converted) {
+        return QString::fromLatin1(data);
     }
-    return QString();
+    const QString text = QString::fromUtf8(converted, int(written));
+    g_free(converted);
+    return text;
 }
+
+// What the table of fixed-size properties says.
+struct MessageTable {
+    QDateTime submitted;
+    QDateTime delivered;
+    quint32 codePage = DefaultCodePage;
+};
 
 // A FILETIME: 100-nanosecond intervals since 1601-01-01 UTC.
 QDateTime fromFileTime(quint64 ticks)
@@ -420,45 +432,68 @@ QDateTime fromFileTime(quint64 ticks)
     return epoch.addMSecs(qint64(ticks / 10000));
 }
 
-// The date the message was sent (or, failing that, delivered).
-QDateTime messageDate(GsfInfile *storage)
+MessageTable readMessageTable(GsfInfile *storage)
 {
+    MessageTable found;
     QByteArray table;
     if (readStream(storage, MessagePropertyTable, MessageTableLimit, &table) != StreamRead::Read) {
-        return QDateTime();
+        return found;
     }
-    QDateTime delivered;
     for (qint64 at = MessageTableHeader; at + MessageTableEntry <= table.size(); at += MessageTableEntry) {
         const char *entry = table.constData() + at;
         const quint32 tag = qFromLittleEndian<quint32>(entry);
-        if ((tag & 0xffff) != TypeSystemTime) {
-            continue;
-        }
-        const QDateTime date = fromFileTime(qFromLittleEndian<quint64>(entry + 8));
-        if (tag >> 16 == MessageSubmitTime) {
-            return date;
-        }
-        if (tag >> 16 == MessageDeliveryTime) {
-            delivered = date;
+        const char *value = entry + 8;
+        switch (tag) {
+        case quint32(MessageSubmitTime) << 16 | TypeSystemTime:
+            found.submitted = fromFileTime(qFromLittleEndian<quint64>(value));
+            break;
+        case quint32(MessageDeliveryTime) << 16 | TypeSystemTime:
+            found.delivered = fromFileTime(qFromLittleEndian<quint64>(value));
+            break;
+        case quint32(MessageCodePage) << 16 | TypeLong:
+            found.codePage = qFromLittleEndian<quint32>(value);
+            break;
+        default:
+            break;
         }
     }
-    return delivered;
+    return found;
+}
+
+// A string property of a message, of at most @p limit characters; eight-bit
+// strings are in the message's code page.
+QString messageString(GsfInfile *storage, quint16 id, int limit, quint32 codePage)
+{
+    QByteArray data;
+    if (readStream(storage, propertyStreamName(id, TypeUnicode).constData(), 2 * qint64(limit), &data)
+        == StreamRead::Read) {
+        return utf16LittleEndian(data);
+    }
+    if (readStream(storage, propertyStreamName(id, TypeString8).constData(), limit, &data) == StreamRead::Read) {
+        const int end = data.indexOf('\0');
+        return fromCodePage(end >= 0 ? data.left(end) : data, codePage);
+    }
+    return QString();
 }
 
 void reportMessage(GsfInfile *storage, bool withMetaData, bool withText, Answer *answer)
 {
+    const MessageTable table = readMessageTable(storage);
+    const auto text = [storage, &table](quint16 id, int limit) {
+        return messageString(storage, id, limit, table.codePage);
+    };
     if (withText) {
-        answer->setText(messageString(storage, MessageBody, TextLimit));
+        answer->setText(text(MessageBody, TextLimit));
     }
     if (!withMetaData) {
         return;
     }
     answer->addType("Text");
-    answer->addString("title", messageString(storage, MessageSubject, ValueLimit));
-    answer->addString("author", messageString(storage, MessageSenderName, ValueLimit));
-    answer->addString("author", messageString(storage, MessageSentRepresentingName, ValueLimit));
-    answer->addString("author", messageString(storage, MessageSenderAddress, ValueLimit));
-    answer->addDate("creationDate", messageDate(storage));
+    answer->addString("title", text(MessageSubject, ValueLimit));
+    answer->addString("author", text(MessageSenderName, ValueLimit));
+    answer->addString("author", text(MessageSentRepresentingName, ValueLimit));
+    answer->addString("author", text(MessageSenderAddress, ValueLimit));
+    answer->addDate("creationDate", table.submitted.isValid() ? table.submitted : table.delivered);
 }
 
 bool readStorage(GsfInput *input, bool withMetaData, bool withText, QJsonObject *properties, QString *error)

@@ -111,12 +111,14 @@ PY
 
 cat > "$work/mkmsg.c" <<'C'
 #include <gsf/gsf.h>
+#include <stdlib.h>
 #include <string.h>
 
-/* mkmsg FILE UNICODE DATE-TAG DATE [ID=VALUE]...: an Outlook message with the
+/* mkmsg FILE CODEPAGE DATE-TAG DATE [ID=VALUE]...: an Outlook message with the
  * string properties ID (hexadecimal, "0037" the subject), each a stream of
- * UTF-16LE when UNICODE is 1, else of UTF-8 bytes; and the date DATE (ISO 8601)
- * as the fixed-size property DATE-TAG (hexadecimal: "0039" sent, "0E06" delivered). */
+ * UTF-16LE when CODEPAGE is 0, else of eight-bit text in that Windows code page,
+ * which the message then names; and the date DATE (ISO 8601) as the fixed-size
+ * property DATE-TAG (hexadecimal: "0039" sent, "0E06" delivered). */
 static void putStream(GsfOutfile *storage, const char *name, const guint8 *data, size_t size)
 {
     GsfOutput *stream = gsf_outfile_new_child(storage, name, FALSE);
@@ -138,7 +140,9 @@ int main(int argc, char **argv)
     GsfOutput *file = argc >= 5 ? gsf_output_stdio_new(argv[1], &error) : NULL;
     if (!file)
         return 1;
-    const gboolean unicode = strcmp(argv[2], "1") == 0;
+    const int codePage = atoi(argv[2]);
+    const gboolean unicode = codePage == 0;
+    char *charset = g_strdup_printf("CP%d", codePage);
     GsfOutfile *storage = gsf_outfile_msole_new(file);
     for (int i = 5; i < argc; ++i) {
         const char *equals = strchr(argv[i], '=');
@@ -154,13 +158,19 @@ int main(int argc, char **argv)
             g_free(bytes);
             g_free(text);
         } else {
-            putStream(storage, name, (const guint8 *)equals + 1, strlen(equals + 1));
+            gsize size = 0;
+            gchar *text = g_convert(equals + 1, -1, charset, "UTF-8", NULL, &size, NULL);
+            if (!text)
+                return 1;
+            putStream(storage, name, (const guint8 *)text, size);
+            g_free(text);
         }
         g_free(name);
         g_free(id);
     }
-    /* The top-level table: 32 bytes of header, then one 16-byte entry. */
-    guint8 table[48] = {0};
+    /* The top-level table: 32 bytes of header, then 16-byte entries: the date and
+     * the code page (0x3FFD, a long). */
+    guint8 table[64] = {0};
     GDateTime *date = g_date_time_new_from_iso8601(argv[4], NULL);
     if (!date)
         return 1;
@@ -168,8 +178,12 @@ int main(int argc, char **argv)
     putLe(table + 32, (g_ascii_strtoull(argv[3], NULL, 16) << 16) | 0x0040, 4);
     putLe(table + 36, 6, 4);
     putLe(table + 40, ticks, 8);
+    putLe(table + 48, (0x3FFDULL << 16) | 0x0003, 4);
+    putLe(table + 52, 6, 4);
+    putLe(table + 56, unicode ? 1200 : (guint64)codePage, 4);
     putStream(storage, "__properties_version1.0", table, sizeof table);
     g_date_time_unref(date);
+    g_free(charset);
     gsf_output_close(GSF_OUTPUT(storage));
     g_object_unref(storage);
     g_object_unref(file);
@@ -179,9 +193,10 @@ C
 cc -o "$work/mkmsg" "$work/mkmsg.c" $(pkg-config --cflags --libs libgsf-1)
 rm -f ./*.msg
 # Subject 0037, sender's name 0C1A, body 1000; sent (0039) at the date given.
-"$work/mkmsg" meeting.msg 1 0039 2024-05-02T09:30:00Z "0037=Harbour meeting" "0C1A=Jörg Petersen" \
+"$work/mkmsg" meeting.msg 0 0039 2024-05-02T09:30:00Z "0037=Harbour meeting" "0C1A=Jörg Petersen" \
     "1000=Dear all,
 the harbour meeting moves to Thursday."
-# Eight-bit strings, no sender's name but the represented one (0042), delivered (0E06) only.
-"$work/mkmsg" notice.msg 0 0E06 2023-11-20T16:45:10Z "0037=Delivery notice" "0042=Dock Office" \
-    "1000=Your parcel has arrived."
+# Eight-bit strings in code page 1252, no sender's name but the represented one
+# (0042), delivered (0E06) only.
+"$work/mkmsg" notice.msg 1252 0E06 2023-11-20T16:45:10Z "0037=Delivery notice" "0042=Dock Office" \
+    "1000=Your parcel has arrived at Kai Süd – gate 3."

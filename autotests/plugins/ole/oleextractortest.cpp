@@ -199,7 +199,8 @@ private Q_SLOTS:
         const ExtractionResult::Flags both = ExtractionResult::ExtractMetaData | ExtractionResult::ExtractPlainText;
         QTest::newRow("UTF-16 body") << "meeting.msg" << both << "Dear all,\nthe harbour meeting moves to Thursday."
                                      << true;
-        QTest::newRow("eight-bit body") << "notice.msg" << both << "Your parcel has arrived." << true;
+        QTest::newRow("eight-bit body in the message's code page")
+            << "notice.msg" << both << "Your parcel has arrived at Kai Süd – gate 3." << true;
         QTest::newRow("metadata alone: no body")
             << "meeting.msg" << ExtractionResult::Flags(ExtractionResult::ExtractMetaData) << QString() << true;
         QTest::newRow("text alone: no metadata")
