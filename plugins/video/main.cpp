@@ -1,5 +1,6 @@
-// The video extractor helper: reads a JSON request ("path", "mimetype") on
-// standard input, confines itself, reads the file's container with FFmpeg and
+// The video extractor helpers: each reads a JSON request ("path", "mimetype") on
+// standard input, confines itself, reads the file's container (with FFmpeg, or
+// with MediaInfoLib for the common containers: the reader it is linked with) and
 // prints one JSON answer ("status", "error", "properties") on standard output.
 // Started long-lived by the library (its manifest asks for it), it confines
 // itself once and then answers one request per line, each file handed over as
@@ -12,12 +13,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
-
-extern "C" {
-#include <libavutil/log.h>
-}
 
 namespace
 {
@@ -31,7 +29,7 @@ int answer(const QJsonObject &reply)
 
 int fail(const QString &message)
 {
-    std::fprintf(stderr, "velmora_video: %s\n", message.toLocal8Bit().constData());
+    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, message.toLocal8Bit().constData());
     answer(QJsonObject {{QStringLiteral("status"), QStringLiteral("Error")},
                         {QStringLiteral("error"), message}});
     return 1;
@@ -51,19 +49,12 @@ QString sandboxFailure(const std::string &error)
     return QStringLiteral("cannot set up the sandbox, not reading the file: %1").arg(QString::fromStdString(error));
 }
 
-// Refused decoders make FFmpeg complain on every stream; standard error is only
-// read by the caller when the helper fails, so keep it to fatal messages.
-void quietFFmpeg()
-{
-    av_log_set_level(AV_LOG_FATAL);
-}
-
 int serve()
 {
     if (!VelmoraHelper::prepareServing()) {
         return 1;
     }
-    quietFFmpeg();
+    VelmoraVideo::prepareReader();
     VelmoraHelper::RequestCpuLimits limits;
     std::string sandboxError = "cannot create the CPU timers";
     const bool confined =
@@ -92,7 +83,7 @@ int answerOnce()
     if (path.isEmpty()) {
         return fail(QStringLiteral("the request names no file"));
     }
-    quietFFmpeg();
+    VelmoraVideo::prepareReader();
     std::string sandboxError;
     if (!VelmoraVideo::confineProcess(&sandboxError)) {
         return fail(sandboxFailure(sandboxError));

@@ -57,6 +57,17 @@ ffmpeg "${pre[@]}" "${src[@]}" "${out[@]}" -c:v libx264 -preset ultrafast -b:v 2
 # Windows Media (ASF) with WMV 8.
 ffmpeg "${pre[@]}" "${src[@]}" "${out[@]}" -c:v wmv2 -b:v 20k "${tags[@]}" sample.wmv
 
+# Windows Media with a WMA track and the ASF header's other fields: an author and an
+# album artist, composer, publisher (WM/AlbumArtist, WM/Composer, WM/Publisher), and
+# the description in the content description object, and the file properties' creation
+# date (written only without +bitexact).
+ffmpeg "${pre[@]}" "${src[@]}" -f lavfi -i sine=frequency=440:sample_rate=22050 -t 1 -ac 2 \
+    -c:v wmv2 -b:v 20k -c:a wmav2 -b:a 32k -metadata creation_time=2020-06-07T08:09:10Z \
+    -metadata title="Windows Pattern" -metadata author="Velmora Tests" -metadata album="Fixtures" \
+    -metadata album_artist="Velmora Ensemble" -metadata composer="A. Composer" \
+    -metadata publisher="Velmora Press" -metadata copyright="Copyleft 2020" -metadata date=2020 \
+    -metadata genre="Documentary" -metadata comment="An ASF description" tagged.wmv
+
 # MP4 with a 16x16 cover picture beside the video and a full release date.
 cover=$(mktemp --suffix=.png)
 trap 'rm -f "$cover"' EXIT
