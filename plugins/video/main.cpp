@@ -14,11 +14,42 @@
 #include <QJsonObject>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <string>
 
+#include <unistd.h>
+
 namespace
 {
+// Set while an answer is being printed: a CPU limit reached then is no reason to
+// print another.
+volatile sig_atomic_t answering = 0;
+
+// A request that reaches the soft CPU limit (a reader looping on a crafted file,
+// as MediaInfoLib does on some MP4 sample tables) gets a clean failure rather than
+// a killed helper: the answer, written at once, then the helper exits and the next
+// file gets a fresh one.
+void onCpuLimit(int)
+{
+    static const char line[] =
+        "{\"error\":\"reading the file took more CPU time than allowed\",\"status\":\"Error\"}\n";
+    static const char note[] = "video helper: reading the file took more CPU time than allowed\n";
+    if (!answering) {
+        (void)!::write(STDERR_FILENO, note, sizeof note - 1);
+        (void)!::write(STDOUT_FILENO, line, sizeof line - 1);
+        ::_exit(0); // answered: a helper may exit after any answer
+    }
+}
+
+bool answerOnCpuLimit()
+{
+    struct sigaction action {
+    };
+    action.sa_handler = onCpuLimit;
+    return ::sigaction(SIGXCPU, &action, nullptr) == 0;
+}
+
 int answer(const QJsonObject &reply)
 {
     const QByteArray json = QJsonDocument(reply).toJson(QJsonDocument::Compact);
@@ -57,8 +88,9 @@ int serve()
     VelmoraVideo::prepareReader();
     VelmoraHelper::RequestCpuLimits limits;
     std::string sandboxError = "cannot create the CPU timers";
-    const bool confined =
-        limits.create(0, VelmoraVideo::CpuTimeLimit) && VelmoraVideo::confineServedProcess(&sandboxError);
+    const bool confined = answerOnCpuLimit()
+        && limits.create(VelmoraVideo::CpuTimeSoftLimit, VelmoraVideo::CpuTimeLimit)
+        && VelmoraVideo::confineServedProcess(&sandboxError);
     VelmoraHelper::Request request;
     while (VelmoraHelper::nextRequest(&request)) {
         if (!confined) {
@@ -69,8 +101,10 @@ int serve()
         QString error;
         limits.arm();
         const bool read = VelmoraVideo::extractVideoMetadata(request.fd, request.path, &properties, &error);
+        answering = 1;
         limits.disarm();
         answerWith(read, properties, error);
+        answering = 0;
     }
     return 0;
 }

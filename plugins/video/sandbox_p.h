@@ -12,6 +12,9 @@ constexpr unsigned long long AddressSpaceLimit = 1024ULL * 1024 * 1024; // bytes
 constexpr bool AddressSpaceLimited = VelmoraHelper::AddressSpaceLimited;
 constexpr unsigned long long CpuTimeLimit = 10; // seconds (the caller waits 30): a
     // one-shot helper's life, a long-lived one's request
+// A long-lived helper's request that has used this much answers with an error (a
+// sane file's headers take milliseconds).
+constexpr double CpuTimeSoftLimit = 3; // seconds
 
 /**
  * Confines the calling process before it parses an untrusted file, with the

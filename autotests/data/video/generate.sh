@@ -95,3 +95,13 @@ ffmpeg "${pre[@]}" -f lavfi -i sine=frequency=440:sample_rate=8000 -t 1 "${out[@
 # muxer (needs mkvtoolnix): FFmpeg hands on only the muxer.
 ffmpeg "${pre[@]}" "${src[@]}" "${out[@]}" -c:v mpeg4 -b:v 20k -metadata title="Cut Pattern" muxed.mkv
 mkvpropedit -q muxed.mkv --tags all: --edit info --set "writing-application=Velmora Cutter 1.0"
+
+# A fuzzer's find, remade by hand: tracks.mp4 whose sample-to-time table claims
+# 0xff000000 entries in its 24 bytes. MediaInfoLib 23.04 loops over them for
+# minutes; the helper must answer with an error at its CPU limit.
+python3 - <<'PY'
+data = bytearray(open('tracks.mp4', 'rb').read())
+table = data.index(b'stts')
+data[table + 8:table + 12] = b'\xff\x00\x00\x00'  # after the version and flags
+open('hostile/looping-sample-table.mp4', 'wb').write(data)
+PY

@@ -139,6 +139,7 @@ private Q_SLOTS:
     void testSandboxFailure();
     void testLongLivedAnswersAsOneShot_data();
     void testLongLivedAnswersAsOneShot();
+    void testLoopingFileAnswersAtCpuLimit();
 
 private:
     // One long-lived helper of each program for every row, as the library runs them.
@@ -502,6 +503,29 @@ void VideoExtractorTest::testLongLivedAnswersAsOneShot()
     const QJsonObject answer = QJsonDocument::fromJson(reply.answer).object();
     QCOMPARE(answer.value(QStringLiteral("status")).toString(), QStringLiteral("OK"));
     QCOMPARE(answer, runHelper(fixture(file)).answer());
+}
+
+// A file the reader loops on gets an error answer at the request's soft CPU limit,
+// not a killed helper, and the next file a fresh helper's right answer.
+void VideoExtractorTest::testLoopingFileAnswersAtCpuLimit()
+{
+    const QString looping = fixture(QStringLiteral("hostile/looping-sample-table.mp4"));
+    const QString sane = fixture(QStringLiteral("tracks.mp4"));
+    auto &helpers = pool(helperFor(sane));
+    auto request = [&helpers](const QString &path) {
+        const QJsonObject line{{QStringLiteral("path"), path}, {QStringLiteral("mimetype"), fileMimeType(path)}};
+        return helpers.request(QJsonDocument(line).toJson(QJsonDocument::Compact), path);
+    };
+    const LongLivedHelperReply failed = request(looping);
+    QCOMPARE(int(failed.outcome), int(LongLivedHelperReply::Outcome::Answered));
+    const QJsonObject failure = QJsonDocument::fromJson(failed.answer).object();
+    QCOMPARE(failure.value(QStringLiteral("status")).toString(), QStringLiteral("Error"));
+    QVERIFY2(failure.value(QStringLiteral("error")).toString().contains(QLatin1String("CPU time")),
+             failed.answer.constData());
+
+    const LongLivedHelperReply reply = request(sane);
+    QCOMPARE(int(reply.outcome), int(LongLivedHelperReply::Outcome::Answered));
+    QCOMPARE(QJsonDocument::fromJson(reply.answer).object(), runHelper(sane).answer());
 }
 
 QTEST_GUILESS_MAIN(VideoExtractorTest)
