@@ -17,7 +17,9 @@
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
+#include <exception>
 #include <initializer_list>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -277,14 +279,23 @@ bool extractVideoMetadata(int fd, const QString &path, QJsonObject *properties, 
         *error = QStringLiteral("cannot read the file: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
         return false;
     }
-    MediaInfo info;
-    configure(info);
-    if (!parse(fd, info)) {
-        *error = QStringLiteral("cannot read the file: not a container of a served format, or damaged");
-        return false;
+    // MediaInfoLib allocates what a damaged header claims: beyond the helper's
+    // address space, that is a file it cannot read.
+    try {
+        MediaInfo info;
+        configure(info);
+        if (!parse(fd, info)) {
+            *error = QStringLiteral("cannot read the file: not a container of a served format, or damaged");
+            return false;
+        }
+        readMetadata(info, qint64(status.st_size), properties);
+        return true;
+    } catch (const std::bad_alloc &) {
+        *error = QStringLiteral("cannot read the file: it needs more memory than allowed");
+    } catch (const std::exception &failure) {
+        *error = QStringLiteral("cannot read the file: %1").arg(QString::fromLocal8Bit(failure.what()));
     }
-    readMetadata(info, qint64(status.st_size), properties);
-    return true;
+    return false;
 }
 
 bool extractVideoMetadata(const QString &path, QJsonObject *properties, QString *error)

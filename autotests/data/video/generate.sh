@@ -96,12 +96,17 @@ ffmpeg "${pre[@]}" -f lavfi -i sine=frequency=440:sample_rate=8000 -t 1 "${out[@
 ffmpeg "${pre[@]}" "${src[@]}" "${out[@]}" -c:v mpeg4 -b:v 20k -metadata title="Cut Pattern" muxed.mkv
 mkvpropedit -q muxed.mkv --tags all: --edit info --set "writing-application=Velmora Cutter 1.0"
 
-# A fuzzer's find, remade by hand: tracks.mp4 whose sample-to-time table claims
-# 0xff000000 entries in its 24 bytes. MediaInfoLib 23.04 loops over them for
-# minutes; the helper must answer with an error at its CPU limit.
+# Two fuzzer's finds, remade by hand from tracks.mp4. MediaInfoLib 23.04 loops for
+# minutes over a sample-to-time table claiming 0xff000000 entries in its 24 bytes,
+# and allocates gigabytes for an edit list claiming 0x1b8a01e2 entries in 28: the
+# helper must answer with an error at its CPU or memory limit.
 python3 - <<'PY'
 data = bytearray(open('tracks.mp4', 'rb').read())
 table = data.index(b'stts')
-data[table + 8:table + 12] = b'\xff\x00\x00\x00'  # after the version and flags
+data[table + 8:table + 12] = b'\xff\x00\x00\x00'  # the entry count
 open('hostile/looping-sample-table.mp4', 'wb').write(data)
+data = bytearray(open('tracks.mp4', 'rb').read())
+edits = data.index(b'elst')
+data[edits + 8:edits + 12] = b'\x1b\x8a\x01\xe2'  # the entry count
+open('hostile/huge-edit-list.mp4', 'wb').write(data)
 PY

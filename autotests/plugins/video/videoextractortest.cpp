@@ -139,7 +139,8 @@ private Q_SLOTS:
     void testSandboxFailure();
     void testLongLivedAnswersAsOneShot_data();
     void testLongLivedAnswersAsOneShot();
-    void testLoopingFileAnswersAtCpuLimit();
+    void testExhaustingFileAnswersError_data();
+    void testExhaustingFileAnswersError();
 
 private:
     // One long-lived helper of each program for every row, as the library runs them.
@@ -505,23 +506,35 @@ void VideoExtractorTest::testLongLivedAnswersAsOneShot()
     QCOMPARE(answer, runHelper(fixture(file)).answer());
 }
 
-// A file the reader loops on gets an error answer at the request's soft CPU limit,
-// not a killed helper, and the next file a fresh helper's right answer.
-void VideoExtractorTest::testLoopingFileAnswersAtCpuLimit()
+void VideoExtractorTest::testExhaustingFileAnswersError_data()
 {
-    const QString looping = fixture(QStringLiteral("hostile/looping-sample-table.mp4"));
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("a sample table the reader loops over")
+        << QStringLiteral("hostile/looping-sample-table.mp4") << QStringLiteral("CPU time");
+    // Gigabytes asked for, slowly: at the memory limit, or the CPU limit first.
+    QTest::newRow("an edit list the reader allocates gigabytes for")
+        << QStringLiteral("hostile/huge-edit-list.mp4") << QString();
+}
+
+// A file that exhausts the reader's CPU time or memory gets an error answer, not a
+// killed helper, and the next file the right answer (from a fresh helper when that
+// one exited).
+void VideoExtractorTest::testExhaustingFileAnswersError()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, error);
     const QString sane = fixture(QStringLiteral("tracks.mp4"));
     auto &helpers = pool(helperFor(sane));
     auto request = [&helpers](const QString &path) {
         const QJsonObject line{{QStringLiteral("path"), path}, {QStringLiteral("mimetype"), fileMimeType(path)}};
         return helpers.request(QJsonDocument(line).toJson(QJsonDocument::Compact), path);
     };
-    const LongLivedHelperReply failed = request(looping);
+    const LongLivedHelperReply failed = request(fixture(file));
     QCOMPARE(int(failed.outcome), int(LongLivedHelperReply::Outcome::Answered));
     const QJsonObject failure = QJsonDocument::fromJson(failed.answer).object();
     QCOMPARE(failure.value(QStringLiteral("status")).toString(), QStringLiteral("Error"));
-    QVERIFY2(failure.value(QStringLiteral("error")).toString().contains(QLatin1String("CPU time")),
-             failed.answer.constData());
+    QVERIFY2(failure.value(QStringLiteral("error")).toString().contains(error), failed.answer.constData());
 
     const LongLivedHelperReply reply = request(sane);
     QCOMPARE(int(reply.outcome), int(LongLivedHelperReply::Outcome::Answered));
