@@ -215,6 +215,7 @@ struct LongLivedHelperPoolPrivate : std::enable_shared_from_this<LongLivedHelper
     std::vector<std::unique_ptr<PooledHelper>> idle;
     std::vector<std::thread::id> inUse; // the owner of each helper in use, once per helper
     std::vector<std::thread::id> ended; // owners gone while a helper of theirs was in use
+    bool startingAhead = false; // startAhead() is starting one
 
     std::unique_ptr<PooledHelper> acquire(bool reuse, const LongLivedHelperTimeouts &wanted, QString *error);
     std::unique_ptr<PooledHelper> takeIdle(const LongLivedHelperTimeouts &wanted);
@@ -350,6 +351,28 @@ std::shared_ptr<LongLivedHelperPool> LongLivedHelperPool::shared(const QString &
         entry = pool;
     }
     return pool;
+}
+
+void LongLivedHelperPool::startAhead()
+{
+    {
+        const std::lock_guard<std::mutex> lock(d->mutex);
+        if (!d->idle.empty() || !d->inUse.empty() || d->startingAhead) {
+            return;
+        }
+        d->startingAhead = true;
+    }
+    QString error;
+    std::unique_ptr<PooledHelper> helper = startHelper(d->program, d->handDescriptors, &error);
+    if (helper) {
+        startedHelpers.add(d);
+        helper->idle.start();
+    }
+    const std::lock_guard<std::mutex> lock(d->mutex);
+    d->startingAhead = false;
+    if (helper) {
+        d->idle.push_back(std::move(helper));
+    }
 }
 
 void LongLivedHelperPool::setTimeouts(const LongLivedHelperTimeouts &timeouts)

@@ -74,6 +74,13 @@ public:
 
     void setTimeouts(const LongLivedHelperTimeouts &timeouts);
 
+    /**
+     * Starts one helper without waiting for it, when the pool has none, so that
+     * its start overlaps the caller's other work; it waits idle for the first
+     * request (as a helper the calling thread started). Thread-safe.
+     */
+    void startAhead();
+
     /// Sends @p requestLine (one line, without its newline) for the file at @p path.
     LongLivedHelperReply request(const QByteArray &requestLine, const QString &path);
     /// The same with @p timeouts instead of those set on the pool.
