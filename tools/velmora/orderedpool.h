@@ -38,7 +38,7 @@ void runInOrder(int count, int jobs, MakeWorker makeWorker, Deliver deliver)
         return;
     }
 
-    const int window = std::max(16 * jobs, 64);
+    const int window = std::max(64 * jobs, 256);
     std::mutex mutex;
     std::condition_variable slotFreed;
     std::vector<std::optional<Result>> ring(static_cast<size_t>(window));
