@@ -259,6 +259,9 @@ void configure(MediaInfo &info)
     // Nothing from the network, and no file opened by the library.
     info.Option(L"Internet", L"No");
     info.Option(L"ParseSpeed", L"0.5");
+    // Only the raw fields are read: without their texts for people ("1 s 32 ms",
+    // "4:3"), a file costs half the time.
+    info.Option(L"ReadByHuman", L"0");
 }
 }
 
