@@ -3,6 +3,7 @@
 // the common filter is in place.
 
 #include "shared/helpersandbox/sandboxattempts.h"
+#include "helperprogram_p.h"
 #include "sandbox_p.h"
 
 
@@ -12,7 +13,7 @@ using namespace SandboxTest;
 
 bool confineVideo()
 {
-    return VelmoraVideo::confineProcess(nullptr);
+    return VelmoraHelper::confineProcess(VelmoraVideo::sandboxOptions(), nullptr);
 }
 
 int allocateBeyondLimit(const QByteArray &, int)
@@ -22,13 +23,12 @@ int allocateBeyondLimit(const QByteArray &, int)
 
 bool confineServedVideo()
 {
-    return VelmoraVideo::confineServedProcess(nullptr);
+    return VelmoraHelper::confineProcess(VelmoraHelper::servedOptions(VelmoraVideo::sandboxOptions()), nullptr);
 }
 
 int checkLimits(const QByteArray &, int)
 {
-    // No soft limit: the hard one alone, for both values.
-    return limitsAre(VelmoraVideo::AddressSpaceLimited, VelmoraVideo::AddressSpaceLimit, VelmoraVideo::CpuTimeLimit,
+    return limitsAre(VelmoraVideo::AddressSpaceLimited, VelmoraVideo::AddressSpaceLimit, VelmoraVideo::CpuTimeSoftLimit,
                      VelmoraVideo::CpuTimeLimit);
 }
 }
