@@ -95,8 +95,14 @@ private:
 // be those of the tags, not of the document.
 bool isMarkup(const QString &mimetype)
 {
-    static const QStringList markup = {QStringLiteral("text/html"), QStringLiteral("application/xhtml+xml"),
-                                       QStringLiteral("application/rtf")};
+    static const QStringList markup = {
+        QStringLiteral("text/html"),
+        QStringLiteral("application/xhtml+xml"),
+        QStringLiteral("application/rtf"),
+        QStringLiteral("application/x-abiword"),
+        QStringLiteral("application/x-fictionbook+xml"),
+        QStringLiteral("application/postscript"),
+    };
     return markup.contains(mimetype);
 }
 
