@@ -108,3 +108,12 @@ convert -size 40x30 gradient:red-blue -quality 50 -strip whole.jpg
 tag -Make="Velmora Optics" whole.jpg
 python3 -c 'import sys; d = open("whole.jpg", "rb").read(); sys.stdout.buffer.write(d[:d.find(b"\xff\xc0") + 29])' >damaged.jpg
 rm whole.jpg
+
+# An XMP sidecar: xmp.jpg's packet, extracted by exiv2 as its sidecar, with what
+# only XMP holds beside it (title, description, rights, keywords, rating).
+rm -f xmp.xmp sidecar.xmp
+exiv2 -q -eX -f ex xmp.jpg
+mv xmp.xmp sidecar.xmp
+exiv2 -q -M"set Xmp.dc.title lang=x-default Bridge at dawn" -M"set Xmp.dc.description lang=x-default Mist over the river" \
+    -M"set Xmp.dc.rights lang=x-default CC BY-SA 4.0 Jana Fotografin" -M"set Xmp.dc.subject XmpBag river" \
+    -M"set Xmp.dc.subject XmpBag bridge" -M"set Xmp.xmp.Rating 4" sidecar.xmp
