@@ -53,6 +53,7 @@ static void initializeSanitizer()
 namespace
 {
 using VelmoraHelper::cpuSeconds;
+using VelmoraHelper::sandboxFailure;
 
 // Poppler reports every repair it makes to a damaged file; nobody reads them.
 void ignorePopplerMessage(const QString &, const QVariant &)
@@ -77,11 +78,6 @@ int fail(VelmoraPdf::Answer *answer, const QString &message)
     reportFailure(answer, message);
     VelmoraPdf::printFinally(*answer);
     return 1;
-}
-
-QString sandboxFailure(const std::string &error)
-{
-    return QStringLiteral("cannot set up the sandbox, not reading the file: %1").arg(QString::fromStdString(error));
 }
 
 // Fills @p answer from the document: its metadata @p properties, then, when @p withText,

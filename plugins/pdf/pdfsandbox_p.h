@@ -1,7 +1,7 @@
 #ifndef VELMORA_PDF_PDFSANDBOX_P_H
 #define VELMORA_PDF_PDFSANDBOX_P_H
 
-#include <helpersandbox_p.h>
+#include <helperprogram_p.h>
 
 #include <string>
 
@@ -22,38 +22,35 @@ constexpr bool AddressSpaceLimited = VelmoraHelper::AddressSpaceLimited;
 constexpr char PopplerDataDirectory[] = "/usr/share/poppler";
 
 /**
- * Confines the calling process before it opens the PDF: the helpers' common
+ * The confinement of the helper before it opens the PDF: the helpers' common
  * system calls (reading, read-only opening, memory, writing to standard output
  * and standard error) and the listing of directories, which poppler needs to find
  * its data files, with the limits above. See VelmoraHelper::confineProcess().
+ * Long-lived (VelmoraHelper::servedOptions()), it opens no file (each arrives as
+ * a descriptor) but, where the kernel has Landlock, poppler's data files, which it
+ * reads when a document needs them (character collections of CJK fonts); and the
+ * CPU-time limits above count per request, through VelmoraHelper::RequestCpuLimits.
  */
-inline bool confineProcess(std::string *error)
+inline VelmoraHelper::SandboxOptions sandboxOptions()
 {
     VelmoraHelper::SandboxOptions options;
     options.addressSpaceLimit = AddressSpaceLimit;
     options.cpuTimeLimit = CpuTimeLimit;
     options.cpuTimeSoftLimit = CpuTimeSoftLimit;
+    options.readableDirectories = {PopplerDataDirectory};
     // Poppler lists its data folders (character maps, encodings) when it starts.
     options.extraSystemCalls = {"getdents", "getdents64"};
-    return VelmoraHelper::confineProcess(options, error);
+    return options;
 }
 
-/**
- * The long-lived helper's confinement, set up once before its first request: the
- * same, except that it opens no file (each arrives as a descriptor) but, where the
- * kernel has Landlock, poppler's data files, which it reads when a document needs
- * them (character collections of CJK fonts); and that the CPU-time limits above
- * count per request, through VelmoraHelper::RequestCpuLimits.
- */
+inline bool confineProcess(std::string *error)
+{
+    return VelmoraHelper::confineProcess(sandboxOptions(), error);
+}
+
 inline bool confineServedProcess(std::string *error)
 {
-    VelmoraHelper::SandboxOptions options;
-    options.addressSpaceLimit = AddressSpaceLimit;
-    options.cpuTimeLimit = 0;
-    options.handedFilesOnly = true;
-    options.readableDirectories = {PopplerDataDirectory};
-    options.extraSystemCalls = {"getdents", "getdents64"};
-    return VelmoraHelper::confineProcess(options, error);
+    return VelmoraHelper::confineProcess(VelmoraHelper::servedOptions(sandboxOptions()), error);
 }
 }
 

@@ -1,19 +1,10 @@
-// The video extractor helper: reads a JSON request ("path", "mimetype") on
-// standard input, confines itself, reads the file's container with FFmpeg and
-// prints one JSON answer ("status", "error", "properties") on standard output.
-// Started long-lived by the library (its manifest asks for it), it confines
-// itself once and then answers one request per line, each file handed over as
-// a descriptor, until its input ends or it has been idle for a while.
+// The video extractor helper: reads a file's container with FFmpeg, confined, and
+// answers one JSON object ("status", "error", "properties") per request (see
+// VelmoraHelper::runHelper()).
 
+#include "helperprogram_p.h"
 #include "sandbox_p.h"
-#include "helperrequest_p.h"
 #include "videoextractor_p.h"
-
-#include <QJsonDocument>
-#include <QJsonObject>
-
-#include <cstdio>
-#include <string>
 
 extern "C" {
 #include <libavutil/log.h>
@@ -21,36 +12,6 @@ extern "C" {
 
 namespace
 {
-int answer(const QJsonObject &reply)
-{
-    const QByteArray json = QJsonDocument(reply).toJson(QJsonDocument::Compact);
-    std::fwrite(json.constData(), 1, size_t(json.size()), stdout);
-    std::fputc('\n', stdout);
-    return std::fflush(stdout) == 0 ? 0 : 1;
-}
-
-int fail(const QString &message)
-{
-    std::fprintf(stderr, "velmora_video: %s\n", message.toLocal8Bit().constData());
-    answer(QJsonObject {{QStringLiteral("status"), QStringLiteral("Error")},
-                        {QStringLiteral("error"), message}});
-    return 1;
-}
-
-int answerWith(bool read, const QJsonObject &properties, const QString &error)
-{
-    if (!read) {
-        return fail(error);
-    }
-    return answer(
-        QJsonObject{{QStringLiteral("status"), QStringLiteral("OK")}, {QStringLiteral("properties"), properties}});
-}
-
-QString sandboxFailure(const std::string &error)
-{
-    return QStringLiteral("cannot set up the sandbox, not reading the file: %1").arg(QString::fromStdString(error));
-}
-
 // Refused decoders make FFmpeg complain on every stream; standard error is only
 // read by the caller when the helper fails, so keep it to fatal messages.
 void quietFFmpeg()
@@ -58,53 +19,19 @@ void quietFFmpeg()
     av_log_set_level(AV_LOG_FATAL);
 }
 
-int serve()
+bool readVideo(const VelmoraHelper::Request &request, QJsonObject *properties, QString *error)
 {
-    if (!VelmoraHelper::prepareServing()) {
-        return 1;
-    }
-    quietFFmpeg();
-    VelmoraHelper::RequestCpuLimits limits;
-    std::string sandboxError = "cannot create the CPU timers";
-    const bool confined =
-        limits.create(0, VelmoraVideo::CpuTimeLimit) && VelmoraVideo::confineServedProcess(&sandboxError);
-    VelmoraHelper::Request request;
-    while (VelmoraHelper::nextRequest(&request)) {
-        if (!confined) {
-            fail(sandboxFailure(sandboxError));
-            continue;
-        }
-        QJsonObject properties;
-        QString error;
-        limits.arm();
-        const bool read = VelmoraVideo::extractVideoMetadata(request.fd, request.path, &properties, &error);
-        limits.disarm();
-        answerWith(read, properties, error);
-    }
-    return 0;
-}
-
-int answerOnce()
-{
-    VelmoraHelper::closeDescriptorsFrom(3);
-    const QJsonDocument request = QJsonDocument::fromJson(VelmoraHelper::readRequest());
-    const QString path = request.object().value(QStringLiteral("path")).toString();
-    if (path.isEmpty()) {
-        return fail(QStringLiteral("the request names no file"));
-    }
-    quietFFmpeg();
-    std::string sandboxError;
-    if (!VelmoraVideo::confineProcess(&sandboxError)) {
-        return fail(sandboxFailure(sandboxError));
-    }
-    QJsonObject properties;
-    QString error;
-    const bool read = VelmoraVideo::extractVideoMetadata(path, &properties, &error);
-    return answerWith(read, properties, error);
+    return request.fd >= 0 ? VelmoraVideo::extractVideoMetadata(request.fd, request.path, properties, error)
+                           : VelmoraVideo::extractVideoMetadata(request.path, properties, error);
 }
 }
 
 int main()
 {
-    return VelmoraHelper::servedWithDescriptors() ? serve() : answerOnce();
+    VelmoraHelper::HelperProgram program;
+    program.name = "velmora_video";
+    program.sandbox = VelmoraVideo::sandboxOptions();
+    program.read = readVideo;
+    program.prepare = quietFFmpeg;
+    return VelmoraHelper::runHelper(program);
 }

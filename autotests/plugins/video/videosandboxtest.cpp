@@ -3,6 +3,7 @@
 // the common filter is in place.
 
 #include "shared/helpersandbox/sandboxattempts.h"
+#include "helperprogram_p.h"
 #include "sandbox_p.h"
 
 
@@ -12,7 +13,7 @@ using namespace SandboxTest;
 
 bool confineVideo()
 {
-    return VelmoraVideo::confineProcess(nullptr);
+    return VelmoraHelper::confineProcess(VelmoraVideo::sandboxOptions(), nullptr);
 }
 
 int allocateBeyondLimit(const QByteArray &, int)
@@ -22,7 +23,7 @@ int allocateBeyondLimit(const QByteArray &, int)
 
 bool confineServedVideo()
 {
-    return VelmoraVideo::confineServedProcess(nullptr);
+    return VelmoraHelper::confineProcess(VelmoraHelper::servedOptions(VelmoraVideo::sandboxOptions()), nullptr);
 }
 
 int checkLimits(const QByteArray &, int)

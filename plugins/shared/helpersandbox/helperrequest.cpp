@@ -168,13 +168,9 @@ bool prepareServing()
     return ::getppid() == parent;
 }
 
-bool nextRequest(Request *request)
+void parseRequest(const QByteArray &json, Request *request)
 {
-    QByteArray line;
-    if (!readLine(&line)) {
-        return false;
-    }
-    const QJsonObject object = QJsonDocument::fromJson(line).object();
+    const QJsonObject object = QJsonDocument::fromJson(json).object();
     request->path = object.value(QLatin1String("path")).toString();
     request->mimetype = object.value(QLatin1String("mimetype")).toString();
     const QJsonValue flags = object.value(QLatin1String("flags"));
@@ -183,6 +179,15 @@ bool nextRequest(Request *request)
     for (const QJsonValue &flag : flags.toArray()) {
         request->flags.append(flag.toString());
     }
+}
+
+bool nextRequest(Request *request)
+{
+    QByteArray line;
+    if (!readLine(&line)) {
+        return false;
+    }
+    parseRequest(line, request);
     if (request->fd >= 0) {
         ::close(request->fd);
     }

@@ -67,6 +67,12 @@ bool prepareServing();
 void closeDescriptorsFrom(int first);
 
 /**
+ * Fills @p request's path, MIME type and flags from the JSON request @p json
+ * (empty when it is none).
+ */
+void parseRequest(const QByteArray &json, Request *request);
+
+/**
  * Reads the next request line and receives its file. Returns false when the input
  * ends, when no request came for IdleMilliseconds, or when the library broke the
  * protocol (a line that is no request, or no descriptor with it): the helper then exits.
