@@ -287,20 +287,22 @@ private Q_SLOTS:
     // from the CPU limit without spoiling the next file.
     void testLongLivedBudgetPerRequest()
     {
+        // The helper's CPU budget ends the slow pages and the endless one, not the host's
+        // wait: on a loaded machine those seconds of CPU time take far longer on the clock,
+        // so the wait is generous. A helper that ignored its budget still fails the request
+        // at its end.
+        LongLivedHelperTimeouts patient;
+        patient.requestMilliseconds = 180000;
         for (int round = 0; round < 2; ++round) {
-            const LongLivedHelperReply reply = m_helpers->request(
-                servedRequest(fixture(QStringLiteral("slow-pages.pdf"))), fixture(QStringLiteral("slow-pages.pdf")));
+            const LongLivedHelperReply reply =
+                m_helpers->request(servedRequest(fixture(QStringLiteral("slow-pages.pdf"))),
+                                   fixture(QStringLiteral("slow-pages.pdf")), patient);
             QCOMPARE(int(reply.outcome), int(LongLivedHelperReply::Outcome::Answered));
             const QJsonObject properties =
                 QJsonDocument::fromJson(reply.answer).object().value(QStringLiteral("properties")).toObject();
             QVERIFY2(properties.value(QStringLiteral("text")).toString().startsWith(QLatin1String("Page 1")),
                      reply.answer.left(200).constData());
         }
-        // The helper's CPU budget ends the endless page, not the host's wait: on a loaded
-        // machine those seconds of CPU time take far longer on the clock, so the wait is
-        // generous. A helper that ignored its budget still fails the request at its end.
-        LongLivedHelperTimeouts patient;
-        patient.requestMilliseconds = 180000;
         const LongLivedHelperReply endless =
             m_helpers->request(servedRequest(fixture(QStringLiteral("endless-page.pdf"))),
                                fixture(QStringLiteral("endless-page.pdf")), patient);
