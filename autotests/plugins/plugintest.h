@@ -314,6 +314,22 @@ inline QString checkNothing(const Velmora::SimpleExtractionResult &result)
     return QString();
 }
 
+/// Empty when @p result holds @p count warnings, else the warnings it holds.
+inline QString checkWarnings(const Velmora::SimpleExtractionResult &result, int count)
+{
+    return result.warnings().size() == count ? QString()
+                                             : QStringLiteral("%1 warnings: %2")
+                                                   .arg(result.warnings().size())
+                                                   .arg(result.warnings().join(QLatin1String("; ")));
+}
+
+/// Empty when @p result holds one warning and nothing else, as for a file of the type that cannot be read.
+inline QString checkUnreadable(const Velmora::SimpleExtractionResult &result)
+{
+    const QString held = checkNothing(result);
+    return held.isEmpty() ? checkWarnings(result, 1) : held;
+}
+
 // Inputs
 
 /// Deterministic noise; the same @p seed gives the same bytes.

@@ -18,7 +18,8 @@ else
         grep -qF -- "$want" "$page" || fail "manual page lacks $want"
     done
     if command -v man >/dev/null; then
-        MANPATH="$prefix/share/man" man -P cat velmora 2>/dev/null | grep -q 'velmora help COMMAND' || fail "man velmora does not show the page"
+        shown=$(MANPATH="$prefix/share/man" man -P cat velmora 2>/dev/null || true)
+        grep -q 'velmora help COMMAND' <<<"$shown" || fail "man velmora does not show the page"
     fi
 fi
 
@@ -37,23 +38,30 @@ done
 
 # Completion: the function as bash calls it on TAB.
 source "$prefix/share/bash-completion/completions/velmora"
+# What the completion function offers for the words, one a line. Searched only once
+# collected: printf writes each offer on its own, so in a pipe into "grep -q", which
+# leaves at the first match, the offers after it would meet a closed pipe and fail
+# the pipeline (pipefail) whenever grep is the quicker.
+completion=_velmora
 complete_line() {
     COMP_WORDS=("$@")
     COMP_CWORD=$(($# - 1))
     COMPREPLY=()
-    _velmora
+    "$completion"
     printf '%s\n' "${COMPREPLY[@]}"
 }
 installed="$prefix/bin/velmora"
 # The installed tool, as the user's shell finds it by name. Every call the completion
-# makes is logged with its exit status and standard error, for a completion that fails.
+# makes is logged with its exit status, standard error and output, for a completion that fails.
 calls=$(mktemp)
-trap 'rm -f "$calls" "$calls.err"' EXIT
+trap 'rm -f "$calls" "$calls.err" "$calls.out"' EXIT
 velmora() {
     local status=0
-    "$installed" "$@" 2>"$calls.err" || status=$?
+    "$installed" "$@" 2>"$calls.err" >"$calls.out" || status=$?
+    cat "$calls.out"
     cat "$calls.err" >&2
-    { printf '  velmora'; printf ' %q' "$@"; echo " exited with $status, standard error:"; cat "$calls.err"; } >>"$calls"
+    { printf '  velmora'; printf ' %q' "$@"; echo " exited with $status, standard error:"; cat "$calls.err"
+      echo "  standard output:"; cat "$calls.out"; } >>"$calls"
     return "$status"
 }
 tool=velmora
@@ -61,10 +69,17 @@ expect() {
     local want=$1
     shift
     : >"$calls"
-    complete_line "$@" | grep -qx -- "$want" ||
+    local offered
+    offered=$(complete_line "$@") && grep -qxF -- "$want" <<<"$offered" ||
         fail "completing '$*' does not offer '$want'; the completion ran:
 $(cat "$calls")"
 }
+# The check itself: an offer is found however many follow it (more than a pipe holds).
+many_offers() { COMPREPLY=(wanted $(seq 100000 120000)); }
+completion=many_offers
+expect wanted "$tool" x
+completion=_velmora
+
 expect extract "$tool" ex
 expect help "$tool" he
 expect --formatted "$tool" extract --fo
@@ -74,14 +89,14 @@ expect trackNumber "$tool" extract -p track
 expect title= "$tool" write "$data/audio/tagged.mp3" ti
 expect trackNumber= "$tool" write "$data/audio/tagged.mp3" tr
 expect photoGpsLatitude= "$tool" write "$data/image/photo.jpg" photoGps
-complete_line "$tool" write "$data/image/photo.jpg" tr | grep -q trackNumber && fail "a property the photo cannot store is offered"
+grep -q trackNumber <<<"$(complete_line "$tool" write "$data/image/photo.jpg" tr)" && fail "a property the photo cannot store is offered"
 # Picture roles, as the tool knows them.
 expect back-cover "$tool" cover get "$data/audio/tagged.mp3" --role back
 expect front-cover "$tool" cover set x y --role ''
 expect --files-from "$tool" extract --files
 expect cover "$tool" help co
 expect set "$tool" cover s
-complete_line "$tool" extract --json -p track | grep -q title && fail "property names that do not match are offered"
+grep -q title <<<"$(complete_line "$tool" extract --json -p track)" && fail "property names that do not match are offered"
 
 [ "$failures" -eq 0 ] && echo "all passed"
 exit "$failures"

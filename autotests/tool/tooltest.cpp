@@ -518,8 +518,8 @@ void ToolTest::unsupportedOrDamagedFilesWarn_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("warning");
-    QTest::newRow("GIF: no extractor") << "still.gif" << QByteArray("GIF89a\x01\x00\x01\x00\x00\x00\x00;", 14)
-                                       << "No extractor reads files of type image/gif";
+    QTest::newRow("PPM: no extractor") << "still.ppm" << QByteArray("P6\n1 1\n255\n\x00\x00\x00", 14)
+                                       << "No extractor reads files of type image/x-portable-pixmap";
     QTest::newRow("random bytes") << "noise.bin" << QByteArray("\x9c\x01\xfe\x17\x00\x83\x42\xd1\x00\x07", 10)
                                   << "No extractor reads files of type application/octet-stream";
     QTest::newRow("empty file") << "empty.mp3" << QByteArray() << "The file is empty";

@@ -3,12 +3,9 @@
 
 #include "desktopentryextractor_mimetypes.h"
 
-#include "logging_p.h"
-#include "regularfile_p.h"
+#include "extractorinput_p.h"
 
 #include <velmora/extraction.h>
-
-#include <QFileInfo>
 
 #include <glib.h>
 
@@ -74,12 +71,6 @@ void addKeywords(ExtractionResult *result, GKeyFile *file)
         addString(result, Property::Keywords, limited(keywords.get()[i]));
     }
 }
-
-void warn(ExtractionResult *result, const char *reason)
-{
-    qCWarning(VELMORA_LOG) << reason << result->inputUrl();
-    result->addWarning(QLatin1String(reason));
-}
 }
 
 class DesktopEntryExtractor : public ExtractorPlugin
@@ -104,23 +95,15 @@ public:
         if (!(result->inputFlags() & ExtractionResult::ExtractMetaData)) {
             return;
         }
-        const QFileInfo info(result->inputUrl());
-        if (!info.isFile()) {
-            return;
-        }
-        if (info.size() > MaxInputBytes) {
-            warn(result, "The desktop entry is too large to read");
-            return;
-        }
-        const QByteArray data = RegularFile::read(result->inputUrl(), MaxInputBytes);
+        const QByteArray data = ExtractorInput::read(result, MaxInputBytes, "The desktop entry is too large to read",
+                                                     "Cannot read the desktop entry");
         if (data.isNull()) {
-            warn(result, "Cannot read the desktop entry");
             return;
         }
         const std::unique_ptr<GKeyFile, KeyFileDeleter> file(g_key_file_new());
         if (!g_key_file_load_from_data(file.get(), data.constData(), gsize(data.size()), G_KEY_FILE_NONE, nullptr)
             || !g_key_file_has_group(file.get(), Group)) {
-            warn(result, "Not a readable desktop entry");
+            ExtractorInput::warn(result, "Not a readable desktop entry");
             return;
         }
         addString(result, Property::Title, localeString(file.get(), "Name"));

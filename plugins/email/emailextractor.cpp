@@ -4,13 +4,11 @@
 
 #include "emailextractor_mimetypes.h"
 
-#include "logging_p.h"
-#include "regularfile_p.h"
+#include "extractorinput_p.h"
 
 #include <velmora/extraction.h>
 
 #include <QDateTime>
-#include <QFileInfo>
 
 // GLib names a structure member "signals", which Qt defines as a keyword.
 #pragma push_macro("signals")
@@ -134,12 +132,6 @@ void reportMessage(GMimeMessage *message, ExtractionResult *result)
     }
 }
 
-void warn(ExtractionResult *result, const char *reason)
-{
-    qCWarning(VELMORA_LOG) << reason << result->inputUrl();
-    result->addWarning(QLatin1String(reason));
-}
-
 // A message has at least one header; GMime otherwise makes one of any bytes.
 bool hasHeaders(GMimeMessage *message)
 {
@@ -172,21 +164,13 @@ public:
         if (!(result->inputFlags() & (ExtractionResult::ExtractMetaData | ExtractionResult::ExtractPlainText))) {
             return;
         }
-        const QFileInfo info(result->inputUrl());
-        if (!info.isFile()) {
-            return;
-        }
-        if (info.size() > MaxInputBytes) {
-            warn(result, "The message is too large to read");
-            return;
-        }
-        const QByteArray data = RegularFile::read(result->inputUrl(), MaxInputBytes);
+        const QByteArray data =
+            ExtractorInput::read(result, MaxInputBytes, "The message is too large to read", "Cannot read the message");
         if (data.isNull()) {
-            warn(result, "Cannot read the message");
             return;
         }
         if (nestsTooDeeply(data)) {
-            warn(result, "The message nests more parts than any real one");
+            ExtractorInput::warn(result, "The message nests more parts than any real one");
             return;
         }
         const bool mbox = result->inputMimetype() == QLatin1String("application/mbox");
@@ -195,7 +179,7 @@ public:
         g_mime_parser_set_format(parser.get(), mbox ? GMIME_FORMAT_MBOX : GMIME_FORMAT_MESSAGE);
         GObjectPointer<GMimeMessage> message(g_mime_parser_construct_message(parser.get(), nullptr));
         if (!message || !hasHeaders(message.get())) {
-            warn(result, mbox ? "Not a readable mailbox" : "Not a readable e-mail message");
+            ExtractorInput::warn(result, mbox ? "Not a readable mailbox" : "Not a readable e-mail message");
             return;
         }
         reportMessage(message.get(), result);

@@ -116,6 +116,7 @@ void extract(ExtractionResult *result, Reader reader)
     // A file of a served type that cannot be read is damaged or not what its type says.
     try {
         ImageMetadata md;
+        md.mimeType = result->inputMimetype();
         if (reader(result->inputUrl(), md)) {
             report(result, md);
         } else {

@@ -29,6 +29,8 @@ struct ImageMetadata {
     QString comment;
     QString author;
     QString software;
+    /// The type the file was handed in as: a TGA has no magic bytes to be known by.
+    QString mimeType;
 };
 
 /// Metadata blocks larger than this are no honest EXIF or XMP: skip them rather

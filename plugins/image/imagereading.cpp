@@ -4,13 +4,36 @@
 
 #include "containertext_p.h"
 #include "prescan_p.h"
+#include "simpleimages_p.h"
 
 #include "regularfile_p.h"
+
+#include <QDateTime>
 
 namespace Velmora
 {
 namespace ImageMetadataReading
 {
+namespace
+{
+// A CRW counts the time of the shot in seconds as if the camera's clock were
+// UTC; exiv2 turns those into a date through this machine's time zone, which
+// moves the clock time by the zone's offset. Undone here: back to the seconds,
+// then read as UTC.
+void restoreCrwClockTime(Exiv2::ExifData &exif)
+{
+    const auto datum = exif.findKey(Exiv2::ExifKey("Exif.Photo.DateTimeOriginal"));
+    if (datum == exif.end()) {
+        return;
+    }
+    const QString format = QStringLiteral("yyyy:MM:dd HH:mm:ss");
+    const QDateTime shifted = QDateTime::fromString(QString::fromStdString(datum->toString()), format);
+    if (shifted.isValid()) {
+        datum->setValue(shifted.toUTC().toString(format).toStdString());
+    }
+}
+}
+
 // exiv2 maps TIFF-based files into memory, where another process truncating the
 // file would raise SIGBUS in ours: it reads a copy instead, of the whole file or,
 // for a larger one, of its first MaxCopy bytes (where the metadata of such files is).
@@ -20,6 +43,10 @@ bool readWithExiv2(const QString &path, ImageMetadata &md)
     if (data.isEmpty() || !xmpWithinLimits(data.constData(), size_t(data.size())) || !pngTextWithinLimits(data)
         || !tiffWithinLimits(data)) {
         return false;
+    }
+    const SimpleFormat simple = simpleFormatOf(data, md.mimeType);
+    if (simple != SimpleFormat::None) {
+        return readSimpleFormat(simple, data, md);
     }
     // The image reads the copy in place: it lives until the image is gone.
     auto image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte *>(data.constData()), long(data.size()));
@@ -50,6 +77,9 @@ bool readWithExiv2(const QString &path, ImageMetadata &md)
         return !md.xmp.empty();
     }
     md.exif = image->exifData();
+    if (type == Exiv2::ImageType::crw) {
+        restoreCrwClockTime(md.exif);
+    }
     md.iptc = image->iptcData();
     md.width = image->pixelWidth();
     md.height = image->pixelHeight();

@@ -91,6 +91,21 @@ private:
     QChar m_last;
 };
 
+// Markup served by readers of its own: counted as plain text, its words would
+// be those of the tags, not of the document.
+bool isMarkup(const QString &mimetype)
+{
+    static const QStringList markup = {
+        QStringLiteral("text/html"),
+        QStringLiteral("application/xhtml+xml"),
+        QStringLiteral("application/rtf"),
+        QStringLiteral("application/x-abiword"),
+        QStringLiteral("application/x-fictionbook+xml"),
+        QStringLiteral("application/postscript"),
+    };
+    return markup.contains(mimetype);
+}
+
 // Streams the file once through one decoder: the first MiB of bytes becomes
 // the text, all of it feeds the counts. Stops at the size the file had when
 // opened, so a file that keeps growing cannot keep the reader busy.
@@ -157,7 +172,7 @@ public:
     {
         const bool wantCounts = result->inputFlags() & ExtractionResult::ExtractMetaData;
         const bool wantText = result->inputFlags() & ExtractionResult::ExtractPlainText;
-        if (!wantCounts && !wantText) {
+        if ((!wantCounts && !wantText) || isMarkup(result->inputMimetype())) {
             return;
         }
         // Only regular files: a device (a link to /dev/zero, say) may never end,

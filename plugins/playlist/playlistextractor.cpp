@@ -5,7 +5,7 @@
 #include "playlistextractor_mimetypes.h"
 
 #include "boundedxmlreader.h"
-#include "logging_p.h"
+#include "extractorinput_p.h"
 #include "regularfile_p.h"
 
 #include <velmora/extraction.h>
@@ -188,12 +188,6 @@ Playlist readXspf(const QString &path)
     return playlist;
 }
 
-void warn(ExtractionResult *result, const char *reason)
-{
-    qCWarning(VELMORA_LOG) << reason << result->inputUrl();
-    result->addWarning(QLatin1String(reason));
-}
-
 void addString(ExtractionResult *result, Property::Property property, const QString &value)
 {
     if (!value.isEmpty()) {
@@ -262,12 +256,12 @@ public:
             return;
         }
         if (info.size() > MaxInputBytes) {
-            warn(result, "The playlist is too large to read");
+            ExtractorInput::warn(result, "The playlist is too large to read");
             return;
         }
         const Playlist playlist = readPlaylist(result);
         if (!playlist.valid) {
-            warn(result, "Not a readable playlist");
+            ExtractorInput::warn(result, "Not a readable playlist");
             return;
         }
         if (flags & ExtractionResult::ExtractMetaData) {

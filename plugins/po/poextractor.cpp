@@ -4,13 +4,11 @@
 #include "poextractor_mimetypes.h"
 #include "poreader.h"
 
-#include "logging_p.h"
-#include "regularfile_p.h"
+#include "extractorinput_p.h"
 #include "textdecoder.h"
 
 #include <velmora/extraction.h>
 
-#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace Velmora
@@ -140,25 +138,16 @@ void reportHeader(ExtractionResult *result, const QByteArray &header)
     addText(result, Property::Language, decodeField(headerField(header, "Language"), header));
 }
 
-void readCatalogueInto(const QString &path, ExtractionResult *result)
+void readCatalogueInto(const QByteArray &data, ExtractionResult *result)
 {
-    // Read once through a buffer (a FIFO or device is refused, not waited for).
-    const QByteArray data = RegularFile::read(path, PoLimits().inputSize);
-    if (data.isNull()) {
-        qCWarning(VELMORA_LOG) << "Cannot read the catalogue" << path;
-        result->addWarning(QStringLiteral("Cannot read the catalogue"));
-        return;
-    }
     const PoCatalogue catalogue = readPoCatalogue(data);
     if (const char *reason = refusal(catalogue.status)) {
-        qCWarning(VELMORA_LOG) << reason << path;
-        result->addWarning(QLatin1String(reason));
+        ExtractorInput::warn(result, reason);
         return;
     }
     // Text in which the reader found errors and nothing else is no catalogue.
     if (catalogue.errors > 0 && catalogue.total == 0 && !catalogue.hasHeader) {
-        qCWarning(VELMORA_LOG) << "Not a readable catalogue" << path;
-        result->addWarning(QStringLiteral("Not a readable catalogue"));
+        ExtractorInput::warn(result, "Not a readable catalogue");
         return;
     }
     result->addType(Type::Text);
@@ -191,17 +180,12 @@ public:
         if (!(result->inputFlags() & ExtractionResult::ExtractMetaData)) {
             return;
         }
-        // Only regular files of sane size: a FIFO or device may never end.
-        const QFileInfo info(result->inputUrl());
-        if (!info.isFile()) {
-            return;
+        // Only regular files of sane size, read once through a buffer: a FIFO or device may never end.
+        const QByteArray data = ExtractorInput::read(result, PoLimits().inputSize, "The catalogue is too large to read",
+                                                     "Cannot read the catalogue");
+        if (!data.isNull()) {
+            readCatalogueInto(data, result);
         }
-        if (info.size() > PoLimits().inputSize) {
-            qCWarning(VELMORA_LOG) << "The catalogue is too large to read" << result->inputUrl() << info.size();
-            result->addWarning(QStringLiteral("The catalogue is too large to read"));
-            return;
-        }
-        readCatalogueInto(result->inputUrl(), result);
     }
 };
 }

@@ -4,7 +4,7 @@
 #include "svgextractor_mimetypes.h"
 
 #include "boundedxmlreader.h"
-#include "logging_p.h"
+#include "extractorinput_p.h"
 
 #include <velmora/extraction.h>
 
@@ -104,12 +104,6 @@ void addText(ExtractionResult *result, Property::Property property, const QStrin
     }
 }
 
-void warn(ExtractionResult *result, const char *reason)
-{
-    qCWarning(VELMORA_LOG) << reason << result->inputUrl();
-    result->addWarning(QLatin1String(reason));
-}
-
 // Reads the root element and its children; the rest of the drawing holds no
 // metadata of the drawing as a whole.
 void readDrawing(BoundedXmlReader &reader, ExtractionResult *result)
@@ -117,7 +111,7 @@ void readDrawing(BoundedXmlReader &reader, ExtractionResult *result)
     while (reader.readNext() && !reader.xml().isStartElement()) { }
     const QXmlStreamReader &xml = reader.xml();
     if (!xml.isStartElement() || !isSvg(xml, "svg")) {
-        warn(result, "Not a readable SVG drawing");
+        ExtractorInput::warn(result, "Not a readable SVG drawing");
         return;
     }
     result->addType(Type::Image);

@@ -4,7 +4,8 @@
 # command-line tool (package exiv2), a cut JPEG with python3.
 set -euo pipefail
 cd "$(dirname "$0")"
-rm -f ./*.jpg ./*.png ./*.tif ./*.webp ./*.heic ./*.avif ./*.dng ./*_original
+rm -f ./*.jpg ./*.png ./*.tif ./*.webp ./*.heic ./*.avif ./*.dng ./*_original ./*.gif ./*.bmp ./*.tga ./*.ico ./*.cur \
+    ./*.psd ./*.jp2 ./*.cr2 ./*.crw ./*.nef ./*.arw ./*.sr2 ./*.srw ./*.orf ./*.rw2 ./*.pef ./*.raf ./*.mrw
 tag() { exiftool -q -q -overwrite_original "$@"; }
 
 # Every EXIF field, offsets on both dates, GPS south-west below sea level, XMP text.
@@ -108,6 +109,51 @@ convert -size 40x30 gradient:red-blue -quality 50 -strip whole.jpg
 tag -Make="Velmora Optics" whole.jpg
 python3 -c 'import sys; d = open("whole.jpg", "rb").read(); sys.stdout.buffer.write(d[:d.find(b"\xff\xc0") + 29])' >damaged.jpg
 rm whole.jpg
+
+# GIF: its comment extension and XMP (exiftool keeps XMP in GIF's application extension).
+convert -size 16x12 gradient:red-blue photo.gif
+tag -Comment="Drawn at the harbour" -XMP-dc:Title="A GIF title" -XMP-dc:Creator="Gina Graphic" photo.gif
+
+# BMP: a Windows header (version 5), an OS/2 1.x core header with 16-bit sizes, and
+# a version 3 header whose negative height says its rows run top-down.
+convert -size 20x10 gradient:red-blue photo.bmp
+convert -size 14x9 gradient:red-blue bmp2:os2.bmp
+convert -size 12x7 gradient:red-blue bmp3:topdown.bmp
+python3 -c 'import struct, sys; d = bytearray(open(sys.argv[1], "rb").read()); d[22:26] = struct.pack("<i", -7); open(sys.argv[1], "wb").write(d)' topdown.bmp
+
+# TGA: ImageMagick puts the comment into the image ID field.
+convert -size 20x10 gradient:red-blue -set comment "Rendered by Velmora Paint" photo.tga
+
+# ICO with three sizes, the largest in the middle; a CUR (type 2, with its hot spot);
+# an icon whose 512x384 image is a PNG, which the directory can only call 256.
+convert -size 24x24 gradient:red-blue -define icon:auto-resize=16,24,20 photo.ico
+convert -size 16x16 gradient:red-blue photo.cur
+python3 -c 'import struct, sys; d = bytearray(open(sys.argv[1], "rb").read()); d[2:4] = struct.pack("<H", 2); d[10:14] = struct.pack("<HH", 5, 7); open(sys.argv[1], "wb").write(d)' photo.cur
+convert -size 16x16 xc:red small.png
+convert -size 512x384 xc:blue large.png
+python3 - <<'PY'
+import struct
+images = [open(name, "rb").read() for name in ("small.png", "large.png")]
+entries, data = b"", b""
+offset = 6 + 16 * len(images)
+for size, image in zip((16, 0), images):
+    entries += struct.pack("<BBBBHHII", size, size, 0, 0, 1, 32, len(image), offset + len(data))
+    data += image
+open("png.ico", "wb").write(struct.pack("<HHH", 0, 1, len(images)) + entries + data)
+PY
+rm small.png large.png
+
+# PSD and JPEG 2000 with EXIF, XMP and (PSD) IPTC.
+convert -size 20x10 gradient:red-blue photo.psd
+tag -Make="Velmora Optics" -Model="PS-3" -XMP-dc:Title="A PSD title" -IPTC:Keywords="layered" photo.psd
+convert -size 20x10 gradient:red-blue photo.jp2
+tag -Make="Velmora Optics" -Model="JP-2" -XMP-dc:Title="A JPEG 2000 title" -XMP-dc:Subject="wavelet" photo.jp2
+
+# Camera raw files: TIFF structures with each maker's header and tags, built by
+# rawfiles.py (RW2 and RAF carry this JPEG as their preview, with the EXIF inside).
+convert -size 16x12 gradient:red-blue -quality 40 -strip preview.jpg
+python3 rawfiles.py preview.jpg
+rm preview.jpg
 
 # An XMP sidecar: xmp.jpg's packet, extracted by exiv2 as its sidecar, with what
 # only XMP holds beside it (title, description, rights, keywords, rating).

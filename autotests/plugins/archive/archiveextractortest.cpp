@@ -2,6 +2,8 @@
 // it by the files' strict MIME type and runs it long-lived, each file handed
 // over as a descriptor.
 
+#include "plugintest.h"
+
 #include <velmora/extraction.h>
 #include <velmora/mimeutils.h>
 
@@ -9,16 +11,10 @@
 #include <QTest>
 
 using namespace Velmora;
-
-Q_DECLARE_METATYPE(Property::Property)
+using namespace PluginTest;
 
 namespace
 {
-QString fixture(const QString &name)
-{
-    return QStringLiteral(FIXTURE_DIR "/") + name;
-}
-
 const QString Listing = QStringLiteral("readme.txt\ndocs/notes.txt");
 }
 
@@ -44,49 +40,30 @@ class ArchiveExtractorTest : public QObject
 private Q_SLOTS:
     void testProperties_data()
     {
-        QTest::addColumn<QString>("file");
-        QTest::addColumn<Property::Property>("property");
-        QTest::addColumn<QVariant>("expected"); // invalid: must not be reported
-
-        QTest::newRow("ISO 9660 volume label as title")
-            << "sample.iso" << Property::Title << QVariant(QStringLiteral("HARBOUR_DISC"));
-        QTest::newRow("ZIP comment") << "sample.zip" << Property::Comment
-                                     << QVariant(QStringLiteral("Built for the tests"));
-        QTest::newRow("a tar has no comment") << "sample.tar" << Property::Comment << QVariant();
-        QTest::newRow("comic book title")
-            << "comic.cbz" << Property::Title << QVariant(QStringLiteral("The Lighthouse Keeper"));
-        QTest::newRow("comic book writer as author")
-            << "comic.cbz" << Property::Author << QVariant(QStringLiteral("Ada Quill"));
-        QTest::newRow("comic book publisher")
-            << "comic.cbz" << Property::Publisher << QVariant(QStringLiteral("Harbour Press"));
-        QTest::newRow("comic book language") << "comic.cbz" << Property::Language << QVariant(QStringLiteral("en"));
-        QTest::newRow("comic book year") << "comic.cbz" << Property::ReleaseYear << QVariant(2021);
-        QTest::newRow("comic book date") << "comic.cbz" << Property::CreationDate
-                                         << QVariant(QDateTime(QDate(2021, 6, 15), QTime(0, 0), Qt::UTC));
-        QTest::newRow("comic book pages are its images, not ComicInfo.xml")
-            << "comic.cbz" << Property::PageCount << QVariant(2);
-        QTest::newRow("7z comic book without ComicInfo.xml: pages")
-            << "comic.cb7" << Property::PageCount << QVariant(2);
-        QTest::newRow("7z comic book without ComicInfo.xml: no title") << "comic.cb7" << Property::Title << QVariant();
-        QTest::newRow("a plain ZIP has no page count") << "sample.zip" << Property::PageCount << QVariant();
+        // As the helper answers in JSON: numbers as doubles, dates as ISO 8601 text.
+        addPropertyColumns();
+        const auto row = addPropertyRow;
+        row("ISO 9660 volume label as title", "sample.iso", Property::Title, QStringLiteral("HARBOUR_DISC"));
+        row("ZIP comment", "sample.zip", Property::Comment, QStringLiteral("Built for the tests"));
+        row("a tar has no comment", "sample.tar", Property::Comment, QVariant());
+        row("comic book title", "comic.cbz", Property::Title, QStringLiteral("The Lighthouse Keeper"));
+        row("comic book writer as author", "comic.cbz", Property::Author, QStringLiteral("Ada Quill"));
+        row("comic book publisher", "comic.cbz", Property::Publisher, QStringLiteral("Harbour Press"));
+        row("comic book language", "comic.cbz", Property::Language, QStringLiteral("en"));
+        row("comic book year", "comic.cbz", Property::ReleaseYear, 2021.0);
+        row("comic book date", "comic.cbz", Property::CreationDate, QStringLiteral("2021-06-15T00:00:00Z"));
+        row("comic book pages are its images, not ComicInfo.xml", "comic.cbz", Property::PageCount, 2.0);
+        row("7z comic book without ComicInfo.xml: pages", "comic.cb7", Property::PageCount, 2.0);
+        row("7z comic book without ComicInfo.xml: no title", "comic.cb7", Property::Title, QVariant());
+        row("a plain ZIP has no page count", "sample.zip", Property::PageCount, QVariant());
     }
 
     void testProperties()
     {
         QFETCH(QString, file);
-        QFETCH(Property::Property, property);
-        QFETCH(QVariant, expected);
         const SimpleExtractionResult result = extract(fixture(file));
-        QVERIFY2(result.warnings().isEmpty(), qPrintable(result.warnings().join(QLatin1Char('\n'))));
-        const QList<QVariant> values = result.properties().values(property);
-        if (!expected.isValid()) {
-            QVERIFY2(values.isEmpty(), qPrintable(values.value(0).toString()));
-            return;
-        }
-        QCOMPARE(values.size(), 1);
-        QVariant value = values.first();
-        QVERIFY(value.convert(expected.userType()));
-        QCOMPARE(value, expected);
+        QCOMPARE(checkWarnings(result, 0), QString());
+        verifyPropertyRow(result.properties());
     }
 
     // Every served container lists its entries as text, one a line, and is typed Archive.
@@ -116,7 +93,7 @@ private Q_SLOTS:
         QFETCH(QString, file);
         QFETCH(QString, text);
         const SimpleExtractionResult result = extract(fixture(file));
-        QVERIFY2(result.warnings().isEmpty(), qPrintable(result.warnings().join(QLatin1Char('\n'))));
+        QCOMPARE(checkWarnings(result, 0), QString());
         QCOMPARE(result.types(), QList<Type::Type>{Type::Archive});
         QCOMPARE(result.text().trimmed(), text);
     }
@@ -152,9 +129,7 @@ private Q_SLOTS:
         for (Extractor *extractor : extractors) {
             extractor->extract(&result);
         }
-        QVERIFY(!result.warnings().isEmpty());
-        QVERIFY(result.types().isEmpty());
-        QVERIFY(result.properties().isEmpty());
+        QCOMPARE(checkUnreadable(result), QString());
     }
 
     // Office documents and EPUB books are ZIP files too: their own extractors read

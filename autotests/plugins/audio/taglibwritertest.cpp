@@ -13,9 +13,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <QJsonObject>
 #include <QMimeDatabase>
-#include <QPluginLoader>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -100,14 +98,11 @@ const QList<QPair<const char *, const char *>> fixtures = {
 };
 }
 
-class TagLibWriterTest : public QObject
+class TagLibWriterTest : public QObject, private LoadedExtractor
 {
     Q_OBJECT
 
 private:
-    QPluginLoader m_extractorLoader{pluginFile()};
-    QPluginLoader m_writerLoader{writerFile()};
-    ExtractorPlugin *m_extractor = nullptr;
     WriterPlugin *m_writer = nullptr;
     WriterStatusInterface *m_status = nullptr;
     QTemporaryDir m_dir;
@@ -128,16 +123,12 @@ private:
 
     PropertyValueMap readProperties(const QString &path) const
     {
-        SimpleExtractionResult result(path, mimeTypeOf(path), ExtractionResult::ExtractMetaData);
-        m_extractor->extract(&result);
-        return result.properties();
+        return extract(path, mimeTypeOf(path)).properties();
     }
 
     ImageMap readImages(const QString &path) const
     {
-        SimpleExtractionResult result(path, mimeTypeOf(path), ExtractionResult::RequestImages);
-        m_extractor->extract(&result);
-        return result.imageData();
+        return extract(path, mimeTypeOf(path), ExtractionResult::RequestImages).imageData();
     }
 
     WriteStatus write(const QString &path, const PropertyValueMap &values, const ImageMap &images = ImageMap(), QString mimeType = QString())
@@ -195,13 +186,11 @@ private Q_SLOTS:
 void TagLibWriterTest::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    QVERIFY2(m_extractorLoader.load(), qPrintable(m_extractorLoader.errorString()));
-    QVERIFY2(m_writerLoader.load(), qPrintable(m_writerLoader.errorString()));
-    m_extractor = qobject_cast<ExtractorPlugin *>(m_extractorLoader.instance());
-    m_writer = qobject_cast<WriterPlugin *>(m_writerLoader.instance());
-    m_status = qobject_cast<WriterStatusInterface *>(m_writerLoader.instance());
-    QVERIFY(m_extractor);
-    QVERIFY(m_writer);
+    QVERIFY2(load(pluginFile()), qPrintable(loadError()));
+    QString error;
+    m_writer = loadPlugin<WriterPlugin>(writerFile(), &error);
+    QVERIFY2(m_writer, qPrintable(error));
+    m_status = qobject_cast<WriterStatusInterface *>(m_writer);
     QVERIFY(m_status);
     // A size limit then fails the write with EFBIG instead of killing the test.
     std::signal(SIGXFSZ, SIG_IGN);
@@ -212,11 +201,9 @@ void TagLibWriterTest::initTestCase()
 
 void TagLibWriterTest::servesWhatTheExtractorReads()
 {
-    const QJsonObject mimeTypes = m_writerLoader.metaData().value(QStringLiteral("MetaData")).toObject().value(QStringLiteral("MimeTypes")).toObject();
-    QStringList fromJson = mimeTypes.keys();
+    const QStringList fromJson = metaDataMimeTypes(writerFile());
     QStringList fromPlugin = m_writer->mimetypes();
-    QStringList extracted = m_extractor->mimetypes();
-    fromJson.sort();
+    QStringList extracted = m_plugin->mimetypes();
     fromPlugin.sort();
     extracted.sort();
     QCOMPARE(fromJson, fromPlugin);

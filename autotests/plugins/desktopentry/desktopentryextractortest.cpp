@@ -1,7 +1,6 @@
 #include "exacttypetest.h"
 #include "plugintest.h"
 
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Velmora;
@@ -10,38 +9,28 @@ using namespace PluginTest;
 namespace
 {
 const QString MimeType = QStringLiteral("application/x-desktop");
-
 }
 
-class DesktopEntryExtractorTest : public QObject
+class DesktopEntryExtractorTest : public QObject, private LoadedExtractor
 {
     Q_OBJECT
-
-private:
-    ExtractorPlugin *m_plugin = nullptr;
-
-    SimpleExtractionResult extract(const QString &path)
-    {
-        SimpleExtractionResult result(path, MimeType, ExtractionResult::ExtractMetaData);
-        m_plugin->extract(&result);
-        return result;
-    }
 
 private Q_SLOTS:
     void initTestCase()
     {
-        QString error;
-        m_plugin = loadExtractor(pluginFile(), &error);
-        QVERIFY2(m_plugin, qPrintable(error));
+        QVERIFY2(load(pluginFile()), qPrintable(loadError()));
     }
 
     void testProperties_data()
     {
         addPropertyColumns();
         const auto row = addPropertyRow;
-        row("name, untranslated in the C locale", "viewer.desktop", Property::Title, QStringLiteral("Photo Viewer"));
+        row("name, untranslated in the C locale; the action's name is no title", "viewer.desktop", Property::Title,
+            QStringLiteral("Photo Viewer"));
         row("comment as description", "viewer.desktop", Property::Description,
             QStringLiteral("Browse and sort your pictures"));
+        row("one value per keyword, in the entry's order", "viewer.desktop", Property::Keywords,
+            list({QStringLiteral("photo"), QStringLiteral("album"), QStringLiteral("slideshow")}));
         row("link: name", "manual.desktop", Property::Title, QStringLiteral("User manual"));
         row("link: no comment", "manual.desktop", Property::Description, QVariant());
         row("link: no keywords", "manual.desktop", Property::Keywords, QVariant());
@@ -50,23 +39,9 @@ private Q_SLOTS:
     void testProperties()
     {
         QFETCH(QString, file);
-        const SimpleExtractionResult result = extract(fixture(file));
+        const SimpleExtractionResult result = extract(fixture(file), MimeType);
         verifyPropertyRow(result.properties());
-        QVERIFY2(result.warnings().isEmpty(), qPrintable(result.warnings().join(QLatin1Char('\n'))));
-    }
-
-    // One value per keyword, in the entry's order; the action's name is no title.
-    void testKeywordsAndActions()
-    {
-        const SimpleExtractionResult result = extract(fixture(QStringLiteral("viewer.desktop")));
-        QStringList keywords;
-        for (const QVariant &value : result.properties().values(Property::Keywords)) {
-            keywords.prepend(value.toString());
-        }
-        keywords.sort();
-        QCOMPARE(keywords,
-                 QStringList({QStringLiteral("album"), QStringLiteral("photo"), QStringLiteral("slideshow")}));
-        QCOMPARE(result.properties().values(Property::Title).size(), 1);
+        QCOMPARE(checkWarnings(result, 0), QString());
     }
 
     void testUnreadable_data()
@@ -82,12 +57,10 @@ private Q_SLOTS:
     void testUnreadable()
     {
         QFETCH(QByteArray, data);
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("bad.desktop"));
-        QVERIFY(writeFile(path, data));
-        const SimpleExtractionResult result = extract(path);
-        QCOMPARE(result.warnings().size(), 1);
-        QVERIFY(result.properties().isEmpty());
+        const QString failure = runBoundedOn(QStringLiteral("bad.desktop"), data, [this](const QString &path) {
+            return checkUnreadable(extract(path, MimeType));
+        });
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 
     // application/x-desktop is a text/plain subtype: the collection hands it

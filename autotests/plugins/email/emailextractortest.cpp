@@ -1,7 +1,6 @@
 #include "exacttypetest.h"
 #include "plugintest.h"
 
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Velmora;
@@ -32,27 +31,14 @@ QByteArray nestedMessage(int depth)
 }
 }
 
-class EmailExtractorTest : public QObject
+class EmailExtractorTest : public QObject, private LoadedExtractor
 {
     Q_OBJECT
-
-private:
-    ExtractorPlugin *m_plugin = nullptr;
-
-    SimpleExtractionResult extract(const QString &path, const QString &mimetype,
-                                   ExtractionResult::Flags flags = ExtractionResult::ExtractMetaData)
-    {
-        SimpleExtractionResult result(path, mimetype, flags);
-        m_plugin->extract(&result);
-        return result;
-    }
 
 private Q_SLOTS:
     void initTestCase()
     {
-        QString error;
-        m_plugin = loadExtractor(pluginFile(), &error);
-        QVERIFY2(m_plugin, qPrintable(error));
+        QVERIFY2(load(pluginFile()), qPrintable(loadError()));
     }
 
     void testProperties_data()
@@ -78,7 +64,7 @@ private Q_SLOTS:
         const SimpleExtractionResult result = extract(fixture(file), mimeTypeOf(file));
         verifyPropertyRow(result.properties());
         QCOMPARE(result.types(), QList<Type::Type>{Type::Text});
-        QVERIFY2(result.warnings().isEmpty(), qPrintable(result.warnings().join(QLatin1Char('\n'))));
+        QCOMPARE(checkWarnings(result, 0), QString());
     }
 
     // The text is that of the plain-text body parts, decoded from their
@@ -112,16 +98,12 @@ private Q_SLOTS:
 
     void testTextIsCapped()
     {
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("long.eml"));
-        const QByteArray line(1023, 'x');
-        QByteArray data = "From: a@example.org\nSubject: long\n\n";
-        for (int i = 0; i < 10 * 1024; ++i) {
-            data += line + '\n';
-        }
-        QVERIFY(writeFile(path, data));
+        const ScratchFile file(QStringLiteral("long.eml"),
+                               "From: a@example.org\nSubject: long\n\n"
+                                   + repeated(QByteArray(1023, 'x') + '\n', 10 * 1024));
+        QVERIFY(file.isValid());
         const SimpleExtractionResult result =
-            extract(path, QStringLiteral("message/rfc822"), ExtractionResult::ExtractPlainText);
+            extract(file.path(), QStringLiteral("message/rfc822"), ExtractionResult::ExtractPlainText);
         QVERIFY(result.text().size() >= 1024 * 1024);
         QVERIFY2(result.text().size() <= 8 * 1024 * 1024 + 1, qPrintable(QString::number(result.text().size())));
     }
@@ -140,25 +122,20 @@ private Q_SLOTS:
     {
         QFETCH(QString, mimetype);
         QFETCH(QByteArray, data);
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("bad"));
-        QVERIFY(writeFile(path, data));
-        const SimpleExtractionResult result =
-            extract(path, mimetype, ExtractionResult::ExtractMetaData | ExtractionResult::ExtractPlainText);
-        QCOMPARE(result.warnings().size(), 1);
-        QVERIFY(result.properties().isEmpty());
-        QVERIFY(result.text().isEmpty());
-        QVERIFY(result.types().isEmpty());
+        const QString failure = runBoundedOn(QStringLiteral("bad"), data, [&](const QString &path) {
+            return checkUnreadable(
+                extract(path, mimetype, ExtractionResult::ExtractMetaData | ExtractionResult::ExtractPlainText));
+        });
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 
     void testNestingOfRealMessagesIsRead()
     {
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("nested.eml"));
-        QVERIFY(writeFile(path, nestedMessage(20)));
+        const ScratchFile file(QStringLiteral("nested.eml"), nestedMessage(20));
+        QVERIFY(file.isValid());
         const SimpleExtractionResult result =
-            extract(path, QStringLiteral("message/rfc822"), ExtractionResult::ExtractPlainText);
-        QVERIFY(result.warnings().isEmpty());
+            extract(file.path(), QStringLiteral("message/rfc822"), ExtractionResult::ExtractPlainText);
+        QCOMPARE(checkWarnings(result, 0), QString());
         QCOMPARE(result.text().trimmed(), QStringLiteral("bottom"));
     }
 

@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <ctime>
+
 using namespace Velmora;
 using namespace PluginTest;
 
@@ -31,6 +33,25 @@ QString mimeTypeOf(const QString &name)
         {QStringLiteral("heic"), QStringLiteral("image/heif")},
         {QStringLiteral("avif"), QStringLiteral("image/avif")},
         {QStringLiteral("dng"), QStringLiteral("image/x-adobe-dng")},
+        {QStringLiteral("gif"), QStringLiteral("image/gif")},
+        {QStringLiteral("bmp"), QStringLiteral("image/bmp")},
+        {QStringLiteral("tga"), QStringLiteral("image/x-tga")},
+        {QStringLiteral("ico"), QStringLiteral("image/vnd.microsoft.icon")},
+        {QStringLiteral("cur"), QStringLiteral("image/x-win-bitmap")},
+        {QStringLiteral("psd"), QStringLiteral("image/vnd.adobe.photoshop")},
+        {QStringLiteral("jp2"), QStringLiteral("image/jp2")},
+        {QStringLiteral("cr2"), QStringLiteral("image/x-canon-cr2")},
+        {QStringLiteral("crw"), QStringLiteral("image/x-canon-crw")},
+        {QStringLiteral("nef"), QStringLiteral("image/x-nikon-nef")},
+        {QStringLiteral("arw"), QStringLiteral("image/x-sony-arw")},
+        {QStringLiteral("sr2"), QStringLiteral("image/x-sony-sr2")},
+        // The MIME database has no name for Samsung's raw files: by their bytes they are TIFF.
+        {QStringLiteral("srw"), QStringLiteral("image/tiff")},
+        {QStringLiteral("orf"), QStringLiteral("image/x-olympus-orf")},
+        {QStringLiteral("rw2"), QStringLiteral("image/x-panasonic-rw2")},
+        {QStringLiteral("pef"), QStringLiteral("image/x-pentax-pef")},
+        {QStringLiteral("raf"), QStringLiteral("image/x-fuji-raf")},
+        {QStringLiteral("mrw"), QStringLiteral("image/x-minolta-mrw")},
         {QStringLiteral("xmp"), QStringLiteral("application/rdf+xml")},
     };
     return types.value(QFileInfo(name).suffix());
@@ -106,6 +127,25 @@ QByteArray pngWithXmp(int depth, XmpChunk kind = XmpChunk::Plain)
     }
     const QByteArray profile = "\nxmp\n" + QByteArray::number(xmp.size()).rightJustified(8) + '\n' + xmp.toHex() + '\n';
     return pngWith(pngChunk("zTXt", QByteArray("Raw profile type xmp\0\0", 22) + zlib(profile)));
+}
+
+// The logical screen of a 5x3 GIF without colours.
+const QByteArray gifScreen("GIF89a\x05\0\x03\0\0\0\0", 13);
+
+// A GIF whose XMP packet nests @p depth elements, kept as XMP is in a GIF: raw
+// bytes in an application extension, then the trailer counting down from 0xff.
+QByteArray gifWithXmp(int depth)
+{
+    QByteArray xmp = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+                     "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\" "
+                     "xmlns:dc=\"http://purl.org/dc/elements/1.1/\">";
+    xmp += QByteArray("<dc:x rdf:parseType=\"Resource\">").repeated(depth) + QByteArray("</dc:x>").repeated(depth);
+    xmp += "</rdf:Description></rdf:RDF></x:xmpmeta>";
+    QByteArray trailer(1, '\x01');
+    for (int i = 0xff; i >= 0; --i) {
+        trailer += char(i);
+    }
+    return gifScreen + "\x21\xff\x0bXMP DataXMP" + xmp + trailer + '\0' + ';';
 }
 
 // A little-endian TIFF whose first IFD has a sub-IFD, which has one, and so on
@@ -350,8 +390,101 @@ private Q_SLOTS:
         row("PNG Author text", "text.png", Property::Author, QStringLiteral("Pia Painter"));
         row("PNG Comment text", "text.png", Property::Comment, QStringLiteral("Drawn by hand"));
 
+        row("GIF width from the logical screen", "photo.gif", Property::Width, 16);
+        row("GIF height from the logical screen", "photo.gif", Property::Height, 12);
+        row("GIF comment extension", "photo.gif", Property::Comment, QStringLiteral("Drawn at the harbour"));
+        row("GIF XMP title", "photo.gif", Property::Title, QStringLiteral("A GIF title"));
+        row("GIF XMP creator", "photo.gif", Property::Author, QStringLiteral("Gina Graphic"));
+
+        row("BMP width", "photo.bmp", Property::Width, 20);
+        row("BMP height", "photo.bmp", Property::Height, 10);
+        row("OS/2 BMP width from its 16-bit field", "os2.bmp", Property::Width, 14);
+        row("OS/2 BMP height from its 16-bit field", "os2.bmp", Property::Height, 9);
+        row("top-down BMP height is positive", "topdown.bmp", Property::Height, 7);
+        row("top-down BMP width", "topdown.bmp", Property::Width, 12);
+
+        row("TGA width", "photo.tga", Property::Width, 20);
+        row("TGA height", "photo.tga", Property::Height, 10);
+        row("TGA image ID as comment", "photo.tga", Property::Comment, QStringLiteral("Rendered by Velmora Paint"));
+
+        row("ICO width of the largest entry, not the first or last", "photo.ico", Property::Width, 24);
+        row("ICO height of the largest entry", "photo.ico", Property::Height, 24);
+        row("CUR width", "photo.cur", Property::Width, 16);
+        row("ICO width of a PNG entry beyond 256, from its IHDR", "png.ico", Property::Width, 512);
+        row("ICO height of a PNG entry beyond 256, from its IHDR", "png.ico", Property::Height, 384);
+
+        row("PSD width", "photo.psd", Property::Width, 20);
+        row("PSD EXIF model", "photo.psd", Property::Model, QStringLiteral("PS-3"));
+        row("PSD XMP title", "photo.psd", Property::Title, QStringLiteral("A PSD title"));
+        row("PSD IPTC keyword", "photo.psd", Property::Keywords, QStringLiteral("layered"));
+        row("JPEG 2000 width", "photo.jp2", Property::Width, 20);
+        row("JPEG 2000 height", "photo.jp2", Property::Height, 10);
+        row("JPEG 2000 EXIF model", "photo.jp2", Property::Model, QStringLiteral("JP-2"));
+        row("JPEG 2000 XMP title", "photo.jp2", Property::Title, QStringLiteral("A JPEG 2000 title"));
+
         row("JPEG width from the frame header exiv2 refuses", "damaged.jpg", Property::Width, 40);
         row("JPEG height from the frame header exiv2 refuses", "damaged.jpg", Property::Height, 30);
+    }
+
+    // Each camera maker's raw container, read through exiv2: the maker's make
+    // and model, and where the container has them the EXIF settings and the size.
+    void testRawFiles_data()
+    {
+        addPropertyColumns();
+        const auto row = addPropertyRow;
+        struct Raw {
+            const char *file;
+            const char *make;
+            const char *model;
+            int iso;
+        };
+        const Raw tiffBased[] = {
+            {"photo.cr2", "Canon", "Canon EOS 350D DIGITAL", 100},
+            {"photo.nef", "NIKON CORPORATION", "NIKON D50", 200},
+            {"photo.pef", "PENTAX Corporation", "PENTAX K10D", 400},
+            {"photo.arw", "SONY", "DSLR-A100", 800},
+            {"photo.sr2", "SONY", "DSC-R1", 160},
+            {"photo.srw", "SAMSUNG", "NX10", 320},
+            {"photo.orf", "OLYMPUS IMAGING CORP.", "E-410", 250},
+        };
+        for (const Raw &raw : tiffBased) {
+            const QByteArray prefix = QByteArray(raw.file).mid(6).toUpper() + ' ';
+            row(prefix + "maker", raw.file, Property::Manufacturer, QString::fromLatin1(raw.make));
+            row(prefix + "model", raw.file, Property::Model, QString::fromLatin1(raw.model));
+            row(prefix + "ISO", raw.file, Property::PhotoISOSpeedRatings, raw.iso);
+            row(prefix + "original date", raw.file, Property::PhotoDateTimeOriginal, localClock(2020, 2, 3, 4, 5, 6));
+            row(prefix + "f-number", raw.file, Property::PhotoFNumber, 3.5);
+            row(prefix + "width", raw.file, Property::Width, 8);
+            row(prefix + "height", raw.file, Property::Height, 6);
+        }
+        // RW2 keeps the EXIF in its JPEG preview, the size in Panasonic's own tags.
+        row("RW2 maker from the preview's EXIF", "photo.rw2", Property::Manufacturer, QStringLiteral("Panasonic"));
+        row("RW2 model", "photo.rw2", Property::Model, QStringLiteral("DMC-FZ8"));
+        row("RW2 ISO", "photo.rw2", Property::PhotoISOSpeedRatings, 125);
+        row("RW2 original date", "photo.rw2", Property::PhotoDateTimeOriginal, localClock(2019, 6, 7, 8, 9, 10));
+        row("RW2 width of the sensor", "photo.rw2", Property::Width, 8);
+        // RAF likewise, with the size in the preview's pixel dimensions.
+        row("RAF maker", "photo.raf", Property::Manufacturer, QStringLiteral("FUJIFILM"));
+        row("RAF model", "photo.raf", Property::Model, QStringLiteral("FinePix S5Pro"));
+        row("RAF ISO", "photo.raf", Property::PhotoISOSpeedRatings, 640);
+        row("RAF f-number", "photo.raf", Property::PhotoFNumber, 4.0);
+        // MRW keeps a big-endian TIFF in its TTW block.
+        row("MRW maker", "photo.mrw", Property::Manufacturer, QStringLiteral("MINOLTA"));
+        row("MRW model", "photo.mrw", Property::Model, QStringLiteral("DiMAGE A1"));
+        row("MRW f-number", "photo.mrw", Property::PhotoFNumber, 5.6);
+        row("MRW width", "photo.mrw", Property::Width, 8);
+        // CRW is no TIFF at all: Canon's CIFF heaps.
+        row("CRW maker, split from the make and model record", "photo.crw", Property::Manufacturer,
+            QStringLiteral("Canon"));
+        row("CRW model", "photo.crw", Property::Model, QStringLiteral("Canon PowerShot G2"));
+        row("CRW width from its image information", "photo.crw", Property::Width, 8);
+        row("CRW height", "photo.crw", Property::Height, 6);
+    }
+
+    void testRawFiles()
+    {
+        QFETCH(QString, file);
+        verifyPropertyRow(extract(fixture(file), mimeTypeOf(file)).properties());
     }
 
     void testProperties()
@@ -420,6 +553,8 @@ private Q_SLOTS:
             << pngWithXmp(1000, XmpChunk::CompressedRawProfile) << false;
         QTest::newRow("a raw XMP profile in zTXt nesting 20 elements")
             << pngWithXmp(20, XmpChunk::CompressedRawProfile) << true;
+        QTest::newRow("a GIF packet nesting 200,000 elements") << gifWithXmp(200000) << false;
+        QTest::newRow("a GIF packet nesting 20 elements") << gifWithXmp(20) << true;
         QTest::newRow("a TIFF nesting 200 sub-IFDs") << tiffWithNestedSubIfds(200) << false;
         QTest::newRow("a TIFF nesting 2 sub-IFDs") << tiffWithNestedSubIfds(2) << true;
     }
@@ -428,10 +563,11 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, file);
         QFETCH(bool, read);
-        const bool tiff = file.startsWith("II*");
-        const QString name = tiff ? QStringLiteral("deep.tif") : QStringLiteral("deep.png");
-        const QString failure = runBoundedOn(name, file, [&](const QString &path) {
-            return checkRead(extract(path, tiff ? QStringLiteral("image/tiff") : QStringLiteral("image/png")), read);
+        const QString type = file.startsWith("II*") ? QStringLiteral("tiff")
+            : file.startsWith("GIF")                ? QStringLiteral("gif")
+                                                    : QStringLiteral("png");
+        const QString failure = runBoundedOn(QStringLiteral("deep.") + type, file, [&](const QString &path) {
+            return checkRead(extract(path, QStringLiteral("image/") + type), read);
         });
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
@@ -466,6 +602,123 @@ private Q_SLOTS:
             return QString();
         });
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+
+    // A GIF's comments, however many blocks they fill, give one comment of at most 64 KiB.
+    void testGifCommentIsCapped()
+    {
+        QByteArray blocks;
+        for (int i = 0; i < 1000; ++i) {
+            blocks += "\x21\xfe" + QByteArray(1, char(254)) + QByteArray(254, char('a' + i % 26)) + '\0';
+        }
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("talkative.gif"));
+        QVERIFY(writeFile(path, gifScreen + blocks + ';'));
+        const QString comment =
+            extract(path, QStringLiteral("image/gif")).properties().value(Property::Comment).toString();
+        QCOMPARE(comment.size(), 64 * 1024);
+        QVERIFY(
+            comment.startsWith(QString(254, QLatin1Char('a')) + QLatin1Char('\n') + QString(254, QLatin1Char('b'))));
+    }
+
+    // A CRW's time stamp is the camera's clock time, whatever zone the reading
+    // machine is in.
+    void testCrwDateIsTheCameraClock_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::newRow("UTC") << QByteArray("UTC");
+        QTest::newRow("nine hours east") << QByteArray("Asia/Tokyo");
+        QTest::newRow("five hours west") << QByteArray("America/New_York");
+    }
+
+    void testCrwDateIsTheCameraClock()
+    {
+        QFETCH(QByteArray, zone);
+        const QByteArray saved = qgetenv("TZ");
+        const bool wasSet = qEnvironmentVariableIsSet("TZ");
+        qputenv("TZ", zone);
+        tzset();
+        const SimpleExtractionResult result =
+            extract(fixture(QStringLiteral("photo.crw")), QStringLiteral("image/x-canon-crw"));
+        const QString clock =
+            result.properties().value(Property::PhotoDateTimeOriginal).toDateTime().toString(Qt::ISODate);
+        if (wasSet) {
+            qputenv("TZ", saved);
+        } else {
+            qunsetenv("TZ");
+        }
+        tzset();
+        QCOMPARE(clock, QStringLiteral("2002-03-04T05:06:07"));
+    }
+
+    // Files of a served type whose header is no such thing get a warning and no
+    // type; what can be read of a damaged structure is still read.
+    void testHandMadeHeaders_data()
+    {
+        QTest::addColumn<QString>("mimetype");
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("comment");
+        const QByteArray &screen = gifScreen;
+        const QByteArray twoComments = screen + QByteArray("\x21\xfe\x03one\0\x21\xfe\x03two\0\x3b", 15);
+        QTest::newRow("GIF comment blocks joined by lines")
+            << QStringLiteral("image/gif") << twoComments << 5 << QStringLiteral("one\ntwo");
+        QTest::newRow("GIF cut inside a comment keeps its size")
+            << QStringLiteral("image/gif") << twoComments.left(18) << 5 << QStringLiteral("on");
+        QTest::newRow("GIF XMP extension without its trailer is ignored")
+            << QStringLiteral("image/gif")
+            << screen + QByteArray("\x21\xff\x0bXMP DataXMP<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">") << 5 << QString();
+        QTest::newRow("GIF of no size") << QStringLiteral("image/gif") << QByteArray("GIF87a\0\0\0\0\0\0\0", 13) << 0
+                                        << QString();
+        // A top-down height of -2^31 has no positive counterpart.
+        QTest::newRow("BMP of the most negative height") << QStringLiteral("image/bmp")
+                                                         << QByteArray("BM") + QByteArray(12, '\0')
+                + QByteArray::fromHex("280000000400000000000080") + QByteArray(28, '\0')
+                                                         << 0 << QString();
+        QTest::newRow("ICO whose images lie beyond the file") << QStringLiteral("image/vnd.microsoft.icon")
+                                                              << QByteArray::fromHex("000001000100"
+                                                                                     "10100000010020006804000016000000")
+                                                              << 0 << QString();
+        // A 5x3 TGA of 24-bit pixels with the image ID given.
+        const auto tga = [](const QByteArray &id) {
+            return QByteArray(1, char(id.size())) + QByteArray::fromHex("0002000000000000000000050003001800") + id
+                + QByteArray(45, '\0');
+        };
+        QTest::newRow("TGA image ID of text is the comment")
+            << QStringLiteral("image/x-tga") << tga("Kite") << 5 << QStringLiteral("Kite");
+        QTest::newRow("TGA image ID of binary data is no comment")
+            << QStringLiteral("image/x-tga") << tga("\x01\x02\x03\x04") << 5 << QString();
+        QTest::newRow("TGA of an unknown image type")
+            << QStringLiteral("image/x-tga")
+            << QByteArray::fromHex("00002a000000000000000000140a00001800") + QByteArray(60, '\0') << 0 << QString();
+        // BigTIFF (magic 43, 64-bit offsets) is beyond exiv2 0.27.
+        QTest::newRow("BigTIFF DNG") << QStringLiteral("image/x-adobe-dng")
+                                     << QByteArray::fromHex("49492b00080000001000000000000000") + QByteArray(64, '\0')
+                                     << 0 << QString();
+    }
+
+    void testHandMadeHeaders()
+    {
+        QFETCH(QString, mimetype);
+        QFETCH(QByteArray, file);
+        QFETCH(int, width);
+        QFETCH(QString, comment);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("made"));
+        QVERIFY(writeFile(path, file));
+        const SimpleExtractionResult result = extract(path, mimetype);
+        const PropertyValueMap properties = result.properties();
+        if (width == 0) {
+            QVERIFY(result.types().isEmpty());
+            QVERIFY(properties.isEmpty());
+            QCOMPARE(result.warnings().size(), 1);
+            return;
+        }
+        QVERIFY(result.warnings().isEmpty());
+        QCOMPARE(properties.value(Property::Width), QVariant(width));
+        QCOMPARE(properties.value(Property::Comment), comment.isEmpty() ? QVariant() : QVariant(comment));
     }
 
     // Texts kept compressed (zTXt, iTXt with its flag set) are read like the others.

@@ -35,6 +35,33 @@ private Q_SLOTS:
         QCOMPARE(m_plugin->getSupportedMimeType(QStringLiteral("text/x-csrc")), QStringLiteral("text/plain"));
     }
 
+    // HTML, RTF, AbiWord, FictionBook and PostScript reach the plug-in through
+    // their text/plain ancestor when no reader of their own is installed; their
+    // markup is no text to count.
+    void testMarkupIsNotPlainText_data()
+    {
+        QTest::addColumn<QString>("mimetype");
+        QTest::newRow("HTML") << QStringLiteral("text/html");
+        QTest::newRow("XHTML") << QStringLiteral("application/xhtml+xml");
+        QTest::newRow("RTF") << QStringLiteral("application/rtf");
+        QTest::newRow("AbiWord") << QStringLiteral("application/x-abiword");
+        QTest::newRow("FictionBook") << QStringLiteral("application/x-fictionbook+xml");
+        QTest::newRow("PostScript") << QStringLiteral("application/postscript");
+    }
+
+    void testMarkupIsNotPlainText()
+    {
+        QFETCH(QString, mimetype);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("page"));
+        QVERIFY(writeFile(path, "<html><body><p>Hello</p></body></html>\n"));
+        SimpleExtractionResult result(path, mimetype,
+                                      ExtractionResult::ExtractMetaData | ExtractionResult::ExtractPlainText);
+        m_plugin->extract(&result);
+        QVERIFY(result.properties().isEmpty());
+        QVERIFY(result.text().isEmpty());
+    }
+
     void testFixtures_data()
     {
         QTest::addColumn<QString>("file");

@@ -1,7 +1,6 @@
 #include "exacttypetest.h"
 #include "plugintest.h"
 
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Velmora;
@@ -19,30 +18,18 @@ QString mimeTypeOf(const QString &name)
     }
     return QStringLiteral("audio/x-mpegurl");
 }
+
+const ExtractionResult::Flags Everything = ExtractionResult::ExtractMetaData | ExtractionResult::ExtractPlainText;
 }
 
-class PlaylistExtractorTest : public QObject
+class PlaylistExtractorTest : public QObject, private LoadedExtractor
 {
     Q_OBJECT
-
-private:
-    ExtractorPlugin *m_plugin = nullptr;
-
-    SimpleExtractionResult extract(const QString &path, const QString &mimetype,
-                                   ExtractionResult::Flags flags = ExtractionResult::ExtractMetaData
-                                       | ExtractionResult::ExtractPlainText)
-    {
-        SimpleExtractionResult result(path, mimetype, flags);
-        m_plugin->extract(&result);
-        return result;
-    }
 
 private Q_SLOTS:
     void initTestCase()
     {
-        QString error;
-        m_plugin = loadExtractor(pluginFile(), &error);
-        QVERIFY2(m_plugin, qPrintable(error));
+        QVERIFY2(load(pluginFile()), qPrintable(loadError()));
     }
 
     void testProperties_data()
@@ -60,9 +47,9 @@ private Q_SLOTS:
     void testProperties()
     {
         QFETCH(QString, file);
-        const SimpleExtractionResult result = extract(fixture(file), mimeTypeOf(file));
+        const SimpleExtractionResult result = extract(fixture(file), mimeTypeOf(file), Everything);
         verifyPropertyRow(result.properties());
-        QVERIFY2(result.warnings().isEmpty(), qPrintable(result.warnings().join(QLatin1Char('\n'))));
+        QCOMPARE(checkWarnings(result, 0), QString());
     }
 
     // The entries, in playlist order: the title where there is one, then the location.
@@ -107,27 +94,18 @@ private Q_SLOTS:
     {
         QFETCH(QString, mimetype);
         QFETCH(QByteArray, data);
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("bad"));
-        QVERIFY(writeFile(path, data));
-        const SimpleExtractionResult result = extract(path, mimetype);
-        QCOMPARE(result.warnings().size(), 1);
-        QVERIFY(result.properties().isEmpty());
-        QVERIFY(result.text().isEmpty());
+        const QString failure = runBoundedOn(QStringLiteral("bad"), data, [&](const QString &path) {
+            return checkUnreadable(extract(path, mimetype, Everything));
+        });
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 
     void testTextIsCapped()
     {
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("long.m3u"));
-        const QByteArray line = QByteArray(1000, 'a') + ".mp3\n";
-        QByteArray data;
-        for (int i = 0; i < 9 * 1024; ++i) {
-            data += line;
-        }
-        QVERIFY(writeFile(path, data));
+        const ScratchFile file(QStringLiteral("long.m3u"), repeated(QByteArray(1000, 'a') + ".mp3\n", 9 * 1024));
+        QVERIFY(file.isValid());
         const SimpleExtractionResult result =
-            extract(path, QStringLiteral("audio/x-mpegurl"), ExtractionResult::ExtractPlainText);
+            extract(file.path(), QStringLiteral("audio/x-mpegurl"), ExtractionResult::ExtractPlainText);
         QVERIFY(result.text().size() >= 1024 * 1024);
         QVERIFY(result.text().size() <= 8 * 1024 * 1024 + 1);
     }

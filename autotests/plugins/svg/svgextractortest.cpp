@@ -1,7 +1,6 @@
 #include "exacttypetest.h"
 #include "plugintest.h"
 
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Velmora;
@@ -10,29 +9,16 @@ using namespace PluginTest;
 namespace
 {
 const QString MimeType = QStringLiteral("image/svg+xml");
-
 }
 
-class SvgExtractorTest : public QObject
+class SvgExtractorTest : public QObject, private LoadedExtractor
 {
     Q_OBJECT
-
-private:
-    ExtractorPlugin *m_plugin = nullptr;
-
-    SimpleExtractionResult extract(const QString &path)
-    {
-        SimpleExtractionResult result(path, MimeType, ExtractionResult::ExtractMetaData);
-        m_plugin->extract(&result);
-        return result;
-    }
 
 private Q_SLOTS:
     void initTestCase()
     {
-        QString error;
-        m_plugin = loadExtractor(pluginFile(), &error);
-        QVERIFY2(m_plugin, qPrintable(error));
+        QVERIFY2(load(pluginFile()), qPrintable(loadError()));
     }
 
     void testProperties_data()
@@ -54,10 +40,10 @@ private Q_SLOTS:
     void testProperties()
     {
         QFETCH(QString, file);
-        const SimpleExtractionResult result = extract(fixture(file));
+        const SimpleExtractionResult result = extract(fixture(file), MimeType);
         verifyPropertyRow(result.properties());
         QCOMPARE(result.types(), QList<Type::Type>{Type::Image});
-        QVERIFY2(result.warnings().isEmpty(), qPrintable(result.warnings().join(QLatin1Char('\n'))));
+        QCOMPARE(checkWarnings(result, 0), QString());
     }
 
     void testSizes_data()
@@ -83,10 +69,10 @@ private Q_SLOTS:
         QFETCH(QByteArray, attributes);
         QFETCH(QVariant, width);
         QFETCH(QVariant, height);
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("sized.svg"));
-        QVERIFY(writeFile(path, "<svg xmlns=\"http://www.w3.org/2000/svg\" " + attributes + "/>"));
-        const PropertyValueMap properties = extract(path).properties();
+        const ScratchFile file(QStringLiteral("sized.svg"),
+                               "<svg xmlns=\"http://www.w3.org/2000/svg\" " + attributes + "/>");
+        QVERIFY(file.isValid());
+        const PropertyValueMap properties = extract(file.path(), MimeType).properties();
         QCOMPARE(checkValue(properties, Property::Width, width), QString());
         QCOMPARE(checkValue(properties, Property::Height, height), QString());
     }
@@ -105,13 +91,10 @@ private Q_SLOTS:
     void testUnreadable()
     {
         QFETCH(QByteArray, data);
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("bad.svg"));
-        QVERIFY(writeFile(path, data));
-        const SimpleExtractionResult result = extract(path);
-        QCOMPARE(result.warnings().size(), 1);
-        QVERIFY(result.properties().isEmpty());
-        QVERIFY(result.types().isEmpty());
+        const QString failure = runBoundedOn(QStringLiteral("bad.svg"), data, [this](const QString &path) {
+            return checkUnreadable(extract(path, MimeType));
+        });
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 
     // image/svg+xml is an XML, and so a text/plain, subtype: the collection
