@@ -255,6 +255,42 @@ inline QString checkValue(const Velmora::PropertyValueMap &properties, Velmora::
     return same ? QString() : QStringLiteral("got %1, expected %2").arg(describe(actual), describe(wanted));
 }
 
+/// What the extractors @p collection picks for @p mimetype (a helper program's, say) report for @p path.
+inline Velmora::SimpleExtractionResult extractWith(const Velmora::ExtractorCollection &collection, const QString &path,
+                                                   const QString &mimetype, Velmora::ExtractionResult::Flags flags)
+{
+    Velmora::SimpleExtractionResult result(path, mimetype, flags);
+    const QList<Velmora::Extractor *> extractors = collection.fetchExtractors(mimetype);
+    for (Velmora::Extractor *extractor : extractors) {
+        extractor->extract(&result);
+    }
+    return result;
+}
+
+/**
+ * What a helper program reported, as checkValue() compares it: its numbers and
+ * dates arrive as JSON (a double, an ISO 8601 string) and several values as one
+ * array; here each value stands on its own, converted to its property's type.
+ */
+inline Velmora::PropertyValueMap helperValues(const Velmora::PropertyValueMap &properties)
+{
+    Velmora::PropertyValueMap converted;
+    for (auto it = properties.cbegin(); it != properties.cend(); ++it) {
+        const QVariantList values =
+            it.value().userType() == QMetaType::QVariantList ? it.value().toList() : QVariantList{it.value()};
+        const int type = int(Velmora::PropertyInfo(it.key()).valueType());
+        for (QVariant value : values) {
+#if QT_VERSION_MAJOR >= 6
+            value.convert(QMetaType(type));
+#else
+            value.convert(type);
+#endif
+            converted.insert(it.key(), value);
+        }
+    }
+    return converted;
+}
+
 /// The columns of a plug-in's own table: fixture, property, expected value (invalid: none; see checkValue()).
 inline void addPropertyColumns()
 {

@@ -628,6 +628,16 @@ void ToolTest::writeListsWhatIsWritable()
     const Run noWriter = velmora({QStringLiteral("write"), QStringLiteral("--list"), fixture("text/utf8.txt")});
     QCOMPARE(noWriter.exitCode, 1);
     QVERIFY2(noWriter.err.contains(QStringLiteral("No writer can change files of type text/plain")), qPrintable(noWriter.err));
+
+    // Writers of its parent type only (the spreadsheet template's): an error, not an empty list.
+    const QString macroTemplate = m_dir.filePath(QStringLiteral("budget.xltm"));
+    QVERIFY(writeFile(macroTemplate, fixtureBytes("office/book.xlsx")));
+    const Run parentOnly = velmora({QStringLiteral("write"), QStringLiteral("--list"), macroTemplate});
+    QCOMPARE(parentOnly.exitCode, 1);
+    QCOMPARE(parentOnly.out, QString());
+    QVERIFY2(parentOnly.err.contains(QStringLiteral(
+                 "No writer can change files of type application/vnd.ms-excel.template.macroEnabled.12")),
+             qPrintable(parentOnly.err));
 }
 
 void ToolTest::coverSetRefusesWhatIsNoPicture()

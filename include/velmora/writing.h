@@ -234,6 +234,8 @@ public:
     /**
      * The writers for @p mimetype, or for its nearest ancestor that has any
      * ("application/octet-stream" never counts as an ancestor); empty when none fits.
+     * A writer that tells what it writes (Writer::writableProperties()) is left out
+     * where it stores neither a property nor a picture in files of @p mimetype.
      * The collection keeps ownership: the pointers live as long as the collection
      * and must not be deleted. After Writer::write(), Writer::status() tells how
      * the write went.

@@ -5,7 +5,7 @@
 
 #include "fontextractor_mimetypes.h"
 
-#include "logging_p.h"
+#include "extractorinput_p.h"
 #include "regularfile_p.h"
 
 #include <velmora/extraction.h>
@@ -153,12 +153,6 @@ void addNames(FT_Face face, ExtractionResult *result)
     addName(result, Property::Generator, sfntName(face, TT_NAME_ID_VERSION_STRING));
 }
 
-void refuse(ExtractionResult *result, const char *why)
-{
-    qCWarning(VELMORA_LOG) << why << result->inputUrl();
-    result->addWarning(QString::fromLatin1(why));
-}
-
 // FreeType reads every kind of font whatever the name says: the kind must be the served type's.
 bool ofServedKind(FT_Face face, const QString &mimeType)
 {
@@ -170,7 +164,7 @@ void readFont(const QByteArray &bytes, ExtractionResult *result)
 {
     FreeTypeLibrary freeType;
     if (!freeType.library) {
-        refuse(result, "FreeType cannot be set up");
+        ExtractorInput::warn(result, "FreeType cannot be set up");
         return;
     }
     FT_Face opened = nullptr;
@@ -179,7 +173,7 @@ void readFont(const QByteArray &bytes, ExtractionResult *result)
                                               FT_Long(bytes.size()), 0, &opened);
     const FacePointer face(opened);
     if (error != 0 || !face || !ofServedKind(face.get(), result->inputMimetype())) {
-        refuse(result, "The file cannot be read as a font");
+        ExtractorInput::warn(result, "The file cannot be read as a font");
         return;
     }
     addNames(face.get(), result);
@@ -211,7 +205,7 @@ public:
         }
         const QByteArray bytes = RegularFile::read(result->inputUrl(), MaxFontBytes);
         if (bytes.isNull()) {
-            refuse(result, "The font file cannot be read or is too large");
+            ExtractorInput::warn(result, "The font file cannot be read or is too large");
             return;
         }
         readFont(bytes, result);

@@ -9,6 +9,7 @@
 #include "documentreport.h"
 #include "htmlinput.h"
 
+#include "extractorinput_p.h"
 #include "logging_p.h"
 #include "regularfile_p.h"
 
@@ -301,24 +302,18 @@ bool isPage(const QByteArray &data)
     return tag;
 }
 
-void warn(ExtractionResult *result, const char *message)
-{
-    qCWarning(VELMORA_LOG) << message << result->inputUrl();
-    result->addWarning(QLatin1String(message));
-}
-
 void readPage(ExtractionResult *result)
 {
     const QByteArray data = RegularFile::readHead(result->inputUrl(), InputLimit);
     if (data.isNull()) {
-        warn(result, "Cannot read the file");
+        ExtractorInput::warn(result, "Cannot read the file");
         return;
     }
     if (data.isEmpty()) {
         return;
     }
     if (!isPage(data)) {
-        warn(result, "Not an HTML document");
+        ExtractorInput::warn(result, "Not an HTML document");
         return;
     }
     QByteArray utf8 = pageAsUtf8(data);
@@ -331,7 +326,7 @@ void readPage(ExtractionResult *result)
     PageReader page(&report);
     parse(utf8, &page);
     if (!page.sawElements()) {
-        warn(result, "Not an HTML document");
+        ExtractorInput::warn(result, "Not an HTML document");
         return;
     }
     report.addType(Type::Document);

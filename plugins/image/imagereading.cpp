@@ -41,7 +41,7 @@ bool readWithExiv2(const QString &path, ImageMetadata &md)
 {
     const QByteArray data = RegularFile::readHead(path, MaxCopy);
     if (data.isEmpty() || !xmpWithinLimits(data.constData(), size_t(data.size())) || !pngTextWithinLimits(data)
-        || !tiffWithinLimits(data)) {
+        || !tiffWithinLimits(data) || !ciffWithinLimits(data)) {
         return false;
     }
     const SimpleFormat simple = simpleFormatOf(data, md.mimeType);

@@ -167,6 +167,51 @@ bool pngTextWithinLimits(const QByteArray &data)
     return true;
 }
 
+bool ciffWithinLimits(const QByteArray &data)
+{
+    // The byte order, the header's length, then "HEAPCCDR"; the root heap fills the rest.
+    const bool bigEndian = data.startsWith("MM");
+    if ((!bigEndian && !data.startsWith("II")) || data.mid(6, 8) != "HEAPCCDR") {
+        return true;
+    }
+    struct Heap {
+        qint64 start;
+        qint64 size;
+        int depth;
+    };
+    const qint64 header = tiffWord(data, 2, bigEndian);
+    std::vector<Heap> pending{{header, data.size() - header, 0}};
+    int heaps = 0;
+    int records = 0;
+    while (!pending.empty()) {
+        const Heap heap = pending.back();
+        pending.pop_back();
+        // A heap ends with the offset of its directory: a count, then 10-byte records.
+        if (heap.start < 0 || heap.size < 6 || heap.start + heap.size > data.size()) {
+            continue;
+        }
+        if (heap.depth > MaxCiffDepth || ++heaps > MaxIfds) {
+            return false;
+        }
+        const qint64 end = heap.start + heap.size;
+        const qint64 directory = heap.start + tiffWord(data, end - 4, bigEndian);
+        const quint16 count = tiffShort(data, directory, bigEndian);
+        for (qint64 entry = directory + 2, n = 0; n < count && entry + 10 <= end - 4; entry += 10, ++n) {
+            // Bits 11 to 13 of the tag give its kind: 0x2800 and 0x3000 are heaps.
+            const quint16 kind = tiffShort(data, entry, bigEndian) & 0x3800;
+            if (kind != 0x2800 && kind != 0x3000) {
+                continue;
+            }
+            if (++records > MaxIfdPointers) {
+                return false;
+            }
+            const qint64 size = tiffWord(data, entry + 2, bigEndian);
+            pending.push_back({heap.start + tiffWord(data, entry + 6, bigEndian), size, heap.depth + 1});
+        }
+    }
+    return true;
+}
+
 bool tiffWithinLimits(const QByteArray &data)
 {
     // A TIFF-based file (ORF and RW2 mark their header with other magic).

@@ -17,6 +17,8 @@ namespace ImageMetadataReading
 constexpr int MaxIfdDepth = 8;
 /// IFDs in one TIFF structure; raw files have a few dozen.
 constexpr int MaxIfds = 512;
+/// Heaps a CIFF file (Canon's CRW) may nest inside one another; real files nest three.
+constexpr int MaxCiffDepth = 8;
 
 /**
  * True when the compressed and hex-encoded text chunks of the PNG in @p data
@@ -34,6 +36,14 @@ bool pngTextWithinLimits(const QByteArray &data);
  * data without such a structure.
  */
 bool tiffWithinLimits(const QByteArray &data);
+
+/**
+ * True when the heaps of the CIFF file in @p data nest no deeper than
+ * MaxCiffDepth, number no more than MaxIfds and hold no more than 65,536
+ * records of heaps: exiv2 reads each nested heap by recursion.
+ * True for data that is no CIFF file.
+ */
+bool ciffWithinLimits(const QByteArray &data);
 }
 }
 

@@ -5,7 +5,7 @@
 #include "dscreader.h"
 #include "postscriptextractor_mimetypes.h"
 
-#include "logging_p.h"
+#include "extractorinput_p.h"
 #include "regularfile_p.h"
 
 #include <velmora/extraction.h>
@@ -120,8 +120,7 @@ public:
         const DscComments comments = ::fstat(fd, &status) == 0 ? readComments(fd, status.st_size) : DscComments();
         ::close(fd);
         if (!comments.isPostScript) {
-            qCWarning(VELMORA_LOG) << "The file is no PostScript program" << result->inputUrl();
-            result->addWarning(QStringLiteral("The file is no PostScript program"));
+            ExtractorInput::warn(result, "The file is no PostScript program");
             return;
         }
         report(comments, result);

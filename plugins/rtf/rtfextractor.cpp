@@ -4,7 +4,7 @@
 #include "documentreport.h"
 #include "rtfreader.h"
 
-#include "logging_p.h"
+#include "extractorinput_p.h"
 #include "regularfile_p.h"
 
 #include <velmora/extraction.h>
@@ -16,12 +16,6 @@ namespace
 // Documents beyond this size are read in their first part only (pictures make
 // RTF files large; their text is rarely more than a few MiB).
 constexpr qint64 InputLimit = 64 * 1024 * 1024;
-
-void warn(ExtractionResult *result, const char *message)
-{
-    qCWarning(VELMORA_LOG) << message << result->inputUrl();
-    result->addWarning(QLatin1String(message));
-}
 
 void report(const RtfDocument &document, DocumentReport *report)
 {
@@ -79,7 +73,7 @@ public:
         }
         const QByteArray data = RegularFile::readHead(result->inputUrl(), InputLimit);
         if (data.isNull()) {
-            warn(result, "Cannot read the file");
+            ExtractorInput::warn(result, "Cannot read the file");
             return;
         }
         if (data.isEmpty()) {
@@ -90,7 +84,7 @@ public:
         limits.valueSize = DocumentReport::ValueLimit;
         const RtfDocument document = readRtf(data, limits);
         if (document.status != RtfDocument::Read) {
-            warn(result, "Not an RTF document");
+            ExtractorInput::warn(result, "Not an RTF document");
             return;
         }
         DocumentReport documentReport(result);

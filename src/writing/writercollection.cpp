@@ -10,6 +10,8 @@
 
 #include <QDir>
 
+#include <algorithm>
+
 namespace Velmora
 {
 Writer WriterCollectionPrivate::makeWriter(WriterPlugin *plugin, Writer::WriterPluginOwnership ownership)
@@ -73,10 +75,29 @@ WriterCollection::WriterCollection()
 
 WriterCollection::~WriterCollection() = default;
 
+namespace
+{
+// A writer that tells what it stores counts for a type only when it stores
+// something in it: one found through an ancestor may serve the ancestor alone
+// (the photo writer serves TIFF, not the camera raw types built on it), and
+// would otherwise list nothing to write and mark everything it wrote unwritten.
+bool storesAnythingIn(const Writer &writer, const QString &mimetype)
+{
+    bool known = false;
+    const bool properties = !writer.writableProperties(mimetype, &known).isEmpty();
+    return !known || properties || int(writer.writableImageTypes(mimetype)) != 0;
+}
+}
+
 QList<Writer *> WriterCollection::fetchWriters(const QString &mimetype) const
 {
-    return lookupWithAncestors(mimetype, [this](const QString &type) {
-        return d->index.values(type);
+    return lookupWithAncestors(mimetype, [this, &mimetype](const QString &type) {
+        QList<Writer *> writers = d->index.values(type);
+        writers.erase(
+            std::remove_if(writers.begin(), writers.end(),
+                           [&mimetype](const Writer *writer) { return !storesAnythingIn(*writer, mimetype); }),
+            writers.end());
+        return writers;
     });
 }
 }

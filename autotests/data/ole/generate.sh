@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # OLE2 compound files as Office 97-2003 writes them, made through libgsf: a
 # stream named like the format's own (empty here: only the property sets are
-# read) and the summary and document summary information property sets.
+# read) and the summary and document summary information property sets; and
+# Outlook messages, whose properties are streams of their own.
 set -euo pipefail
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -11,7 +12,8 @@ cat > "$work/mkole.c" <<'C'
 #include <string.h>
 
 /* mkole FILE MAIN-STREAM [NAME=VALUE]...: NAME a libgsf metadata name; counts
- * are integers, "meta:creation-date" a timestamp, anything else a string.
+ * are integers, "meta:creation-date" a timestamp, anything else a string (a
+ * name libgsf does not know is a user-defined property).
  * mkole FILE MAIN-STREAM raw=TEXT: TEXT as the summary information stream. */
 static void add(GsfDocMetaData *meta, const char *assignment)
 {
@@ -90,3 +92,111 @@ rm -f ./*.doc ./*.xls ./*.ppt ./*.vsd ./*.dot ./*.ole
 "$work/mkole" bare.doc WordDocument
 # A summary information stream that is no property set.
 "$work/mkole" damaged.doc WordDocument "raw=Velmora was here"
+# A user-defined property whose name's length, in the dictionary, runs far beyond
+# the stream: libgsf read past the end of the property set on it.
+"$work/mkole" overlong-name.doc WordDocument "dc:title=Overlong Name" "Client=Harbour Works"
+python3 - overlong-name.doc <<'PY'
+import sys
+path = sys.argv[1]
+data = bytearray(open(path, 'rb').read())
+for name in ('Client'.encode('utf-16-le'), b'Client'):
+    at = data.find(name)
+    if at >= 4:
+        data[at - 4:at] = (0x7fff).to_bytes(4, 'little')
+        break
+else:
+    sys.exit('no dictionary entry to damage')
+open(path, 'wb').write(data)
+PY
+
+cat > "$work/mkmsg.c" <<'C'
+#include <gsf/gsf.h>
+#include <stdlib.h>
+#include <string.h>
+
+/* mkmsg FILE CODEPAGE DATE-TAG DATE [ID=VALUE]...: an Outlook message with the
+ * string properties ID (hexadecimal, "0037" the subject), each a stream of
+ * UTF-16LE when CODEPAGE is 0, else of eight-bit text in that Windows code page,
+ * which the message then names; and the date DATE (ISO 8601) as the fixed-size
+ * property DATE-TAG (hexadecimal: "0039" sent, "0E06" delivered). */
+static void putStream(GsfOutfile *storage, const char *name, const guint8 *data, size_t size)
+{
+    GsfOutput *stream = gsf_outfile_new_child(storage, name, FALSE);
+    gsf_output_write(stream, size, data);
+    gsf_output_close(stream);
+    g_object_unref(stream);
+}
+
+static void putLe(guint8 *at, guint64 value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        at[i] = (guint8)(value >> (8 * i));
+}
+
+int main(int argc, char **argv)
+{
+    GError *error = NULL;
+    gsf_init();
+    GsfOutput *file = argc >= 5 ? gsf_output_stdio_new(argv[1], &error) : NULL;
+    if (!file)
+        return 1;
+    const int codePage = atoi(argv[2]);
+    const gboolean unicode = codePage == 0;
+    char *charset = g_strdup_printf("CP%d", codePage);
+    GsfOutfile *storage = gsf_outfile_msole_new(file);
+    for (int i = 5; i < argc; ++i) {
+        const char *equals = strchr(argv[i], '=');
+        char *id = g_strndup(argv[i], equals - argv[i]);
+        char *name = g_strdup_printf("__substg1.0_%s%s", id, unicode ? "001F" : "001E");
+        if (unicode) {
+            glong units = 0;
+            gunichar2 *text = g_utf8_to_utf16(equals + 1, -1, NULL, &units, NULL);
+            guint8 *bytes = g_malloc(2 * units);
+            for (glong u = 0; u < units; ++u)
+                putLe(bytes + 2 * u, text[u], 2);
+            putStream(storage, name, bytes, 2 * units);
+            g_free(bytes);
+            g_free(text);
+        } else {
+            gsize size = 0;
+            gchar *text = g_convert(equals + 1, -1, charset, "UTF-8", NULL, &size, NULL);
+            if (!text)
+                return 1;
+            putStream(storage, name, (const guint8 *)text, size);
+            g_free(text);
+        }
+        g_free(name);
+        g_free(id);
+    }
+    /* The top-level table: 32 bytes of header, then 16-byte entries: the date and
+     * the code page (0x3FFD, a long). */
+    guint8 table[64] = {0};
+    GDateTime *date = g_date_time_new_from_iso8601(argv[4], NULL);
+    if (!date)
+        return 1;
+    const guint64 ticks = ((guint64)g_date_time_to_unix(date) + 11644473600ULL) * 10000000ULL;
+    putLe(table + 32, (g_ascii_strtoull(argv[3], NULL, 16) << 16) | 0x0040, 4);
+    putLe(table + 36, 6, 4);
+    putLe(table + 40, ticks, 8);
+    putLe(table + 48, (0x3FFDULL << 16) | 0x0003, 4);
+    putLe(table + 52, 6, 4);
+    putLe(table + 56, unicode ? 1200 : (guint64)codePage, 4);
+    putStream(storage, "__properties_version1.0", table, sizeof table);
+    g_date_time_unref(date);
+    g_free(charset);
+    gsf_output_close(GSF_OUTPUT(storage));
+    g_object_unref(storage);
+    g_object_unref(file);
+    return 0;
+}
+C
+cc -o "$work/mkmsg" "$work/mkmsg.c" $(pkg-config --cflags --libs libgsf-1)
+rm -f ./*.msg
+# Subject 0037, sender's name 0C1A, body 1000; sent (0039) at the date given.
+"$work/mkmsg" meeting.msg 0 0039 2024-05-02T09:30:00Z "0037=Harbour meeting" "0C1A=Jörg Petersen" \
+    "1000=Dear all,
+the harbour meeting moves to Thursday."
+# Eight-bit strings in code page 1252, no sender's name but the represented one
+# (0042), delivered (0E06) only.
+"$work/mkmsg" notice.msg 1252 0E06 2023-11-20T16:45:10Z "0037=Delivery notice" "0042=Dock Office" \
+    "1000=Your parcel has arrived at Kai Süd – gate 3."

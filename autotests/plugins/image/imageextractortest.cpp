@@ -129,6 +129,26 @@ QByteArray pngWithXmp(int depth, XmpChunk kind = XmpChunk::Plain)
     return pngWith(pngChunk("zTXt", QByteArray("Raw profile type xmp\0\0", 22) + zlib(profile)));
 }
 
+// A CRW (a CIFF file) whose root heap holds a heap, which holds one, and so on
+// @p depth times: each heap is its one record's heap, then its directory.
+QByteArray crwWithNestedHeaps(int depth)
+{
+    const auto le = [](quint32 value, int bytes) {
+        QByteArray out;
+        for (int i = 0; i < bytes; ++i) {
+            out += char(value >> (8 * i));
+        }
+        return out;
+    };
+    QByteArray heap = le(0, 2) + le(0, 4); // no records
+    heap.reserve(16 * depth + 6);
+    for (int level = 0; level < depth; ++level) {
+        const quint32 inner = quint32(heap.size());
+        heap += le(1, 2) + le(0x300a, 2) + le(inner, 4) + le(0, 4) + le(inner, 4);
+    }
+    return QByteArray("II\x1a\0\0\0HEAPCCDR\x02\0\x01\0", 18) + QByteArray(8, '\0') + heap;
+}
+
 // The logical screen of a 5x3 GIF without colours.
 const QByteArray gifScreen("GIF89a\x05\0\x03\0\0\0\0", 13);
 
@@ -556,6 +576,8 @@ private Q_SLOTS:
         QTest::newRow("a GIF packet nesting 200,000 elements") << gifWithXmp(200000) << false;
         QTest::newRow("a GIF packet nesting 20 elements") << gifWithXmp(20) << true;
         QTest::newRow("a TIFF nesting 200 sub-IFDs") << tiffWithNestedSubIfds(200) << false;
+        QTest::newRow("a CRW nesting 200,000 heaps") << crwWithNestedHeaps(200000) << false;
+        QTest::newRow("a CRW nesting 3 heaps") << crwWithNestedHeaps(3) << true;
         QTest::newRow("a TIFF nesting 2 sub-IFDs") << tiffWithNestedSubIfds(2) << true;
     }
 
@@ -563,12 +585,20 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, file);
         QFETCH(bool, read);
-        const QString type = file.startsWith("II*") ? QStringLiteral("tiff")
-            : file.startsWith("GIF")                ? QStringLiteral("gif")
-                                                    : QStringLiteral("png");
-        const QString failure = runBoundedOn(QStringLiteral("deep.") + type, file, [&](const QString &path) {
-            return checkRead(extract(path, QStringLiteral("image/") + type), read);
-        });
+        QString name = QStringLiteral("deep.png");
+        QString mimetype = QStringLiteral("image/png");
+        if (file.startsWith("II*")) {
+            name = QStringLiteral("deep.tif");
+            mimetype = QStringLiteral("image/tiff");
+        } else if (file.startsWith("GIF")) {
+            name = QStringLiteral("deep.gif");
+            mimetype = QStringLiteral("image/gif");
+        } else if (file.mid(6, 8) == "HEAPCCDR") {
+            name = QStringLiteral("deep.crw");
+            mimetype = QStringLiteral("image/x-canon-crw");
+        }
+        const QString failure =
+            runBoundedOn(name, file, [&](const QString &path) { return checkRead(extract(path, mimetype), read); });
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 

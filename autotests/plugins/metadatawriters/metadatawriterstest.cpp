@@ -147,6 +147,32 @@ private Q_SLOTS:
         m_writers = std::make_unique<WriterCollection>();
     }
 
+    // A writer found through an ancestor of the type counts only where it stores
+    // something in the type itself; else a file of it would list nothing to write.
+    void writersStoreSomethingInTheirType_data()
+    {
+        QTest::addColumn<QString>("mimetype");
+        QTest::addColumn<int>("writers");
+        QTest::newRow("TIFF") << QStringLiteral("image/tiff") << 1;
+        QTest::newRow("an OpenDocument text") << QStringLiteral("application/vnd.oasis.opendocument.text") << 1;
+        QTest::newRow("a camera raw type built on TIFF") << QStringLiteral("image/x-canon-cr2") << 0;
+        QTest::newRow("a macro-enabled Word template built on the template")
+            << QStringLiteral("application/vnd.ms-word.template.macroEnabled.12") << 0;
+        QTest::newRow("Motion JPEG video built on JPEG") << QStringLiteral("video/x-mjpeg") << 0;
+        QTest::newRow("a PDF kind built on PDF") << QStringLiteral("application/x-wwf") << 0;
+    }
+
+    void writersStoreSomethingInTheirType()
+    {
+        QFETCH(QString, mimetype);
+        QFETCH(int, writers);
+        const QList<Writer *> found = m_writers->fetchWriters(mimetype);
+        QCOMPARE(found.size(), writers);
+        for (const Writer *writer : found) {
+            QVERIFY(!writer->writableProperties(mimetype).isEmpty());
+        }
+    }
+
     void roundTrip_data()
     {
         QTest::addColumn<QString>("fixture");

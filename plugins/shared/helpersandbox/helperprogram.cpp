@@ -16,10 +16,15 @@ int answer(const QJsonObject &reply)
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
-int fail(const HelperProgram &program, const QString &message)
+// An error answer, with what was read before the fault when @p properties holds anything.
+int fail(const HelperProgram &program, const QString &message, const QJsonObject &properties = QJsonObject())
 {
     std::fprintf(stderr, "%s: %s\n", program.name, message.toLocal8Bit().constData());
-    answer(QJsonObject{{QStringLiteral("status"), QStringLiteral("Error")}, {QStringLiteral("error"), message}});
+    QJsonObject reply{{QStringLiteral("status"), QStringLiteral("Error")}, {QStringLiteral("error"), message}};
+    if (!properties.isEmpty()) {
+        reply.insert(QStringLiteral("properties"), properties);
+    }
+    answer(reply);
     return 1;
 }
 
@@ -28,7 +33,7 @@ int readAndAnswer(const HelperProgram &program, const Request &request)
     QJsonObject properties;
     QString error;
     if (!program.read(request, &properties, &error)) {
-        return fail(program, error);
+        return fail(program, error, properties);
     }
     return answer(
         QJsonObject{{QStringLiteral("status"), QStringLiteral("OK")}, {QStringLiteral("properties"), properties}});

@@ -13,8 +13,10 @@ namespace VelmoraHelper
 {
 /**
  * Reads the file of @p request into @p properties, or returns false with @p error
- * set. Long-lived, the file is the descriptor @p request.fd; one-shot, it is
- * @p request.path (fd is -1), which the confinement still lets the reader open.
+ * set (what @p properties then holds is answered beside the error, which the
+ * library reports with a warning). Long-lived, the file is the descriptor
+ * @p request.fd; one-shot, it is @p request.path (fd is -1), which the confinement
+ * still lets the reader open.
  */
 using Reader = bool (*)(const Request &request, QJsonObject *properties, QString *error);
 

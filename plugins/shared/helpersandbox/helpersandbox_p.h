@@ -42,6 +42,9 @@ struct SandboxOptions {
     // writes, opens files, makes sockets or starts programs makes
     // confineProcess() fail.
     std::vector<const char *> extraSystemCalls;
+    // Threads may be started (a library that decodes on threads of its own), never
+    // new processes: clone is allowed only with CLONE_THREAD.
+    bool threads = false;
 };
 
 /**

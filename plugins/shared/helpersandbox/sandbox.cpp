@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <linux/landlock.h>
+#include <sched.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -129,6 +130,17 @@ bool allowServing(scmp_filter_ctx ctx)
         && allow(ctx, "timer_settime") && allow(ctx, "rt_sigpending");
 }
 
+// Starting threads, never processes: clone only with CLONE_THREAD, which a new
+// process cannot have. clone3 passes its flags in memory the filter cannot read:
+// it fails with ENOSYS, on which the C library falls back to clone.
+bool allowThreads(scmp_filter_ctx ctx)
+{
+    const scmp_arg_cmp thread = SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, CLONE_THREAD);
+    const int clone3 = seccomp_syscall_resolve_name("clone3");
+    return allow(ctx, "clone", 1, &thread) && allow(ctx, "set_robust_list") && allow(ctx, "rseq")
+        && (clone3 == __NR_SCMP_ERROR || seccomp_rule_add(ctx, SCMP_ACT_ERRNO(ENOSYS), clone3, 0) == 0);
+}
+
 int landlockAbi()
 {
 #ifdef SYS_landlock_create_ruleset
@@ -195,7 +207,7 @@ bool restrictToDirectories(const std::vector<const char *> &directories)
 #endif
 }
 
-bool loadFilter(const std::vector<const char *> &extraAllowed, bool handedFilesOnly, bool openByLandlock,
+bool loadFilter(const std::vector<const char *> &extraAllowed, bool handedFilesOnly, bool threads, bool openByLandlock,
                 std::string *error)
 {
     // Everything not allowed below fails with EPERM rather than killing the process,
@@ -206,7 +218,7 @@ bool loadFilter(const std::vector<const char *> &extraAllowed, bool handedFilesO
         return false;
     }
     bool ok = allowWritesToStandardStreams(ctx) && (!handedFilesOnly || allowServing(ctx))
-        && (!handedFilesOnly || openByLandlock ? allowReadOnlyOpen(ctx) : true);
+        && (!handedFilesOnly || openByLandlock ? allowReadOnlyOpen(ctx) : true) && (!threads || allowThreads(ctx));
     for (const char *name : commonAllowed) {
         ok = ok && allow(ctx, name);
     }
@@ -240,7 +252,7 @@ bool confineProcess(const SandboxOptions &options, std::string *error)
     return (!AddressSpaceLimited
             || lowerLimit(RLIMIT_AS, options.addressSpaceLimit, options.addressSpaceLimit, "address-space", error))
         && (cpuHard == 0 || lowerLimit(RLIMIT_CPU, cpuSoft, cpuHard, "CPU-time", error))
-        && loadFilter(options.extraSystemCalls, options.handedFilesOnly,
+        && loadFilter(options.extraSystemCalls, options.handedFilesOnly, options.threads,
                       // Read-only opens pass the filter only where Landlock then confines them.
                       options.handedFilesOnly && !options.readableDirectories.empty()
                           && restrictToDirectories(options.readableDirectories),

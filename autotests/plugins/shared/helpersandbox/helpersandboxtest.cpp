@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 
@@ -123,6 +124,27 @@ int openReadableDirectory(const QByteArray &, int)
     return openFile(ReadableDirectory, O_RDONLY | O_DIRECTORY);
 }
 
+// A library that decodes on threads of its own (djvulibre) needs them allowed.
+bool confineWithThreads()
+{
+    VelmoraHelper::SandboxOptions options = commonOptions();
+    options.threads = true;
+    return VelmoraHelper::confineProcess(options, nullptr);
+}
+
+void *threadBody(void *)
+{
+    return nullptr;
+}
+
+// Starts a thread and waits for its end; pthread_create's error when it cannot.
+int startThread(const QByteArray &, int)
+{
+    pthread_t thread;
+    const int error = ::pthread_create(&thread, nullptr, threadBody, nullptr);
+    return error != 0 ? error : ::pthread_join(thread, nullptr);
+}
+
 QByteArray limitText(rlim_t value)
 {
     return value == RLIM_INFINITY ? QByteArray("unlimited") : QByteArray::number(qulonglong(value));
@@ -177,6 +199,7 @@ private Q_SLOTS:
         addAttempt("opening a local socket is refused", openLocalSocket, EPERM);
         addAttempt("creating a socket pair is refused", openSocketPair, EPERM);
         addAttempt("starting a process is refused", startProcess, EPERM);
+        addAttempt("starting a thread is refused", startThread, EPERM);
         addAttempt("allocating beyond the address-space limit fails", allocateBeyondLimit,
             VelmoraHelper::AddressSpaceLimited ? ENOMEM : 0);
     }
@@ -221,6 +244,21 @@ private Q_SLOTS:
     void servedConfinementWithReadableDirectory()
     {
         verifyAttemptRow(confineServedWithDirectory);
+    }
+
+    // With threads allowed, a new process is still refused, however it is asked for.
+    void threadsConfinement_data()
+    {
+        addAttemptColumns();
+        addCommonAttempts();
+        addAttempt("starting a thread works", startThread, 0);
+        addAttempt("starting a process is refused", startProcess, EPERM);
+        addAttempt("opening a socket is refused", openInternetSocket, EPERM);
+    }
+
+    void threadsConfinement()
+    {
+        verifyAttemptRow(confineWithThreads);
     }
 
     // A child whose parent already allowed less CPU time keeps that limit.

@@ -1,0 +1,319 @@
+// The OLE2 extractor helper, as the library runs it (long-lived, through its
+// external extractor) and one-shot (the request JSON on standard input).
+
+#include "plugintest.h"
+
+#include "extraction/externalextractor_p.h"
+#include "extraction/longlivedhelper_p.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "shared/helpersandbox/unconfinableprocess.h"
+
+using namespace Velmora;
+using namespace PluginTest;
+
+Q_DECLARE_METATYPE(ExtractionResult::Flags)
+
+namespace
+{
+const QString Word = QStringLiteral("application/msword");
+const QString Storage = QStringLiteral("application/x-ole-storage");
+
+QString mimeTypeOf(const QString &name)
+{
+    static const QList<QPair<QString, QString>> types = {
+        {QStringLiteral(".xls"), QStringLiteral("application/vnd.ms-excel")},
+        {QStringLiteral(".ppt"), QStringLiteral("application/vnd.ms-powerpoint")},
+        {QStringLiteral(".vsd"), QStringLiteral("application/vnd.visio")},
+        {QStringLiteral(".dot"), QStringLiteral("application/msword-template")},
+        // No type of its own in the MIME database: typed by its content.
+        {QStringLiteral(".msg"), Storage},
+    };
+    for (const auto &type : types) {
+        if (name.endsWith(type.first)) {
+            return type.second;
+        }
+    }
+    return Word;
+}
+
+/**
+ * @p properties as an in-process extractor reports them: the helper's numbers and
+ * dates come as JSON numbers and strings, its lists as one list; here each value
+ * takes its property's declared type, and a list's members become values of their own.
+ */
+PropertyValueMap declared(const PropertyValueMap &properties)
+{
+    PropertyValueMap converted;
+    for (auto it = properties.cbegin(); it != properties.cend(); ++it) {
+        const QVariantList values =
+            it.value().userType() == QMetaType::QVariantList ? it.value().toList() : QVariantList{it.value()};
+        for (const QVariant &value : values) {
+            switch (int(PropertyInfo(it.key()).valueType())) {
+            case QMetaType::Int:
+                converted.insert(it.key(), value.toInt());
+                break;
+            case QMetaType::Double:
+                converted.insert(it.key(), value.toDouble());
+                break;
+            case QMetaType::QDateTime:
+                converted.insert(it.key(), QDateTime::fromString(value.toString(), Qt::ISODate));
+                break;
+            default:
+                converted.insert(it.key(), value.toString());
+                break;
+            }
+        }
+    }
+    return converted;
+}
+
+HelperRun runOnce(const QString &path)
+{
+    QProcess process;
+    return PluginTest::runHelper(process, pluginFile(), helperRequest(path, mimeTypeOf(path)));
+}
+}
+
+class OleExtractorTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ExternalExtractor> m_extractor;
+    // The helper driven as the library drives it, for its raw answers.
+    std::unique_ptr<LongLivedHelperPool> m_helpers;
+
+    SimpleExtractionResult extract(const QString &path,
+                                   ExtractionResult::Flags flags = ExtractionResult::ExtractMetaData)
+    {
+        SimpleExtractionResult result(path, mimeTypeOf(path), flags);
+        m_extractor->extract(&result);
+        return result;
+    }
+
+    static QByteArray servedRequest(const QString &path)
+    {
+        const QJsonObject request{
+            {QStringLiteral("path"), path},
+            {QStringLiteral("mimetype"), mimeTypeOf(path)},
+            {QStringLiteral("flags"), QJsonArray{QStringLiteral("metaData"), QStringLiteral("plainText")}}};
+        return QJsonDocument(request).toJson(QJsonDocument::Compact);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_extractor = std::make_unique<ExternalExtractor>(QFileInfo(pluginFile()).path());
+        m_helpers = std::make_unique<LongLivedHelperPool>(pluginFile(), true);
+        QVERIFY(m_extractor->mimetypes().contains(Storage));
+    }
+
+    void testProperties_data()
+    {
+        addPropertyColumns();
+        const auto row = addPropertyRow;
+        row("Word: title", "letter.doc", Property::Title, QStringLiteral("Quarterly Letter"));
+        row("Word: subject", "letter.doc", Property::Subject, QStringLiteral("Accounts"));
+        row("Word: author beyond ASCII", "letter.doc", Property::Author, QStringLiteral("Grete Müller"));
+        row("Word: keywords one by one", "letter.doc", Property::Keywords,
+            list({QStringLiteral("finance"), QStringLiteral("letters")}));
+        row("Word: comments as description", "letter.doc", Property::Description,
+            QStringLiteral("Draft for the board"));
+        row("Word: creation date in UTC", "letter.doc", Property::CreationDate,
+            QDateTime(QDate(2024, 3, 10), QTime(14, 15, 30), Qt::UTC));
+        row("Word: pages", "letter.doc", Property::PageCount, 3);
+        row("Word: words", "letter.doc", Property::WordCount, 412);
+        row("Word: lines", "letter.doc", Property::LineCount, 57);
+        row("Word: application as generator", "letter.doc", Property::Generator,
+            QStringLiteral("Microsoft Office Word"));
+        row("Word: company as publisher", "letter.doc", Property::Publisher, QStringLiteral("Nordlicht GmbH"));
+        row("Word: language", "letter.doc", Property::Language, QStringLiteral("de-DE"));
+
+        row("Excel: title", "budget.xls", Property::Title, QStringLiteral("Budget 2024"));
+        row("Excel: company", "budget.xls", Property::Publisher, QStringLiteral("Ruiz & Hijos"));
+        row("Excel: no pages recorded", "budget.xls", Property::PageCount, QVariant());
+        row("PowerPoint: slides as pages", "slides.ppt", Property::PageCount, 12);
+        row("PowerPoint: author", "slides.ppt", Property::Author, QStringLiteral("Léa Martin"));
+        row("Word template: title", "form.dot", Property::Title, QStringLiteral("Invoice Form"));
+        row("Visio: title", "plan.vsd", Property::Title, QStringLiteral("Floor Plan"));
+        row("no property sets: no title", "bare.doc", Property::Title, QVariant());
+
+        row("message: subject as title", "meeting.msg", Property::Title, QStringLiteral("Harbour meeting"));
+        row("message: sender as author", "meeting.msg", Property::Author, QStringLiteral("Jörg Petersen"));
+        row("message: sent date as creation date", "meeting.msg", Property::CreationDate,
+            QDateTime(QDate(2024, 5, 2), QTime(9, 30), Qt::UTC));
+        row("eight-bit message: subject", "notice.msg", Property::Title, QStringLiteral("Delivery notice"));
+        row("eight-bit message: the represented sender", "notice.msg", Property::Author, QStringLiteral("Dock Office"));
+        row("eight-bit message: delivery date when never sent", "notice.msg", Property::CreationDate,
+            QDateTime(QDate(2023, 11, 20), QTime(16, 45, 10), Qt::UTC));
+        row("message: no page count", "meeting.msg", Property::PageCount, QVariant());
+    }
+
+    void testProperties()
+    {
+        QFETCH(QString, file);
+        const SimpleExtractionResult result = extract(fixture(file));
+        QVERIFY2(result.warnings().isEmpty(), qPrintable(result.warnings().join(QLatin1Char('\n'))));
+        verifyPropertyRow(declared(result.properties()));
+    }
+
+    // The type comes from the stream of the application that wrote the file, so that
+    // a compound file typed only as OLE2 storage gets it too.
+    void testType_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("mimetype");
+        QTest::addColumn<int>("type");
+        QTest::newRow("Word") << "letter.doc" << Word << int(Type::Document);
+        QTest::newRow("Excel as OLE2 storage") << "budget.xls" << Storage << int(Type::Spreadsheet);
+        QTest::newRow("PowerPoint") << "slides.ppt"
+                                    << "application/vnd.ms-powerpoint" << int(Type::Presentation);
+        QTest::newRow("Visio") << "plan.vsd"
+                               << "application/vnd.visio" << int(Type::Document);
+        QTest::newRow("Outlook message") << "meeting.msg" << Storage << int(Type::Text);
+    }
+
+    void testType()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, mimetype);
+        QFETCH(int, type);
+        SimpleExtractionResult result(fixture(file), mimetype, ExtractionResult::ExtractMetaData);
+        m_extractor->extract(&result);
+        QCOMPARE(result.types(), QList<Type::Type>{Type::Type(type)});
+    }
+
+    // A message's body is its text, handed over only when text is asked for; the
+    // documents give none.
+    void testText_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<ExtractionResult::Flags>("flags");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("metaData");
+        const ExtractionResult::Flags both = ExtractionResult::ExtractMetaData | ExtractionResult::ExtractPlainText;
+        QTest::newRow("UTF-16 body") << "meeting.msg" << both << "Dear all,\nthe harbour meeting moves to Thursday."
+                                     << true;
+        QTest::newRow("eight-bit body in the message's code page")
+            << "notice.msg" << both << "Your parcel has arrived at Kai Süd – gate 3." << true;
+        QTest::newRow("metadata alone: no body")
+            << "meeting.msg" << ExtractionResult::Flags(ExtractionResult::ExtractMetaData) << QString() << true;
+        QTest::newRow("text alone: no metadata")
+            << "meeting.msg" << ExtractionResult::Flags(ExtractionResult::ExtractPlainText)
+            << "Dear all,\nthe harbour meeting moves to Thursday." << false;
+        QTest::newRow("a document has no text here") << "letter.doc" << both << QString() << true;
+    }
+
+    void testText()
+    {
+        QFETCH(QString, file);
+        QFETCH(ExtractionResult::Flags, flags);
+        QFETCH(QString, text);
+        QFETCH(bool, metaData);
+        const SimpleExtractionResult result = extract(fixture(file), flags);
+        QCOMPARE(result.text().trimmed(), text);
+        QCOMPARE(result.properties().contains(Property::Title), metaData);
+    }
+
+    // A file of a served type that cannot be read gets a warning, never a silent empty
+    // record; what a damaged file's intact property set holds is still reported.
+    void testUnreadable_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("fixtureName");
+        QTest::addColumn<QVariant>("title");
+        QTest::newRow("not a compound file")
+            << QByteArray("PK\x03\x04 not an OLE2 file at all") << QString() << QVariant();
+        QTest::newRow("compound header, then noise")
+            << QByteArray("\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1", 8) + garbage(4096) << QString() << QVariant();
+        QTest::newRow("empty file") << QByteArray() << QString() << QVariant();
+        QTest::newRow("summary information that is no property set") << QByteArray() << "damaged.doc" << QVariant();
+        QTest::newRow("a dictionary name running beyond its stream")
+            << QByteArray() << "overlong-name.doc" << QVariant(QStringLiteral("Overlong Name"));
+    }
+
+    void testUnreadable()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, fixtureName);
+        QFETCH(QVariant, title);
+        const ScratchFile scratch(QStringLiteral("broken.doc"), content);
+        const QString path = fixtureName.isEmpty() ? scratch.path() : fixture(fixtureName);
+        const SimpleExtractionResult result = extract(path);
+        QCOMPARE(result.warnings().size(), 1);
+        QVERIFY2(result.warnings().first().startsWith(QLatin1String("Cannot read the file")),
+                 qPrintable(result.warnings().first()));
+        QCOMPARE(result.properties().value(Property::Title), title);
+    }
+
+    // Long-lived (a descriptor per file) and one-shot (the path), the helper answers alike.
+    void testLongLivedAnswersAsOneShot_data()
+    {
+        addFixtureRows(fixtureFiles({QStringLiteral("*.md")}));
+    }
+
+    void testLongLivedAnswersAsOneShot()
+    {
+        QFETCH(QString, file);
+        const LongLivedHelperReply reply = m_helpers->request(servedRequest(fixture(file)), fixture(file));
+        QCOMPARE(int(reply.outcome), int(LongLivedHelperReply::Outcome::Answered));
+        const HelperRun run = runOnce(fixture(file));
+        QVERIFY2(run.finished && run.exitStatus == QProcess::NormalExit, run.standardError.constData());
+        QCOMPARE(QJsonDocument::fromJson(reply.answer).object(), run.answer());
+    }
+
+    // Damaged copies are answered, each by the same long-lived helper, and leave it serving.
+    void testMutatedFixtures_data()
+    {
+        addFixtureRows({QStringLiteral("letter.doc"), QStringLiteral("meeting.msg"), QStringLiteral("slides.ppt")});
+    }
+
+    void testMutatedFixtures()
+    {
+        QFETCH(QString, file);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("mutated.doc"));
+        const QVector<QByteArray> copies = mutatedCopies(readFile(fixture(file)), 40);
+        for (int seed = 1; seed <= copies.size(); ++seed) {
+            QVERIFY(writeFile(path, copies.at(seed - 1)));
+            const LongLivedHelperReply reply = m_helpers->request(servedRequest(path), path);
+            QVERIFY2(
+                reply.outcome == LongLivedHelperReply::Outcome::Answered,
+                qPrintable(QStringLiteral("seed %1: %2").arg(seed).arg(QString::fromLocal8Bit(reply.standardError))));
+        }
+        const SimpleExtractionResult result = extract(fixture(file));
+        QVERIFY(!result.properties().isEmpty());
+    }
+
+    void testFileIsNotWritten()
+    {
+        const QString path = fixture(QStringLiteral("letter.doc"));
+        const QByteArray before = readFile(path);
+        const QDateTime modified = QFileInfo(path).lastModified();
+        extract(path);
+        runOnce(path);
+        QCOMPARE(readFile(path), before);
+        QCOMPARE(QFileInfo(path).lastModified(), modified);
+    }
+
+    // Without its confinement the helper must not read the file at all.
+    void testSandboxFailure()
+    {
+        UnconfinableProcess process;
+        const QString path = fixture(QStringLiteral("letter.doc"));
+        const HelperRun run = PluginTest::runHelper(process, pluginFile(), helperRequest(path, Word));
+        QCOMPARE(run.exitStatus, QProcess::NormalExit);
+        QCOMPARE(run.status(), QStringLiteral("Error"));
+        QVERIFY(!run.answer().contains(QStringLiteral("properties")));
+        QVERIFY2(run.standardError.contains("cannot set up the sandbox"), run.standardError.constData());
+    }
+};
+
+QTEST_GUILESS_MAIN(OleExtractorTest)
+
+#include "oleextractortest.moc"
