@@ -10,6 +10,8 @@
 
 #include <QDateTime>
 
+#include <mutex>
+
 namespace Velmora
 {
 namespace ImageMetadataReading
@@ -30,6 +32,20 @@ void restoreCrwClockTime(Exiv2::ExifData &exif)
     const QDateTime shifted = QDateTime::fromString(QString::fromStdString(datum->toString()), format);
     if (shifted.isValid()) {
         datum->setValue(shifted.toUTC().toString(format).toStdString());
+    }
+}
+
+// exiv2 dates a CRW's shot through localtime(), whose result lives in one buffer
+// for the whole process: two threads reading CRW files at once would overwrite
+// each other's date. Such files are rare enough to be read one at a time.
+void readMetadataOf(Exiv2::Image &image)
+{
+    if (image.imageType() == Exiv2::ImageType::crw) {
+        static std::mutex crwDating;
+        const std::lock_guard<std::mutex> lock(crwDating);
+        image.readMetadata();
+    } else {
+        image.readMetadata();
     }
 }
 }
@@ -61,7 +77,7 @@ bool readWithExiv2(const QString &path, ImageMetadata &md)
         md.comment = texts.value(QStringLiteral("Comment"));
     }
     try {
-        image->readMetadata();
+        readMetadataOf(*image);
     } catch (const std::exception &) {
         // A damaged JPEG whose metadata exiv2 refuses may still have an intact frame header.
         if (type == Exiv2::ImageType::jpeg && readJpegFrameSize(path, &md.width, &md.height)) {
