@@ -1,6 +1,6 @@
 // The tool's per-file message capture: each thread keeps its own file's warnings.
 // The tool's own capture, not the tests' header of the same name.
-#include "../../tools/velmora/messagecapture.h"
+#include "../../tools/shared/messagecapture.h"
 
 #include <QLoggingCategory>
 #include <QTest>

@@ -12,7 +12,7 @@ status=0
 # fresh_copy NAME: a copy of what the check reads, in $work/NAME.
 fresh_copy() {
     mkdir "$work/$1"
-    cp -r "$top/src" "$top/tools" "$top/scripts" "$top/po" "$work/$1/"
+    cp -r "$top/src" "$top/tools" "$top/python" "$top/scripts" "$top/po" "$work/$1/"
     echo "$work/$1"
 }
 

@@ -25,7 +25,10 @@ namespace MimeUtils
  * text/x-csrc, an Excel 97-2003 workbook whose content reads as OLE2 storage
  * is application/vnd.ms-excel, although the database leaves that kinship
  * undeclared). Among several such name-based types the first in the
- * database's order wins.
+ * database's order wins. The name's types are the database's, and where it
+ * has none for the name, those of the MIME definition the library installs
+ * (an XMP sidecar ".xmp" is "application/rdf+xml"), which a database reads only
+ * when the library's prefix is among its data directories.
  *
  * @p db is owned by the caller and only read. A file that cannot be read is
  * judged by the database's answer for unreadable content. Thread-safe: Qt's

@@ -1,8 +1,8 @@
 #include "commands.h"
 #include "console.h"
+#include "extractionreport.h"
 #include "filewalk.h"
 #include "imageroles.h"
-#include "messagecapture.h"
 #include "messagehold.h"
 #include "mimedetection.h"
 #include "orderedpool.h"
@@ -22,7 +22,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QMimeDatabase>
 #include <QSet>
@@ -107,26 +106,13 @@ QMap<QString, QString> saveImages(const SimpleExtractionResult &result, const Fi
     return saved;
 }
 
-QStringList typeLabels(const SimpleExtractionResult &result, bool names)
-{
-    QStringList types;
-    for (Type::Type type : result.types()) {
-        const TypeInfo info(type);
-        const QString label = names ? info.name() : info.displayName();
-        if (!types.contains(label)) {
-            types.append(label);
-        }
-    }
-    return types;
-}
-
 void printAsText(QTextStream &out, const FileReport &report, const ExtractOptions &options)
 {
     const SimpleExtractionResult &result = report.result;
     // Metadata and names come from the file: nothing in them may reach the terminal as a control.
     out << terminalSafe(report.entry.shownPath) << '\n';
     // A selection asks for those properties only.
-    const QStringList types = options.selected.isEmpty() ? typeLabels(result, false) : QStringList();
+    const QStringList types = options.selected.isEmpty() ? typeNames(result, true) : QStringList();
     if (options.selected.isEmpty()) {
         out << "  " << labelled(i18nc("@label", "MIME type").toString(), result.inputMimetype()) << '\n';
     }
@@ -195,24 +181,10 @@ QJsonArray formattedProperties(const QVector<PropertyValues> &properties)
 
 void printAsJson(QTextStream &out, const FileReport &report, const ExtractOptions &options)
 {
-    const SimpleExtractionResult &result = report.result;
-    QJsonObject object;
-    object.insert(QStringLiteral("path"), report.entry.shownPath);
-    object.insert(QStringLiteral("mimetype"), result.inputMimetype());
-    object.insert(QStringLiteral("types"), QJsonArray::fromStringList(typeLabels(result, true)));
-    QJsonObject properties;
-    const QVector<PropertyValues> shown = shownProperties(result, options);
-    for (const PropertyValues &entry : shown) {
-        const QJsonValue value = entry.second.size() == 1 ? QJsonValue::fromVariant(entry.second.first())
-                                                          : QJsonValue(QJsonArray::fromVariantList(entry.second));
-        properties.insert(PropertyInfo(entry.first).name(), value);
-    }
-    object.insert(QStringLiteral("properties"), properties);
+    const QVector<PropertyValues> shown = shownProperties(report.result, options);
+    QJsonObject object = reportObject(report.entry.shownPath, report.result, shown, report.warnings, options.text);
     if (options.formatted) {
         object.insert(QStringLiteral("formatted"), formattedProperties(shown));
-    }
-    if (options.text) {
-        object.insert(QStringLiteral("text"), result.text());
     }
     if (!report.images.isEmpty()) {
         QJsonObject saved;
@@ -221,10 +193,7 @@ void printAsJson(QTextStream &out, const FileReport &report, const ExtractOption
         }
         object.insert(QStringLiteral("images"), saved);
     }
-    if (!report.warnings.isEmpty()) {
-        object.insert(QStringLiteral("warnings"), QJsonArray::fromStringList(report.warnings));
-    }
-    out << QJsonDocument(object).toJson(QJsonDocument::Compact) << '\n';
+    out << jsonLine(object);
 }
 
 // A path that could not be read: named on standard error, and in the JSON as its own line.
@@ -233,8 +202,7 @@ void reportUnreadable(const FileEntry &entry, const ExtractOptions &options, Fil
     output->fileErrors.append({entry.shownPath, entry.error});
     output->failed = true;
     if (options.json) {
-        const QJsonObject object{{QStringLiteral("path"), entry.shownPath}, {QStringLiteral("error"), entry.error}};
-        QTextStream(&output->report) << QJsonDocument(object).toJson(QJsonDocument::Compact) << '\n';
+        QTextStream(&output->report) << jsonLine(errorObject(entry.shownPath, entry.error));
     }
 }
 
@@ -294,27 +262,6 @@ ExtractionResult::Flags extractionFlags(const ExtractOptions &options)
     return flags;
 }
 
-// Runs every extractor of the file's type; the warnings they log are the file's own.
-QStringList runExtractors(const ExtractorCollection &collection, const FileEntry &entry, SimpleExtractionResult *result)
-{
-    const MessageCapture capture;
-    const QList<Extractor *> extractors = collection.fetchExtractors(result->inputMimetype());
-    for (Extractor *extractor : extractors) {
-        extractor->extract(result);
-    }
-    QStringList warnings;
-    if (result->inputMimetype() == QLatin1String("application/x-zerosize")) {
-        warnings.append(i18n("The file is empty").toString());
-    } else if (extractors.isEmpty()) {
-        warnings.append(i18n("No extractor reads files of type %1").subs(result->inputMimetype()).toString());
-    }
-    for (QString message : capture.messages()) {
-        // Messages name the path the extractors were given; an alias means nothing to the user.
-        warnings.append(entry.path == entry.shownPath ? message : message.replace(entry.path, entry.shownPath));
-    }
-    return warnings;
-}
-
 // Extracts one file (the @p ordinal-th of the run) into what is to be printed for it.
 // Runs on a worker thread: everything it touches is the worker's own or thread-safe.
 FileOutput extractFile(const ExtractorCollection &collection, const MimeDetector &mime, const FileEntry &entry, int ordinal,
@@ -327,7 +274,7 @@ FileOutput extractFile(const ExtractorCollection &collection, const MimeDetector
     }
     MessageHold::start(&output.messages);
     SimpleExtractionResult result(entry.path, mime.mimeTypeOf(entry.path), extractionFlags(options));
-    const QStringList warnings = runExtractors(collection, entry, &result);
+    const QStringList warnings = runExtractors(collection, entry.path, entry.shownPath, &result);
     MessageHold::stop();
     FileReport report{entry, result, {}, warnings};
     if (!options.imageDir.isEmpty()) {

@@ -1,6 +1,7 @@
 #include "filewalk.h"
 #include "console.h"
 #include "filenames.h"
+#include "fileproblems.h"
 
 #include "translation_p.h"
 
@@ -17,26 +18,8 @@
 
 using Velmora::i18n;
 
-QString systemErrorText(int error)
-{
-    switch (error) {
-    case ENOENT:
-        return i18n("No such file or directory").toString();
-    case EACCES:
-    case EPERM:
-        return i18n("Permission denied").toString();
-    default:
-        return QString::fromLocal8Bit(strerror(error));
-    }
-}
-
 namespace
 {
-QString reasonFor(int error)
-{
-    return systemErrorText(error);
-}
-
 FileEntry entryFor(const QByteArray &raw, const QString &error = QString())
 {
     FileEntry entry{QString(), shownName(raw), error};
@@ -49,17 +32,6 @@ FileEntry entryFor(const QByteArray &raw, const QString &error = QString())
     return entry;
 }
 
-// A file is usable when it opens for reading; without blocking on a FIFO.
-QString openError(const QByteArray &raw)
-{
-    const int fd = open(raw.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        return reasonFor(errno);
-    }
-    close(fd);
-    return QString();
-}
-
 struct Found {
     QByteArray raw;
     QString error;
@@ -70,7 +42,7 @@ void readDirectory(const QByteArray &directory, QVector<QByteArray> *pending, QV
 {
     DIR *dir = opendir(directory.constData());
     if (!dir) {
-        found->append({directory, reasonFor(errno)});
+        found->append({directory, systemErrorText(errno)});
         return;
     }
     const QByteArray prefix = directory.endsWith('/') ? directory : directory + '/';
@@ -81,13 +53,13 @@ void readDirectory(const QByteArray &directory, QVector<QByteArray> *pending, QV
         const QByteArray path = prefix + item->d_name;
         struct stat info;
         if (lstat(path.constData(), &info) != 0) {
-            found->append({path, reasonFor(errno)});
+            found->append({path, systemErrorText(errno)});
         } else if (S_ISDIR(info.st_mode)) {
             pending->append(path);
         } else if (S_ISLNK(info.st_mode) && stat(path.constData(), &info) != 0) {
-            found->append({path, reasonFor(errno)});
+            found->append({path, systemErrorText(errno)});
         } else if (S_ISREG(info.st_mode)) {
-            found->append({path, openError(path)});
+            found->append({path, readProblem(path).reason});
         }
     }
     closedir(dir);
@@ -112,14 +84,11 @@ QVector<FileEntry> walk(const QByteArray &top)
 // Why a path named on the command line cannot be read as a file; empty when it can.
 QString fileError(const QByteArray &raw, bool canWalk)
 {
-    struct stat info;
-    if (stat(raw.constData(), &info) != 0) {
-        return reasonFor(errno);
+    const FileProblem problem = readProblem(raw);
+    if (problem.error == EISDIR && canWalk) {
+        return i18n("Is a directory (use -r to walk it)").toString();
     }
-    if (S_ISDIR(info.st_mode)) {
-        return canWalk ? i18n("Is a directory (use -r to walk it)").toString() : i18n("Is a directory").toString();
-    }
-    return openError(raw);
+    return problem.reason;
 }
 }
 
@@ -149,16 +118,7 @@ bool checkReadablePath(const QString &path)
 
 bool checkWritableFile(const QString &path)
 {
-    const QByteArray raw = rawPath(path);
-    struct stat info;
-    QString error;
-    if (stat(raw.constData(), &info) != 0) {
-        error = reasonFor(errno);
-    } else if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
-        error = i18n("The file is read-only").toString();
-    } else if (access(raw.constData(), W_OK) != 0) {
-        error = reasonFor(errno);
-    }
+    const QString error = writeProblem(rawPath(path)).reason;
     if (!error.isEmpty()) {
         reportFileError(path, error);
     }

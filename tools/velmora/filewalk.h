@@ -31,7 +31,4 @@ bool checkReadablePath(const QString &path);
 // although the system would let root write it.
 bool checkWritableFile(const QString &path);
 
-// The reason for a system error number, in the words the tool uses elsewhere.
-QString systemErrorText(int error);
-
 #endif

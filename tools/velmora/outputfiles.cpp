@@ -1,6 +1,6 @@
 #include "outputfiles.h"
 #include "filenames.h"
-#include "filewalk.h"
+#include "fileproblems.h"
 
 #include <QRandomGenerator>
 

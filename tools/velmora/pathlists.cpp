@@ -1,6 +1,6 @@
 #include "pathlists.h"
 #include "filenames.h"
-#include "filewalk.h"
+#include "fileproblems.h"
 
 #include "translation_p.h"
 

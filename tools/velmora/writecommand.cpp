@@ -2,18 +2,13 @@
 #include "console.h"
 #include "filewalk.h"
 #include "mimedetection.h"
-#include "messagecapture.h"
 #include "parsing.h"
 #include "propertyvalues.h"
+#include "writerrun.h"
 
 #include "translation_p.h"
 
 #include <velmora/writing.h>
-
-#include <QDateTime>
-#include <QFileInfo>
-
-#include <algorithm>
 
 using namespace Velmora;
 
@@ -52,42 +47,6 @@ bool parseAssignments(const QStringList &arguments, QVector<Assignment> *assignm
         assignments->append({property, value});
     }
     return ok;
-}
-
-struct FileState {
-    qint64 size;
-    QDateTime modified;
-    bool operator==(const FileState &other) const
-    {
-        return size == other.size && modified == other.modified;
-    }
-};
-
-FileState stateOf(const QString &path)
-{
-    const QFileInfo info(path);
-    return {info.size(), info.lastModified()};
-}
-
-// What the writers of @p mimetype store, in table order; false when none of them says.
-bool writablePropertiesOf(const QList<Writer *> &writers, const QString &mimetype, QList<Property::Property> *writable)
-{
-    bool anyKnown = false;
-    for (const Writer *writer : writers) {
-        bool known = false;
-        const QList<Property::Property> properties = writer->writableProperties(mimetype, &known);
-        anyKnown = anyKnown || known;
-        for (Property::Property property : properties) {
-            if (!writable->contains(property)) {
-                writable->append(property);
-            }
-        }
-    }
-    const QStringList order = PropertyInfo::allNames();
-    std::sort(writable->begin(), writable->end(), [&order](Property::Property a, Property::Property b) {
-        return order.indexOf(PropertyInfo(a).name()) < order.indexOf(PropertyInfo(b).name());
-    });
-    return anyKnown;
 }
 
 // "velmora write --list FILE": name and label of every property the file's writers store.
@@ -179,25 +138,13 @@ int runWrite(const QStringList &arguments)
     for (const Assignment &assignment : assignments) {
         data.add(assignment.property.property(), assignment.value);
     }
-    const FileState before = stateOf(path);
-    bool reported = false;
-    for (Writer *writer : writers) {
-        // A failure is told once, by the status; what the writer logs about it would repeat it.
-        const MessageCapture capture;
-        writer->write(data);
-        const WriteStatus status = writer->status();
-        if (status.isFailure()) {
-            reportFileError(path, status.errorString());
-            return ExitSomeFileFailed;
-        }
-        for (const QString &message : capture.messages()) {
-            reportError(message);
-        }
-        reported = reported || status.isOk();
+    QStringList messages;
+    const WriteStatus status = runWriters(writers, data, &messages);
+    for (const QString &message : qAsConst(messages)) {
+        reportError(message);
     }
-    // Writers that tell nothing leave one clue: a file left as it was means nothing was written.
-    if (!reported && stateOf(path) == before) {
-        reportFileError(path, i18n("The file was not changed; it may be damaged or of a kind the writers cannot handle").toString());
+    if (!status.isOk()) {
+        reportFileError(path, status.errorString());
         return ExitSomeFileFailed;
     }
     return ExitSuccess;

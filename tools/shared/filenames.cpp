@@ -93,7 +93,8 @@ QString shownName(const QByteArray &raw)
     for (int i = 0; i < raw.size();) {
         const int length = utf8SequenceLength(raw, i);
         if (length == 0) {
-            shown += QLatin1String("\\x") + QString::number(uchar(raw.at(i)), 16).toUpper().rightJustified(2, QLatin1Char('0'));
+            shown += QLatin1String("\\x")
+                + QString::number(uchar(raw.at(i)), 16).toUpper().rightJustified(2, QLatin1Char('0'));
             ++i;
             continue;
         }

@@ -19,6 +19,10 @@ QString valueTypeDescription(const Velmora::PropertyInfo &property);
 // a latitude from -90 to 90), so that nothing is clamped or dropped behind the user's back.
 QVariant valueFromText(const Velmora::PropertyInfo &property, const QString &text, QString *error);
 
+// Why @p value is refused for @p property: outside the range valueFromText() takes
+// (counts from 0, a rating from 0 to 10...), or not finite. Empty when it is taken.
+QString rangeProblem(const Velmora::PropertyInfo &property, double value);
+
 // The forms a date and time may be written in, for help texts and messages.
 QString dateTimeForms();
 

@@ -85,6 +85,11 @@ QVariant dateTimeFromText(const PropertyInfo &property, const QString &text, QSt
 }
 }
 
+QString rangeProblem(const PropertyInfo &property, double value)
+{
+    return inRange(property.property(), value) ? QString() : rangeError(property, number(value));
+}
+
 QString dateTimeForms()
 {
     return QStringLiteral("2024-05-17, 2024-05-17T14:30:00, 2024-05-17T14:30:00Z, 2024-05-17T14:30:00+02:00");

@@ -8,7 +8,8 @@ namespace
 {
 bool isText(const QMimeType &type)
 {
-    return type.name() == QLatin1String("text/plain") || Velmora::MimeLookup::inherits(type, QStringLiteral("text/plain"));
+    return type.name() == QLatin1String("text/plain")
+        || Velmora::MimeLookup::inherits(type, QStringLiteral("text/plain"));
 }
 }
 
@@ -28,7 +29,8 @@ QString MimeDetector::mimeTypeOf(const QString &path) const
     // Content that refines what the name says ("#!/usr/bin/python3" in a .py file);
     // every text refines plain text, which is no refinement at all.
     for (const QMimeType &candidate : nameCandidates) {
-        if (candidate.name() != QLatin1String("text/plain") && Velmora::MimeLookup::inherits(strict, candidate.name())) {
+        if (candidate.name() != QLatin1String("text/plain")
+            && Velmora::MimeLookup::inherits(strict, candidate.name())) {
             return strict.name();
         }
     }
