@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -89,6 +90,39 @@ bool processRuns(qint64 pid)
     }
     const QByteArray fields = stat.readAll();
     return !fields.mid(fields.lastIndexOf(')') + 1).trimmed().startsWith('Z');
+}
+
+// The processes this one started that still run, by pid.
+QList<qint64> childProcesses()
+{
+    QList<qint64> children;
+    const QString self = QString::number(::getpid());
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!entry.toLongLong() || !stat.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        // "pid (name) state ppid ...": the name may hold spaces, the part after it not.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields.at(0) != "Z" && fields.at(1) == self.toLatin1()) {
+            children.append(entry.toLongLong());
+        }
+    }
+    std::sort(children.begin(), children.end());
+    return children;
+}
+
+// The processes of childProcesses() that are not in @p before.
+QList<qint64> newProcesses(const QList<qint64> &before)
+{
+    QList<qint64> started;
+    for (qint64 pid : childProcesses()) {
+        if (!before.contains(pid)) {
+            started.append(pid);
+        }
+    }
+    return started;
 }
 
 // A child of this process that is not reaped yet, running or a zombie. Unlike a
@@ -397,6 +431,24 @@ private Q_SLOTS:
             QCOMPARE(helperPid(result), pid);
         }
         QVERIFY2(capture.messages().isEmpty(), qPrintable(capture.messages().value(0).text));
+    }
+
+    // A helper started ahead waits for the first request, and is the only one: a
+    // second start ahead, and the request, start none.
+    void helperStartedAheadServesTheFirstRequest()
+    {
+        ExternalExtractor extractor(helperDirWith(m_base, QStringLiteral("serving"), servingHelper(), LongLived));
+        const QList<qint64> before = childProcesses();
+        extractor.startHelperAhead();
+        extractor.startHelperAhead();
+        const QList<qint64> started = newProcesses(before);
+        QCOMPARE(started.size(), 1);
+
+        SimpleExtractionResult result(m_input, QStringLiteral("text/x-velmora-test"));
+        extractor.extract(&result);
+        QCOMPARE(result.properties().value(Property::TrackNumber), QVariant(1.0));
+        QCOMPARE(helperPid(result), started.first());
+        QCOMPARE(newProcesses(before), started);
     }
 
     // Only a JSON true opts in: anything else keeps the exchange third-party helpers rely on.

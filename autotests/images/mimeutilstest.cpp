@@ -2,8 +2,11 @@
 
 #include "withoutfilesystemprivileges.h"
 
+#include <QDir>
 #include <QFile>
 #include <QMimeDatabase>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -11,6 +14,12 @@
 
 namespace
 {
+// An XMP packet as a sidecar file holds it, without and with an XML declaration.
+const QByteArray XmpPacket(
+    "<?xpacket begin=\"\xef\xbb\xbf\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+    "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+    "<rdf:Description rdf:about=\"\"/></rdf:RDF></x:xmpmeta>\n<?xpacket end=\"w\"?>\n");
+const QByteArray XmpDocument("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/>\n");
 }
 
 class MimeUtilsTest : public QObject
@@ -96,6 +105,16 @@ private Q_SLOTS:
             << "audio/mpeg";
         QTest::newRow("ID3v2 tag whose size runs past the end")
             << "overlong.tta" << QString() << QByteArray("ID3\x04\0\0\x7f\x7f\x7f\x7f", 10) << true << "audio/mpeg";
+        // The library's own MIME definition gives the names the database lacks.
+        QTest::newRow("XMP sidecar named after its photo")
+            << "photo.jpg.xmp" << QString() << XmpPacket << true << "application/rdf+xml";
+        QTest::newRow("XMP sidecar with an XML declaration, its suffix in capitals")
+            << "PHOTO.XMP" << QString() << XmpDocument << true << "application/rdf+xml";
+        QTest::newRow("FLAC audio named as an XMP sidecar: the content decides")
+            << "tone.xmp"
+            << "tone.flac" << QByteArray() << true << "audio/flac";
+        QTest::newRow("a name the database knows keeps its types")
+            << "notes.rdf" << QString() << XmpPacket << true << "application/rdf+xml";
         QTest::newRow("unreadable audio with a name matching no pattern")
             << "locked.zzqx" << "tone.flac" << QByteArray() << false << "application/octet-stream";
         QTest::newRow("unreadable C source") << "locked.c" << QString() << cSource << false << "text/x-csrc";
@@ -133,6 +152,42 @@ private Q_SLOTS:
             QSKIP("cannot make a file unreadable for this process");
         }
         QCOMPARE(Velmora::MimeUtils::strictMimeType(path, m_db).name(), expected);
+    }
+
+    // The definition the library installs is a package that update-mime-database
+    // takes, and every glob the tool makes of it gives its type to a file of that
+    // name here too, where the database has not read it.
+    void ownDefinitionAgreesWithTheDatabaseTool()
+    {
+        const QString tool = QStandardPaths::findExecutable(QStringLiteral("update-mime-database"));
+        if (tool.isEmpty()) {
+            QSKIP("update-mime-database (Debian package shared-mime-info) is not installed");
+        }
+        QTemporaryDir data;
+        QVERIFY(QDir(data.path()).mkpath(QStringLiteral("mime/packages")));
+        QVERIFY(QFile::copy(QStringLiteral(VELMORA_OWN_MIME_DEFINITION),
+                            data.filePath(QStringLiteral("mime/packages/velmora.xml"))));
+        QCOMPARE(QProcess::execute(tool, {data.filePath(QStringLiteral("mime"))}), 0);
+        QFile globs(data.filePath(QStringLiteral("mime/globs2")));
+        QVERIFY(globs.open(QIODevice::ReadOnly));
+        int checked = 0;
+        while (!globs.atEnd()) {
+            const QList<QByteArray> fields = globs.readLine().trimmed().split(':');
+            if (fields.size() < 3 || fields.first().startsWith('#')) {
+                continue;
+            }
+            const QString type = QString::fromUtf8(fields.at(1));
+            const QString suffix = QString::fromUtf8(fields.at(2)).mid(1);
+            for (const QString &name : {QStringLiteral("file") + suffix, QStringLiteral("FILE") + suffix.toUpper()}) {
+                QFile file(m_dir.filePath(name));
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                file.write(XmpPacket);
+                file.close();
+                QCOMPARE(Velmora::MimeUtils::strictMimeType(file.fileName(), m_db).name(), type);
+            }
+            ++checked;
+        }
+        QVERIFY2(checked > 0, "the tool made no glob of the definition");
     }
 };
 

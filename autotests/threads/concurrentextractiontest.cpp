@@ -88,7 +88,9 @@ QStringList fixtures()
     // Not under ThreadSanitizer: QProcess starts helpers with a raw clone() that the
     // sanitizer does not see, and the child can hang on a lock of the sanitizer's
     // that another thread held. The normal and address-sanitized runs cover them.
-    for (const char *file : {"pdf/doc.pdf", "pdf/utc.pdf", "video/sample.mp4", "video/sample.mkv"}) {
+    // The video files are read by both video helpers: MediaInfoLib's and FFmpeg's.
+    for (const char *file :
+         {"pdf/doc.pdf", "pdf/utc.pdf", "video/sample.mp4", "video/sample.mkv", "video/sample.avi"}) {
         files.append(data.filePath(QLatin1String(file)));
     }
 #endif

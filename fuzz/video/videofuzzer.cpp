@@ -1,6 +1,7 @@
-// The video helper's extraction function (not its sandboxed main) on the fuzzed
-// bytes as a file. FFmpeg probes the contents, and the file name's extension
-// weighs in too, so the first byte picks the extension of one served MIME type.
+// A video helper's extraction function (not its sandboxed main) on the fuzzed
+// bytes as a file, with the reader the target links (FFmpeg's or MediaInfoLib's).
+// FFmpeg probes the contents, and the file name's extension weighs in too, so the
+// first byte picks the extension of one served MIME type.
 #include "videoextractor_p.h"
 #include "../common/fuzzfile.h"
 
@@ -13,10 +14,6 @@
 #include <memory>
 #include <vector>
 
-extern "C" {
-#include <libavutil/log.h>
-}
-
 namespace
 {
 // One extension per served MIME type, in the manifest's order.
@@ -27,7 +24,7 @@ std::vector<std::unique_ptr<VelmoraFuzz::FuzzFile>> files;
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     VelmoraFuzz::silenceQtMessages();
-    av_log_set_level(AV_LOG_QUIET);
+    VelmoraVideo::prepareReader();
     if (VelmoraFuzz::listTypes(int(std::size(extensions)))) {
         std::exit(0);
     }

@@ -31,7 +31,10 @@ namespace MimeUtils
  * to a name that claims the plain format ("letter.abw" holding gzip stays
  * application/gzip). An ID3v2 tag, which reads as MP3, counts for the
  * content only when no other audio format follows it (a TrueAudio file with an
- * ID3v2 tag is audio/x-tta).
+ * ID3v2 tag is audio/x-tta). The name's types are the database's, and where it
+ * has none for the name, those of the MIME definition the library installs
+ * (an XMP sidecar ".xmp" is "application/rdf+xml"), which a database reads only
+ * when the library's prefix is among its data directories.
  *
  * @p db is owned by the caller and only read. A file that cannot be read is
  * judged by the database's answer for unreadable content. Thread-safe: Qt's

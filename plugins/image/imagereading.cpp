@@ -85,11 +85,17 @@ bool readWithExiv2(const QString &path, ImageMetadata &md)
         }
         throw;
     }
+    md.xmp = image->xmpData();
+    // A sidecar holds XMP alone: one that exiv2 could not decode holds nothing, and
+    // the EXIF and IPTC that it derives from a packet drop the dates' zones, while
+    // the mapping takes the XMP counterparts itself.
+    if (type == Exiv2::ImageType::xmp) {
+        return !md.xmp.empty();
+    }
     md.exif = image->exifData();
     if (type == Exiv2::ImageType::crw) {
         restoreCrwClockTime(md.exif);
     }
-    md.xmp = image->xmpData();
     md.iptc = image->iptcData();
     md.width = image->pixelWidth();
     md.height = image->pixelHeight();

@@ -1,4 +1,5 @@
-// Metadata and text of OpenDocument (packaged and flat XML) and Office Open XML files.
+// Metadata and text of OpenDocument (packaged and flat XML), Office Open XML, Visio,
+// XPS and iWork files.
 // Everything is read through a ZipPackage or straight from the file with fixed limits,
 // so that a zip bomb or a hostile XML part costs bounded time and memory.
 
@@ -29,8 +30,9 @@ public:
     }
 
     // The kind of file is told by its content, not by the name it was given: a
-    // package with "[Content_Types].xml" is Office Open XML, any other package is
-    // taken for OpenDocument, and a file that is no zip for flat OpenDocument XML.
+    // package with "[Content_Types].xml" follows the Open Packaging Conventions
+    // (Office Open XML, Visio, XPS), one with an iWork index is iWork, any other
+    // is taken for OpenDocument, and a file that is no zip for flat OpenDocument XML.
     void extract(ExtractionResult *result) override
     {
         DocumentReport report(result);
@@ -39,7 +41,9 @@ public:
         if (!package.isValid()) {
             recognised = Office::extractFlatOdf(result->inputUrl(), report);
         } else if (package.contains(QStringLiteral("[Content_Types].xml"))) {
-            recognised = Office::extractOoxmlPackage(package, report);
+            recognised = Office::extractOpcPackage(package, report);
+        } else if (Office::isIworkPackage(package)) {
+            Office::extractIworkPackage(package, result->inputUrl(), result->inputMimetype(), report);
         } else if (package.contains(QStringLiteral("content.xml")) || package.contains(QStringLiteral("meta.xml"))) {
             Office::extractOdfPackage(package, result->inputMimetype(), report);
         } else {

@@ -1,4 +1,4 @@
-// Metadata and text of Office Open XML files.
+// Metadata and text of Office Open XML files and Visio drawings; the way into XPS.
 #include "officeformats.h"
 #include "officetext.h"
 
@@ -6,6 +6,8 @@
 
 #include <QHash>
 #include <QSet>
+
+#include <functional>
 
 namespace Velmora
 {
@@ -28,6 +30,7 @@ const QString SheetNs = QStringLiteral("http://schemas.openxmlformats.org/spread
 const QString PresentationNs = QStringLiteral("http://schemas.openxmlformats.org/presentationml/2006/main");
 const QString DrawingNs = QStringLiteral("http://schemas.openxmlformats.org/drawingml/2006/main");
 const QString CompatibilityNs = QStringLiteral("http://schemas.openxmlformats.org/markup-compatibility/2006");
+const QString VisioNs = QStringLiteral("http://schemas.microsoft.com/office/visio/2012/main");
 
 const ParagraphSyntax &wordSyntax()
 {
@@ -53,80 +56,22 @@ const ParagraphSyntax &drawingSyntax()
     return syntax;
 }
 
-struct Relationship {
-    QString id;
-    QString type;
-    QString target;
-};
-
-// The relationships of @p part (the package itself for an empty name), targets resolved.
-QList<Relationship> readRelationships(const ZipPackage &package, const QString &part)
+// A shape's text: its character data, the markers of formatting runs between.
+const ParagraphSyntax &visioSyntax()
 {
-    const int slash = part.lastIndexOf(QLatin1Char('/'));
-    const QString relsPath = part.left(slash + 1) + QStringLiteral("_rels/") + part.mid(slash + 1) + QStringLiteral(".rels");
-    BoundedXmlReader reader(package.chunks(relsPath), MetaDataLimit);
-    QList<Relationship> relationships;
-    while (reader.readNext() && relationships.size() < 100000) {
-        if (!reader.isStart(RelsNs, QStringLiteral("Relationship"))) {
-            continue;
-        }
-        const QXmlStreamAttributes attributes = reader.xml().attributes();
-        if (attributes.value(QStringLiteral("TargetMode")) == QLatin1String("External")) {
-            continue;
-        }
-        relationships.append({attributes.value(QStringLiteral("Id")).toString(), attributes.value(QStringLiteral("Type")).toString(),
-                              resolveEntryPath(part.isEmpty() ? QStringLiteral("/") : part, attributes.value(QStringLiteral("Target")).toString())});
-    }
-    return relationships;
+    static const ParagraphSyntax syntax{{key(VisioNs, QStringLiteral("Text"))}, {}, {}, {}, {}};
+    return syntax;
 }
 
-// The target of the first relationship whose type ends in @p typeSuffix, or @p fallback.
-QString relationshipTarget(const QList<Relationship> &relationships, const QString &typeSuffix, const QString &fallback)
-{
-    for (const Relationship &relationship : relationships) {
-        if (relationship.type.endsWith(typeSuffix)) {
-            return relationship.target;
-        }
-    }
-    return fallback;
-}
-
-void readCoreProperties(const ZipPackage &package, const QString &part, Report &report)
-{
-    static const QHash<QString, Property::Property> simple = {
-        {key(DcNs, QStringLiteral("title")), Property::Title},
-        {key(DcNs, QStringLiteral("subject")), Property::Subject},
-        {key(DcNs, QStringLiteral("description")), Property::Description},
-        {key(DcNs, QStringLiteral("language")), Property::Language},
-    };
-    BoundedXmlReader reader(package.chunks(part), MetaDataLimit);
-    while (reader.readNext()) {
-        if (!reader.xml().isStartElement()) {
-            continue;
-        }
-        const QString name = key(reader.xml());
-        if (simple.contains(name)) {
-            report.addString(simple.value(name), reader.readElementText());
-        } else if (name == key(CorePropsNs, QStringLiteral("keywords"))) {
-            report.addKeywords(reader.readElementText());
-        } else if (name == key(DcNs, QStringLiteral("creator"))) {
-            // Office joins several authors into one free-form text.
-            const QStringList authors = ExtractorPlugin::contactsFromString(reader.readElementText());
-            for (const QString &author : authors) {
-                report.addString(Property::Author, author);
-            }
-        } else if (name == key(DcTermsNs, QStringLiteral("created"))) {
-            report.addDate(Property::CreationDate, reader.readElementText());
-        }
-    }
-}
-
-void readAppProperties(const ZipPackage &package, const QString &part, Report &report)
+// The generator and, with @p counts, the statistics the application saved.
+void readAppProperties(const ZipPackage &package, const QString &part, Report &report, bool counts = true)
 {
     BoundedXmlReader reader(package.chunks(part), MetaDataLimit);
     while (reader.readNext()) {
         if (reader.isStart(AppPropsNs, QStringLiteral("Application"))) {
             report.addString(Property::Generator, reader.readElementText());
+        } else if (!counts) {
+            continue;
         } else if (reader.isStart(AppPropsNs, QStringLiteral("Pages"))
                    || reader.isStart(AppPropsNs, QStringLiteral("Slides"))) {
             // A presentation's pages are its slides.
@@ -150,9 +95,11 @@ void readPartParagraphs(const ZipPackage &package, const QString &part, const Pa
 }
 
 // The parts that @p listPart lists with @p listElement (sheets, slides), in its
-// order, each once; @p relationships are those of @p listPart.
+// order, each once; @p relationships are those of @p listPart. Every other start
+// element goes to @p others, when given: the list part is read once.
 QStringList orderedParts(const ZipPackage &package, const QList<Relationship> &relationships, const QString &listPart,
-                         const QString &ns, const QString &listElement)
+                         const QString &ns, const QString &listElement,
+                         const std::function<void(const BoundedXmlReader &)> &others = {})
 {
     QHash<QString, QString> targets;
     for (const Relationship &relationship : relationships) {
@@ -168,6 +115,8 @@ QStringList orderedParts(const ZipPackage &package, const QList<Relationship> &r
                 listed.insert(target);
                 parts.append(target);
             }
+        } else if (others && reader.xml().isStartElement()) {
+            others(reader);
         }
     }
     return parts;
@@ -254,13 +203,138 @@ void readOoxmlText(const ZipPackage &package, const QString &mainPart, Type::Typ
         }
     }
 }
+
+struct VisioPages {
+    bool listed = false;
+    int foreground = 0;
+    QStringList parts;
+};
+
+// Counts the page list and its pages that are printed: a background page only
+// lies behind others.
+void countVisioPage(const BoundedXmlReader &reader, VisioPages &pages)
+{
+    if (reader.isStart(VisioNs, QStringLiteral("Pages"))) {
+        pages.listed = true;
+    } else if (reader.isStart(VisioNs, QStringLiteral("Page"))) {
+        const QStringView background = reader.xml().attributes().value(QStringLiteral("Background"));
+        pages.foreground += background == QLatin1String("1") || background == QLatin1String("true") ? 0 : 1;
+    }
 }
 
-// False when the package holds none of the three kinds of document served here.
-bool extractOoxmlPackage(const ZipPackage &package, Report &report)
+// The pages of a drawing from its page list, in their order, and their count.
+VisioPages readVisioPages(const ZipPackage &package, const QString &listPart)
+{
+    VisioPages pages;
+    const auto count = [&pages](const BoundedXmlReader &reader) { countVisioPage(reader, pages); };
+    pages.parts =
+        orderedParts(package, readRelationships(package, listPart), listPart, VisioNs, QStringLiteral("Rel"), count);
+    return pages;
+}
+
+// A Visio drawing: the core properties, its pages counted and their shapes' text.
+void extractVisioDrawing(const ZipPackage &package, const QString &mainPart, const QList<Relationship> &relationships,
+                         Report &report)
+{
+    report.addType(Type::Document);
+    if (report.wantsMetaData()) {
+        readCoreProperties(
+            package,
+            relationshipTarget(relationships, QStringLiteral("/core-properties"), QStringLiteral("docProps/core.xml")),
+            report);
+        // The page list is the count that stays right when pages are added or removed.
+        readAppProperties(package,
+                          relationshipTarget(relationships, QStringLiteral("/extended-properties"),
+                                             QStringLiteral("docProps/app.xml")),
+                          report, false);
+    }
+    const QString listPart =
+        relationshipTarget(readRelationships(package, mainPart), QStringLiteral("/pages"), QString());
+    const VisioPages pages = readVisioPages(package, listPart);
+    if (pages.listed && report.wantsMetaData()) {
+        report.addCount(Property::PageCount, QString::number(pages.foreground));
+    }
+    for (const QString &page : pages.parts) {
+        readPartParagraphs(package, page, visioSyntax(), report);
+    }
+}
+}
+
+QList<Relationship> readRelationships(const ZipPackage &package, const QString &part)
+{
+    const int slash = part.lastIndexOf(QLatin1Char('/'));
+    const QString relsPath =
+        part.left(slash + 1) + QStringLiteral("_rels/") + part.mid(slash + 1) + QStringLiteral(".rels");
+    BoundedXmlReader reader(package.chunks(relsPath), MetaDataLimit);
+    QList<Relationship> relationships;
+    while (reader.readNext() && relationships.size() < 100000) {
+        if (!reader.isStart(RelsNs, QStringLiteral("Relationship"))) {
+            continue;
+        }
+        const QXmlStreamAttributes attributes = reader.xml().attributes();
+        if (attributes.value(QStringLiteral("TargetMode")) == QLatin1String("External")) {
+            continue;
+        }
+        relationships.append({attributes.value(QStringLiteral("Id")).toString(),
+                              attributes.value(QStringLiteral("Type")).toString(),
+                              resolveEntryPath(part.isEmpty() ? QStringLiteral("/") : part,
+                                               attributes.value(QStringLiteral("Target")).toString())});
+    }
+    return relationships;
+}
+
+QString relationshipTarget(const QList<Relationship> &relationships, const QString &typeSuffix, const QString &fallback)
+{
+    for (const Relationship &relationship : relationships) {
+        if (relationship.type.endsWith(typeSuffix)) {
+            return relationship.target;
+        }
+    }
+    return fallback;
+}
+
+void readCoreProperties(const ZipPackage &package, const QString &part, Report &report)
+{
+    static const QHash<QString, Property::Property> simple = {
+        {key(DcNs, QStringLiteral("title")), Property::Title},
+        {key(DcNs, QStringLiteral("subject")), Property::Subject},
+        {key(DcNs, QStringLiteral("description")), Property::Description},
+        {key(DcNs, QStringLiteral("language")), Property::Language},
+    };
+    BoundedXmlReader reader(package.chunks(part), MetaDataLimit);
+    while (reader.readNext()) {
+        if (!reader.xml().isStartElement()) {
+            continue;
+        }
+        const QString name = key(reader.xml());
+        if (simple.contains(name)) {
+            report.addString(simple.value(name), reader.readElementText());
+        } else if (name == key(CorePropsNs, QStringLiteral("keywords"))) {
+            report.addKeywords(reader.readElementText());
+        } else if (name == key(DcNs, QStringLiteral("creator"))) {
+            // Office joins several authors into one free-form text.
+            const QStringList authors = ExtractorPlugin::contactsFromString(reader.readElementText());
+            for (const QString &author : authors) {
+                report.addString(Property::Author, author);
+            }
+        } else if (name == key(DcTermsNs, QStringLiteral("created"))) {
+            report.addDate(Property::CreationDate, reader.readElementText());
+        }
+    }
+}
+
+bool extractOpcPackage(const ZipPackage &package, Report &report)
 {
     const QList<Relationship> relationships = readRelationships(package, QString());
+    if (!relationshipTarget(relationships, QStringLiteral("/fixedrepresentation"), QString()).isEmpty()) {
+        extractXpsDocument(package, relationships, report);
+        return true;
+    }
     const QString mainPart = relationshipTarget(relationships, QStringLiteral("/officeDocument"), QString());
+    if (mainPart.startsWith(QLatin1String("visio/"))) {
+        extractVisioDrawing(package, mainPart, relationships, report);
+        return true;
+    }
     Type::Type type = Type::Document;
     if (mainPart.startsWith(QLatin1String("xl/"))) {
         type = Type::Spreadsheet;

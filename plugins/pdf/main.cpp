@@ -14,6 +14,7 @@
 #include "helperrequest_p.h"
 #include "pdfdocument_p.h"
 #include "pdfsandbox_p.h"
+#include "pdfxmp_p.h"
 
 #include "poppler_p.h"
 
@@ -146,6 +147,7 @@ int serve()
     initializeSanitizer();
     Poppler::setDebugErrorFunction(ignorePopplerMessage, QVariant());
     VelmoraPdf::keepGlobalParameters();
+    VelmoraPdf::initializeXmpParser();
     VelmoraHelper::RequestCpuLimits limits;
     std::string sandboxError = "cannot create the CPU timers";
     const bool confined = VelmoraPdf::printOnCpuLimit(&theAnswer())
@@ -173,6 +175,7 @@ int answerOnce()
         return fail(&answer, QStringLiteral("the request names no file"));
     }
     Poppler::setDebugErrorFunction(ignorePopplerMessage, QVariant());
+    VelmoraPdf::initializeXmpParser();
 
     std::string sandboxError;
     if (!VelmoraPdf::printOnCpuLimit(&answer) || !VelmoraPdf::confineProcess(&sandboxError)) {

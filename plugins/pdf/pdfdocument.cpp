@@ -1,4 +1,5 @@
 #include "pdfdocument_p.h"
+#include "pdfxmp_p.h"
 
 #include <velmora/extraction.h>
 
@@ -91,6 +92,12 @@ QStringList keywords(const QString &entry)
     return entry.split(separators);
 }
 
+// What is read from the catalog beside what the Qt interface gives.
+struct CatalogEntries {
+    QString language;
+    QByteArray xmpPacket;
+};
+
 #ifdef VELMORA_PDF_CATALOG
 // A PDF text string: UTF-16BE after its byte order mark, else PDFDocEncoding,
 // which agrees with Latin-1 on everything a language tag can hold.
@@ -107,76 +114,148 @@ QString textString(const GooString &bytes)
     return QString::fromLatin1(raw.data(), int(raw.size()));
 }
 
-// The Qt interface of poppler leaves the catalog out; its core reads the same
-// file again, cross-reference table and catalog only, while the Qt document
-// keeps poppler's global parameters alive.
-QString catalogLanguage(PDFDoc &document)
+// The XMP packet of the catalog's Metadata stream, decompressed no further than
+// a packet may be long: a larger one is not read at all.
+QByteArray metadataStream(const Object &catalog)
+{
+    Object metadata = catalog.dictLookup("Metadata");
+    if (!metadata.isStream()) {
+        return QByteArray();
+    }
+    Stream *stream = metadata.getStream();
+    stream->reset();
+    QByteArray packet;
+    unsigned char chunk[4096];
+    int read = 0;
+    while (packet.size() <= MaxXmpPacket && (read = stream->doGetChars(int(sizeof chunk), chunk)) > 0) {
+        packet.append(reinterpret_cast<const char *>(chunk), read);
+    }
+    stream->close();
+    return packet.size() > MaxXmpPacket ? QByteArray() : packet;
+}
+
+// The Qt interface of poppler leaves the catalog out and decodes the XMP packet
+// as if it were a PDF text string, which garbles every character beyond ASCII;
+// its core reads the same file again, cross-reference table and catalog only,
+// while the Qt document keeps poppler's global parameters alive.
+CatalogEntries catalogEntries(PDFDoc &document)
 {
     if (!document.isOk() || !document.getXRef()) {
-        return QString();
+        return {};
     }
     const Object catalog = document.getXRef()->getCatalog();
     if (!catalog.isDict()) {
-        return QString();
+        return {};
     }
+    CatalogEntries entries;
     const Object lang = catalog.dictLookup("Lang");
-    return lang.isString() ? textString(*lang.getString()).remove(QChar(0)).trimmed() : QString();
+    if (lang.isString()) {
+        entries.language = textString(*lang.getString()).remove(QChar(0)).trimmed();
+    }
+    entries.xmpPacket = metadataStream(catalog);
+    return entries;
 }
 
-QString catalogLanguage(const QString &path)
+CatalogEntries catalogEntries(const Poppler::Document &, const QString &path)
 {
     PDFDoc document(std::make_unique<GooString>(QFile::encodeName(path).toStdString()));
-    return catalogLanguage(document);
+    return catalogEntries(document);
 }
 
 // A long-lived helper opens nothing: the core reads a copy of the handed descriptor
 // (with pread, so the Qt document's reading offset is left alone).
-QString catalogLanguage(int fd)
+CatalogEntries catalogEntries(const Poppler::Document &, int fd)
 {
     const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (copy < 0) {
-        return QString();
+        return {};
     }
     // Owns the copy; declared first, so that the document reading it goes before it.
     const std::unique_ptr<GooFile> file = GooFile::open(copy);
     PDFDoc document(new FileStream(file.get(), 0, false, file->size(), Object(objNull)));
-    return catalogLanguage(document);
+    return catalogEntries(document);
 }
 #else
-QString catalogLanguage(const QString &)
+// Without poppler's core, no language, and the packet as the Qt interface gives it:
+// the structure and ASCII text intact, other characters garbled.
+CatalogEntries catalogEntries(const Poppler::Document &document, const QString &)
 {
-    return QString();
+    return {QString(), document.metadata().toUtf8()};
 }
 
-QString catalogLanguage(int)
+CatalogEntries catalogEntries(const Poppler::Document &document, int)
 {
-    return QString();
+    return {QString(), document.metadata().toUtf8()};
 }
 #endif
 
-QJsonObject properties(const Poppler::Document &document, const std::function<QString()> &language)
+// The entry of the document information, else what the XMP packet holds for it.
+QString infoOr(const Poppler::Document &document, const char *key, const QString &fallback)
+{
+    const QString entry = info(document, key);
+    return entry.trimmed().isEmpty() ? fallback : entry;
+}
+
+QStringList listOr(const QStringList &values, const QStringList &fallback)
+{
+    for (const QString &value : values) {
+        if (!value.trimmed().isEmpty()) {
+            return values;
+        }
+    }
+    return fallback;
+}
+
+// The program that made the content and the one that wrote the PDF both generated it.
+QStringList generators(const Poppler::Document &document, const XmpValues &xmp)
+{
+    // Ghostscript names the creator it was not told this way in the packet.
+    const QString creatorTool = xmp.creatorTool == QLatin1String("UnknownApplication") ? QString() : xmp.creatorTool;
+    const QString creator = infoOr(document, "Creator", creatorTool).trimmed();
+    const QString producer = infoOr(document, "Producer", xmp.producer).trimmed();
+    return producer != creator ? QStringList{creator, producer} : QStringList{creator};
+}
+
+// The raw entry is read here because poppler's own date conversion drops the offset.
+QDateTime creationDate(const Poppler::Document &document, const XmpValues &xmp)
+{
+    const QString created = infoOr(document, "CreationDate", xmp.createDate);
+    return created.trimmed().isEmpty() ? QDateTime() : pdfDateTime(created);
+}
+
+QJsonObject properties(const Poppler::Document &document, const std::function<CatalogEntries()> &readCatalog)
 {
     QJsonObject properties{{QStringLiteral("typeInfo"), QStringLiteral("Document")}};
     if (document.isLocked()) {
         return properties;
     }
-    addStrings(&properties, QStringLiteral("title"), {info(document, "Title")});
-    addStrings(&properties, QStringLiteral("subject"), {info(document, "Subject")});
-    addStrings(&properties, QStringLiteral("keywords"), keywords(info(document, "Keywords")));
+    const CatalogEntries catalog = readCatalog();
+    const XmpValues xmp = readXmpPacket(catalog.xmpPacket);
+    const QString subject = info(document, "Subject");
+    addStrings(&properties, QStringLiteral("title"), {infoOr(document, "Title", xmp.title)});
+    addStrings(&properties, QStringLiteral("subject"), {subject});
+    // Writers copy the subject into the packet's description: only another text is one of its own.
+    if (xmp.description.trimmed() != subject.trimmed()) {
+        addStrings(&properties, QStringLiteral("description"), {xmp.description});
+    }
+    addStrings(&properties, QStringLiteral("keywords"),
+               listOr(keywords(infoOr(document, "Keywords", xmp.keywords)), xmp.subjects));
     // Several authors are written into the one free-form Author entry.
-    addStrings(&properties, QStringLiteral("author"), ExtractorPlugin::contactsFromString(info(document, "Author")));
-    // The program that made the content and the one that wrote the PDF both generated it.
-    const QString creator = info(document, "Creator").trimmed();
-    const QString producer = info(document, "Producer").trimmed();
-    addStrings(&properties, QStringLiteral("generator"), producer != creator ? QStringList{creator, producer} : QStringList{creator});
-    // The raw entry is read here because poppler's own date conversion drops the offset.
-    const QString created = info(document, "CreationDate");
-    const QDateTime creationDate = created.trimmed().isEmpty() ? QDateTime() : pdfDateTime(created);
-    if (creationDate.isValid()) {
-        properties.insert(QStringLiteral("creationDate"), creationDate.toString(Qt::ISODate));
+    addStrings(&properties, QStringLiteral("author"),
+               listOr(ExtractorPlugin::contactsFromString(info(document, "Author")), xmp.creators));
+    addStrings(&properties, QStringLiteral("generator"), generators(document, xmp));
+    const QDateTime created = creationDate(document, xmp);
+    if (created.isValid()) {
+        properties.insert(QStringLiteral("creationDate"), created.toString(Qt::ISODate));
     }
     properties.insert(QStringLiteral("pageCount"), document.numPages());
-    addStrings(&properties, QStringLiteral("language"), {language()});
+    addStrings(&properties, QStringLiteral("language"), {catalog.language});
+    if (!properties.contains(QStringLiteral("language"))) {
+        addStrings(&properties, QStringLiteral("language"), xmp.languages.mid(0, 1));
+    }
+    addStrings(&properties, QStringLiteral("copyright"), {xmp.rights});
+    addStrings(&properties, QStringLiteral("license"), {xmp.usageTerms});
+    addStrings(&properties, QStringLiteral("publisher"), xmp.publishers);
     return properties;
 }
 }
@@ -219,12 +298,12 @@ void keepGlobalParameters()
 
 QJsonObject documentProperties(const Poppler::Document &document, const QString &path)
 {
-    return properties(document, [&path] { return catalogLanguage(path); });
+    return properties(document, [&] { return catalogEntries(document, path); });
 }
 
 QJsonObject documentProperties(const Poppler::Document &document, int fd)
 {
-    return properties(document, [fd] { return catalogLanguage(fd); });
+    return properties(document, [&] { return catalogEntries(document, fd); });
 }
 
 void readPageTexts(const Poppler::Document &document, const std::function<bool()> &goOn,

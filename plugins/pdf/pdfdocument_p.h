@@ -46,7 +46,11 @@ void keepGlobalParameters();
  * Lang entry when poppler's core headers were there at build time (the Qt
  * interface does not give it); @p path is the file @p document was opened from.
  * Keywords are one value each, split where the entry separates them by commas
- * or semicolons; trailing NULs of the strings are dropped. A document locked by a user
+ * or semicolons; trailing NULs of the strings are dropped. What the document
+ * information lacks comes from the catalog's XMP packet (see XmpValues): title,
+ * authors, keywords, generator, creation date and language, and beside them its
+ * description (unless it repeats the subject, as writers copy it), copyright,
+ * license (usage terms) and publisher. A document locked by a user
  * password gives "typeInfo" alone: without the password neither its strings nor
  * its pages can be decrypted. One with only an owner password reads as usual.
  */

@@ -1,24 +1,16 @@
-// The video extractor helper: reads a file's container with FFmpeg, confined, and
-// answers one JSON object ("status", "error", "properties") per request (see
+// The video extractor helpers: each reads a file's container, confined, with the
+// reader it is linked with (FFmpeg, or MediaInfoLib for the common containers),
+// and answers one JSON object ("status", "error", "properties") per request (see
 // VelmoraHelper::runHelper()).
 
 #include "helperprogram_p.h"
 #include "sandbox_p.h"
 #include "videoextractor_p.h"
 
-extern "C" {
-#include <libavutil/log.h>
-}
+#include <cerrno>
 
 namespace
 {
-// Refused decoders make FFmpeg complain on every stream; standard error is only
-// read by the caller when the helper fails, so keep it to fatal messages.
-void quietFFmpeg()
-{
-    av_log_set_level(AV_LOG_FATAL);
-}
-
 bool readVideo(const VelmoraHelper::Request &request, QJsonObject *properties, QString *error)
 {
     return request.fd >= 0 ? VelmoraVideo::extractVideoMetadata(request.fd, request.path, properties, error)
@@ -29,9 +21,9 @@ bool readVideo(const VelmoraHelper::Request &request, QJsonObject *properties, Q
 int main()
 {
     VelmoraHelper::HelperProgram program;
-    program.name = "velmora_video";
+    program.name = program_invocation_short_name;
     program.sandbox = VelmoraVideo::sandboxOptions();
     program.read = readVideo;
-    program.prepare = quietFFmpeg;
+    program.prepare = VelmoraVideo::prepareReader;
     return VelmoraHelper::runHelper(program);
 }

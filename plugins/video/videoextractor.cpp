@@ -18,6 +18,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/dict.h>
+#include <libavutil/log.h>
 }
 
 namespace VelmoraVideo
@@ -371,6 +372,13 @@ bool readMetadata(const FormatContext &ctx, QJsonObject *properties)
     *properties = result;
     return true;
 }
+}
+
+// Refused decoders make FFmpeg complain on every stream; standard error is only
+// read by the caller when the helper fails, so keep it to fatal messages.
+void prepareReader()
+{
+    av_log_set_level(AV_LOG_FATAL);
 }
 
 bool extractVideoMetadata(const QString &path, QJsonObject *properties, QString *error)

@@ -7,9 +7,16 @@
 namespace VelmoraVideo
 {
 /**
- * Reads the container of the local file at @p path with FFmpeg (headers and
- * packet parsers only: no frame is ever decoded, no protocol but "file" is
- * allowed) and returns its metadata keyed by canonical property names, with
+ * Sets the reader up before the helper confines itself (what it builds or loads
+ * once, how much it logs). The helper links one reader: FFmpeg's
+ * (videoextractor.cpp) or MediaInfoLib's (mediainforeader.cpp).
+ */
+void prepareReader();
+
+/**
+ * Reads the container of the local file at @p path (FFmpeg: headers and packet
+ * parsers only, no frame is ever decoded, no protocol but "file" is allowed;
+ * MediaInfoLib: headers only, fed through a buffer) and returns its metadata keyed by canonical property names, with
  * "typeInfo" set to "Video", or to "Audio" for a file without a video stream
  * (a cover picture does not count). Numbers are JSON numbers, creationDate an ISO
  * date-time in UTC. Returns false and sets @p error when the file cannot be

@@ -175,6 +175,13 @@ void ExternalExtractor::extract(ExtractionResult *result)
     }
 }
 
+void ExternalExtractor::startHelperAhead()
+{
+    if (d->helpers) {
+        d->helpers->startAhead();
+    }
+}
+
 void ExternalExtractor::setLongLivedTimeouts(const LongLivedHelperTimeouts &timeouts)
 {
     d->timeouts = timeouts;

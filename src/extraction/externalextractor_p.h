@@ -36,6 +36,10 @@ public:
     QStringList mimetypes() const override;
     void extract(ExtractionResult *result) override;
 
+    /// A long-lived helper's pool starts one helper now, without waiting for it,
+    /// when it has none (LongLivedHelperPool::startAhead()); others do nothing.
+    void startHelperAhead();
+
     /// Shortens or lengthens the waits of a long-lived helper (tests shorten them).
     void setLongLivedTimeouts(const LongLivedHelperTimeouts &timeouts);
 

@@ -2,6 +2,7 @@
 #include "extraction/externalextractor_p.h"
 
 #include "common/installpaths_p.h"
+#include "pluginsupport/helperstart_p.h"
 #include "pluginsupport/logging_p.h"
 #include "mime/mimeancestors_p.h"
 #include "common/pluginmetadatafinder_p.h"
@@ -26,6 +27,11 @@ struct ExtractorCollectionPrivate {
     void buildIndex();
     QList<Extractor *> lookup(const QString &mimetype);
     void removeFromIndex(const Extractor *extractor);
+
+    static ExtractorPlugin *pluginOf(const Extractor *extractor)
+    {
+        return extractor->d->plugin;
+    }
 };
 
 void ExtractorCollectionPrivate::findPlugins()
@@ -135,5 +141,14 @@ QList<Extractor *> ExtractorCollection::allExtractors()
         }
     }
     return loaded;
+}
+
+void startHelpersAhead(const ExtractorCollection &collection, const QString &mimeType)
+{
+    for (const Extractor *extractor : collection.fetchExtractors(mimeType)) {
+        if (auto *external = qobject_cast<ExternalExtractor *>(ExtractorCollectionPrivate::pluginOf(extractor))) {
+            external->startHelperAhead();
+        }
+    }
 }
 }

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <iterator>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
@@ -36,6 +37,10 @@ namespace
 {
 // Standard error kept of one request, for the warning of a failed one.
 constexpr int MaxErrorSize = 64 * 1024;
+// How long a request waits for a busy helper before it starts another, and how
+// long at most while another helper is still starting.
+constexpr std::chrono::milliseconds StartWait(20);
+constexpr std::chrono::milliseconds StartingWait(500);
 
 // A helper of the pool, and what the pool knows of it.
 struct PooledHelper {
@@ -43,6 +48,7 @@ struct PooledHelper {
     std::thread::id owner;
     QElapsedTimer idle;
     int answered = 0;
+    bool warming = false; // started for a request, which it has not answered yet
 
     // Still running, with nothing unasked for waiting on its standard output.
     bool usable()
@@ -215,9 +221,12 @@ struct LongLivedHelperPoolPrivate : std::enable_shared_from_this<LongLivedHelper
     std::vector<std::unique_ptr<PooledHelper>> idle;
     std::vector<std::thread::id> inUse; // the owner of each helper in use, once per helper
     std::vector<std::thread::id> ended; // owners gone while a helper of theirs was in use
+    bool startingAhead = false; // startAhead() is starting one
+    int warming = 0; // helpers in use that have not answered their first request
 
     std::unique_ptr<PooledHelper> acquire(bool reuse, const LongLivedHelperTimeouts &wanted, QString *error);
     std::unique_ptr<PooledHelper> takeIdle(const LongLivedHelperTimeouts &wanted);
+    std::unique_ptr<PooledHelper> awaitIdle(const LongLivedHelperTimeouts &wanted);
     bool exchange(HelperProcess &helper, const QByteArray &requestLine, int file, int requestMilliseconds,
                   LongLivedHelperReply *reply, QByteArray *output);
     void release(std::unique_ptr<PooledHelper> helper, bool keep);
@@ -266,11 +275,40 @@ std::unique_ptr<PooledHelper> LongLivedHelperPoolPrivate::takeIdle(const LongLiv
     return helper;
 }
 
+// When every helper is busy: one of them that comes back, or none (the caller then
+// starts one). A helper's start (loading its libraries) costs 15 to 50 ms, most
+// requests a millisecond or two, so a request waits StartWait for a busy helper
+// before it starts another, and while another helper is still starting, for that
+// one (StartingWait at most): many threads reading small files keep a few helpers
+// busy, added one at a time while they stay busy, instead of starting one each.
+std::unique_ptr<PooledHelper> LongLivedHelperPoolPrivate::awaitIdle(const LongLivedHelperTimeouts &wanted)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            while (idle.empty()) {
+                const auto now = std::chrono::steady_clock::now();
+                if (inUse.empty() || now >= start + StartingWait || (warming == 0 && now >= start + StartWait)) {
+                    return nullptr;
+                }
+                returned.wait_until(lock, warming == 0 ? start + StartWait : start + StartingWait);
+            }
+        }
+        if (std::unique_ptr<PooledHelper> helper = takeIdle(wanted)) {
+            return helper;
+        }
+    }
+}
+
 std::unique_ptr<PooledHelper> LongLivedHelperPoolPrivate::acquire(bool reuse, const LongLivedHelperTimeouts &wanted,
                                                                   QString *error)
 {
     if (reuse) {
         if (std::unique_ptr<PooledHelper> helper = takeIdle(wanted)) {
+            return helper;
+        }
+        if (std::unique_ptr<PooledHelper> helper = awaitIdle(wanted)) {
             return helper;
         }
     }
@@ -279,6 +317,8 @@ std::unique_ptr<PooledHelper> LongLivedHelperPoolPrivate::acquire(bool reuse, co
         startedHelpers.add(shared_from_this());
         const std::lock_guard<std::mutex> lock(mutex);
         inUse.push_back(helper->owner);
+        helper->warming = true;
+        ++warming;
         // A new thread may have the id of one that ended.
         ended.erase(std::remove(ended.begin(), ended.end(), helper->owner), ended.end());
     }
@@ -292,6 +332,10 @@ void LongLivedHelperPoolPrivate::release(std::unique_ptr<PooledHelper> helper, b
     {
         const std::lock_guard<std::mutex> lock(mutex);
         inUse.erase(std::find(inUse.begin(), inUse.end(), helper->owner));
+        if (helper->warming) {
+            helper->warming = false;
+            --warming;
+        }
         const bool ownerEnded = std::find(ended.begin(), ended.end(), helper->owner) != ended.end();
         if (ownerEnded && std::find(inUse.begin(), inUse.end(), helper->owner) == inUse.end()) {
             ended.erase(std::remove(ended.begin(), ended.end(), helper->owner), ended.end());
@@ -350,6 +394,31 @@ std::shared_ptr<LongLivedHelperPool> LongLivedHelperPool::shared(const QString &
         entry = pool;
     }
     return pool;
+}
+
+void LongLivedHelperPool::startAhead()
+{
+    {
+        const std::lock_guard<std::mutex> lock(d->mutex);
+        if (!d->idle.empty() || !d->inUse.empty() || d->startingAhead) {
+            return;
+        }
+        d->startingAhead = true;
+    }
+    QString error;
+    std::unique_ptr<PooledHelper> helper = startHelper(d->program, d->handDescriptors, &error);
+    if (helper) {
+        startedHelpers.add(d);
+        helper->idle.start();
+    }
+    {
+        const std::lock_guard<std::mutex> lock(d->mutex);
+        d->startingAhead = false;
+        if (helper) {
+            d->idle.push_back(std::move(helper));
+        }
+    }
+    d->returned.notify_all(); // for requests waiting on a busy helper
 }
 
 void LongLivedHelperPool::setTimeouts(const LongLivedHelperTimeouts &timeouts)

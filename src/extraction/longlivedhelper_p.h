@@ -53,8 +53,9 @@ struct LongLivedHelperReply {
  *
  * Thread-safe: request() may be called from several threads at once. A request
  * takes an idle helper, one its own thread started first, and a new one is started
- * only when every helper of the pool is busy: a pool never runs more helpers than
- * requests at once, and a helper never serves two at a time. The parent-death
+ * only when every helper of the pool is busy and none comes back within 20 ms, nor
+ * while another is still starting (up to 0.5 s): a pool never runs more helpers
+ * than requests at once, and a helper never serves two at a time. The parent-death
  * signal follows the thread that started a helper, so when that thread ends its
  * helpers are stopped, a helper another thread is using once that request is done.
  *
@@ -73,6 +74,13 @@ public:
     LongLivedHelperPool &operator=(const LongLivedHelperPool &) = delete;
 
     void setTimeouts(const LongLivedHelperTimeouts &timeouts);
+
+    /**
+     * Starts one helper without waiting for it, when the pool has none, so that
+     * its start overlaps the caller's other work; it waits idle for the first
+     * request (as a helper the calling thread started). Thread-safe.
+     */
+    void startAhead();
 
     /// Sends @p requestLine (one line, without its newline) for the file at @p path.
     LongLivedHelperReply request(const QByteArray &requestLine, const QString &path);

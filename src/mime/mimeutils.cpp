@@ -2,11 +2,13 @@
 
 #include "mime/mimeancestors_p.h"
 #include "mime/mimecache_p.h"
+#include "mime/ownmimedefinition_p.h"
 #include "pluginsupport/mimelookup_p.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QXmlStreamReader>
 
 #include <algorithm>
 
@@ -26,6 +28,42 @@ QMimeType typeForName(const QString &name, const QMimeDatabase &db)
         it = known.insert(name, db.mimeTypeForName(name));
     }
     return it.value();
+}
+
+// The suffixes (".xmp", in lower case) of the globs of the MIME definition the
+// library installs, and the names of their types.
+QHash<QString, QString> readOwnSuffixes()
+{
+    QHash<QString, QString> suffixes;
+    QXmlStreamReader xml(QByteArray::fromRawData(OwnMimeDefinition, int(sizeof OwnMimeDefinition) - 1));
+    QString type;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement) {
+            continue;
+        }
+        if (xml.name() == QLatin1String("mime-type")) {
+            type = xml.attributes().value(QStringLiteral("type")).toString();
+        } else if (xml.name() == QLatin1String("glob")) {
+            const QString pattern = xml.attributes().value(QStringLiteral("pattern")).toString();
+            suffixes.insert(pattern.mid(1).toLower(), type);
+        }
+    }
+    return suffixes;
+}
+
+// The types the library's own definition gives a file name, for a database that
+// has not read that definition; none when the database knows the name anyway.
+QList<QMimeType> ownTypesForFileName(const QString &filePath, const QMimeDatabase &db)
+{
+    static const QHash<QString, QString> suffixes = readOwnSuffixes();
+    const QString name = QFileInfo(filePath).fileName();
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString type = dot < 0 ? QString() : suffixes.value(name.mid(dot).toLower());
+    if (type.isEmpty()) {
+        return {};
+    }
+    const QMimeType known = typeForName(type, db);
+    return known.isValid() ? QList<QMimeType>{known} : QList<QMimeType>();
 }
 
 // QMimeDatabase::mimeTypeForFile(path, MatchContent), with the magic matched
@@ -171,15 +209,16 @@ QList<QMimeType> MimeLookup::typesForFileName(const QString &filePath, const QMi
 {
     const MimeCache *cache = MimeCache::instance();
     const std::optional<QStringList> names = cache ? cache->typeNamesForFileName(filePath) : std::nullopt;
-    if (!names) {
-        return db.mimeTypesForFileName(filePath);
-    }
     QList<QMimeType> types;
-    types.reserve(names->size());
-    for (const QString &name : *names) {
-        types.append(typeForName(name, db));
+    if (!names) {
+        types = db.mimeTypesForFileName(filePath);
+    } else {
+        types.reserve(names->size());
+        for (const QString &name : *names) {
+            types.append(typeForName(name, db));
+        }
     }
-    return types;
+    return types.isEmpty() ? ownTypesForFileName(filePath, db) : types;
 }
 
 bool MimeLookup::inherits(const QMimeType &type, const QString &ancestor)

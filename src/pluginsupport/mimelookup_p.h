@@ -23,7 +23,11 @@ VELMORA_EXPORT void checkCaches();
 /**
  * What QMimeDatabase::mimeTypesForFileName(@p path) answers, matched from the
  * MIME cache without the database's process-wide lock where that is possible
- * (see MimeCache). Thread-safe. Exported for the velmora tool.
+ * (see MimeCache). Where the database has no type for the name, the library's
+ * own MIME definition (src/mime/velmora-mime.xml, installed beside the shared
+ * database's packages) answers, as the database would if it had read it: it
+ * reads only the data directories on the XDG search path, where the library's
+ * prefix may not be. Thread-safe. Exported for the velmora tool.
  */
 VELMORA_EXPORT QList<QMimeType> typesForFileName(const QString &path, const QMimeDatabase &db);
 

@@ -12,19 +12,23 @@
 #include "propertyvalues.h"
 #include "qtcatalogues.h"
 
+#include "helperstart_p.h"
 #include "translation_p.h"
 
 #include <velmora/extraction.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMimeDatabase>
+#include <QSet>
 #include <QThread>
 
 #include <algorithm>
+#include <optional>
 
 using namespace Velmora;
 
@@ -303,6 +307,36 @@ bool parseJobs(const QCommandLineParser &parser, const QCommandLineOption &optio
     return true;
 }
 
+// Starts a helper of every long-lived helper program that the run will need, one
+// for the first file of each type they serve, so that their start overlaps the
+// work on the files before. Looks at the first file of each name suffix (a few
+// dozen at most): a hint, since the workers settle every file's type themselves.
+// Of no use to a single file, which its worker reads at once.
+void startHelpersAhead(const ExtractorCollection &collection, const QVector<FileEntry> &files)
+{
+    constexpr int MaxSuffixes = 32;
+    // What loading the plug-ins logs is said again, for the file, by the worker.
+    const MessageCapture silenced;
+    const MimeDetector mime;
+    QSet<QString> suffixes;
+    QSet<QString> types;
+    for (const FileEntry &entry : files) {
+        if (suffixes.size() >= MaxSuffixes) {
+            break;
+        }
+        const QString suffix = QFileInfo(entry.path).suffix().toLower();
+        if (!entry.error.isEmpty() || suffixes.contains(suffix)) {
+            continue;
+        }
+        suffixes.insert(suffix);
+        const QString type = mime.mimeTypeOf(entry.path);
+        if (!types.contains(type)) {
+            types.insert(type);
+            Velmora::startHelpersAhead(collection, type);
+        }
+    }
+}
+
 // Extracts the files on options.jobs threads, each with a collection of its own, and
 // prints what each gave in the order of the files; false when something failed.
 bool extractFiles(const QVector<FileEntry> &files, const ExtractOptions &options)
@@ -310,6 +344,11 @@ bool extractFiles(const QVector<FileEntry> &files, const ExtractOptions &options
     MessageHold::install();
     Progress progress(files.size());
     bool failed = false;
+    // Lives as long as the run, so that the helpers started ahead wait for it.
+    std::optional<ExtractorCollection> ahead;
+    if (files.size() > 1) {
+        startHelpersAhead(ahead.emplace(), files);
+    }
     const auto makeWorker = [&files, &options] {
         auto collection = std::make_shared<const ExtractorCollection>();
         auto mime = std::make_shared<const MimeDetector>();

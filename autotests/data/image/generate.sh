@@ -154,3 +154,12 @@ tag -Make="Velmora Optics" -Model="JP-2" -XMP-dc:Title="A JPEG 2000 title" -XMP-
 convert -size 16x12 gradient:red-blue -quality 40 -strip preview.jpg
 python3 rawfiles.py preview.jpg
 rm preview.jpg
+
+# An XMP sidecar: xmp.jpg's packet, extracted by exiv2 as its sidecar, with what
+# only XMP holds beside it (title, description, rights, keywords, rating).
+rm -f xmp.xmp sidecar.xmp
+exiv2 -q -eX -f ex xmp.jpg
+mv xmp.xmp sidecar.xmp
+exiv2 -q -M"set Xmp.dc.title lang=x-default Bridge at dawn" -M"set Xmp.dc.description lang=x-default Mist over the river" \
+    -M"set Xmp.dc.rights lang=x-default CC BY-SA 4.0 Jana Fotografin" -M"set Xmp.dc.subject XmpBag river" \
+    -M"set Xmp.dc.subject XmpBag bridge" -M"set Xmp.xmp.Rating 4" sidecar.xmp

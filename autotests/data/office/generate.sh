@@ -235,6 +235,119 @@ EOF
 done
 package deck.pptx "$d"
 
+# --- drawing.vsdx: a Visio drawing whose page list names its second page first and
+# holds a background page, which is not counted; the shapes' text between run markers.
+d=$work/vsdx; mkdir -p "$d/visio/_rels" "$d/visio/pages/_rels"
+ooxml_rels "$d" visio/document.xml; ooxml_core "$d" "Site Plan"; ooxml_app "$d" ''
+sed -i 's|Microsoft Office Word|Microsoft Visio|' "$d/docProps/app.xml"
+V='xmlns="http://schemas.microsoft.com/office/visio/2012/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"'
+cat > "$d/visio/document.xml" <<EOF
+<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<VisioDocument $V><DocumentSettings/></VisioDocument>
+EOF
+cat > "$d/visio/_rels/document.xml.rels" <<EOF
+<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">
+<Relationship Id="rId1" Type="http://schemas.microsoft.com/visio/2010/relationships/pages" Target="pages/pages.xml"/>
+</Relationships>
+EOF
+cat > "$d/visio/pages/pages.xml" <<EOF
+<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<Pages $V>
+<Page ID="4" NameU="Ground floor" Name="Ground floor" BackPage="6"><PageSheet/><Rel r:id="rId2"/></Page>
+<Page ID="0" NameU="First floor" Name="First floor" BackPage="6"><Rel r:id="rId1"/></Page>
+<Page ID="6" NameU="Frame" Name="Frame" Background="1"><Rel r:id="rId3"/></Page>
+</Pages>
+EOF
+cat > "$d/visio/pages/_rels/pages.xml.rels" <<EOF
+<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">
+<Relationship Id="rId1" Type="http://schemas.microsoft.com/visio/2010/relationships/page" Target="page1.xml"/>
+<Relationship Id="rId2" Type="http://schemas.microsoft.com/visio/2010/relationships/page" Target="page2.xml"/>
+<Relationship Id="rId3" Type="http://schemas.microsoft.com/visio/2010/relationships/page" Target="page3.xml"/>
+</Relationships>
+EOF
+visio_page() { # FILE TEXT
+    cat > "$d/visio/pages/$1" <<EOF
+<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<PageContents $V><Shapes><Shape ID="1" Type="Shape"><Cell N="PinX" V="1"/><Text>$2</Text></Shape></Shapes></PageContents>
+EOF
+}
+visio_page page1.xml '<cp IX="0"/>Stairs'
+visio_page page2.xml '<cp IX="0"/>Front <cp IX="1"/>door'
+visio_page page3.xml 'Drawn by the tests'
+package drawing.vsdx "$d"
+
+# --- document.xps and document.oxps: the core properties; pages listed by the fixed
+# documents of the sequence, their text in glyph runs (one escaped by "{}").
+xps_package() { # OUT DIR NAMESPACE REPRESENTATION-TYPE PAGE-TEXTS...
+    local out=$1 d=$2 ns=$3 representation=$4
+    shift 4
+    mkdir -p "$d/_rels" "$d/Documents/1/Pages"
+    ooxml_core "$d" "Printed Letter"
+    cat > "$d/_rels/.rels" <<EOF
+<?xml version="1.0" encoding="UTF-8"?>
+<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">
+<Relationship Id="R0" Type="$representation" Target="/FixedDocumentSequence.fdseq"/>
+<Relationship Id="R1" Type="http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties" Target="/docProps/core.xml"/>
+</Relationships>
+EOF
+    echo '<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"/>' > "$d/[Content_Types].xml"
+    echo "<FixedDocumentSequence xmlns=\"$ns\"><DocumentReference Source=\"/Documents/1/FixedDocument.fdoc\"/></FixedDocumentSequence>" \
+        > "$d/FixedDocumentSequence.fdseq"
+    local contents='' n=0 text
+    for text in "$@"; do
+        n=$((n + 1))
+        contents+="<PageContent Source=\"Pages/$n.fpage\"/>"
+        echo "<FixedPage xmlns=\"$ns\" Width=\"816\" Height=\"1056\" xml:lang=\"en-US\"><Canvas>$text</Canvas></FixedPage>" \
+            > "$d/Documents/1/Pages/$n.fpage"
+    done
+    echo "<FixedDocument xmlns=\"$ns\">$contents</FixedDocument>" > "$d/Documents/1/FixedDocument.fdoc"
+    package "$out" "$d"
+}
+glyphs() { echo "<Glyphs OriginX=\"96\" OriginY=\"96\" FontRenderingEmSize=\"12\" FontUri=\"/Resources/font.odttf\" UnicodeString=\"$1\"/>"; }
+xps_package document.xps "$work/xps" http://schemas.microsoft.com/xps/2005/06 \
+    http://schemas.microsoft.com/xps/2005/06/fixedrepresentation "$(glyphs 'Dear reader,')$(glyphs '{}{curly} braces')" "$(glyphs 'Goodbye.')"
+xps_package document.oxps "$work/oxps" http://schemas.openxps.org/oxps/v1.0 \
+    http://schemas.openxps.org/oxps/v1.0/fixedrepresentation "$(glyphs 'Open edition')"
+
+# --- iWork: report.pages and talk.key in the 2009 format (metadata in the index XML,
+# before the content), budget.numbers in the format since 2013 (protocol buffers in
+# Index/*.iwa, here a stand-in of a few bytes, the index entry first as the type's magic expects).
+iwork_metadata() { # PREFIX
+    cat <<EOF
+<$1:metadata><sf:authors><sf:string sfa:string="Ann Author"/><sf:string sfa:string="Ben Coauthor"/></sf:authors>
+<sf:title><sf:string sfa:string="Quarterly Review"/></sf:title><sf:keywords><sf:string sfa:string="sales, review"/></sf:keywords>
+<sf:comment><sf:string sfa:string="Draft for the board."/></sf:comment><sf:copyright><sf:string sfa:string="© 2024 Example Ltd"/></sf:copyright>
+<sf:projects><sf:string sfa:string="Not a field"/></sf:projects></$1:metadata>
+EOF
+}
+SF='xmlns:sf="http://developer.apple.com/namespaces/sf" xmlns:sfa="http://developer.apple.com/namespaces/sfa"'
+d=$work/pages; mkdir -p "$d"
+cat > "$d/index.xml" <<EOF
+<?xml version="1.0" encoding="UTF-8"?>
+<sl:document xmlns:sl="http://developer.apple.com/namespaces/sl" $SF sl:version="92008102400">
+<sl:publication-info/>$(iwork_metadata sl)
+<sf:text-storage sf:kind="body"><sf:text-body><sf:p>Body text</sf:p></sf:text-body></sf:text-storage>
+<sl:metadata><sf:title><sf:string sfa:string="A second metadata element is not read"/></sf:title></sl:metadata>
+</sl:document>
+EOF
+package report.pages "$d"
+d=$work/key; mkdir -p "$d"
+cat > "$d/index.apxl" <<EOF
+<?xml version="1.0" encoding="UTF-8"?>
+<key:presentation xmlns:key="http://developer.apple.com/namespaces/keynote2" $SF key:version="92008102400">
+$(iwork_metadata key)<key:slide-list><key:slide/><key:slide/></key:slide-list>
+</key:presentation>
+EOF
+package talk.key "$d"
+d=$work/numbers; mkdir -p "$d/Index" "$d/Metadata"
+printf '\000\011\000\000\010\001\022\003abc' > "$d/Index/Document.iwa"
+printf '<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0"><dict><key>isMultiPage</key><false/></dict></plist>\n' > "$d/Metadata/Properties.plist"
+find "$d" -exec touch -d '2024-01-01 00:00:00 UTC' {} +
+rm -f budget.numbers
+(cd "$d" && zip -q -X -0 "$OLDPWD/budget.numbers" Index/Document.iwa Metadata/Properties.plist)
+
 # --- LibreOffice's own output, for the structure real files have: the flat letter
 # saved as a packaged document, and text.odt saved as Word (its footnote moves to
 # word/footnotes.xml, which is not read, and LibreOffice turns the deleted change

@@ -74,3 +74,7 @@ python3 craft-signed.py doc.pdf signed.pdf
 
 # deep-info.pdf: document information that poppler reads and qpdf cannot parse.
 python3 craft-deep-info.py doc.pdf deep-info.pdf
+
+# xmp.pdf: plain.pdf with a hand-written XMP packet holding what its document
+# information lacks (rights, description, authors...), in an incremental update.
+python3 craft-xmp.py plain.pdf xmp.pdf

@@ -57,6 +57,17 @@ ffmpeg "${pre[@]}" "${src[@]}" "${out[@]}" -c:v libx264 -preset ultrafast -b:v 2
 # Windows Media (ASF) with WMV 8.
 ffmpeg "${pre[@]}" "${src[@]}" "${out[@]}" -c:v wmv2 -b:v 20k "${tags[@]}" sample.wmv
 
+# Windows Media with a WMA track and the ASF header's other fields: an author and an
+# album artist, composer, publisher (WM/AlbumArtist, WM/Composer, WM/Publisher), and
+# the description in the content description object, and the file properties' creation
+# date (written only without +bitexact).
+ffmpeg "${pre[@]}" "${src[@]}" -f lavfi -i sine=frequency=440:sample_rate=22050 -t 1 -ac 2 \
+    -c:v wmv2 -b:v 20k -c:a wmav2 -b:a 32k -metadata creation_time=2020-06-07T08:09:10Z \
+    -metadata title="Windows Pattern" -metadata author="Velmora Tests" -metadata album="Fixtures" \
+    -metadata album_artist="Velmora Ensemble" -metadata composer="A. Composer" \
+    -metadata publisher="Velmora Press" -metadata copyright="Copyleft 2020" -metadata date=2020 \
+    -metadata genre="Documentary" -metadata comment="An ASF description" tagged.wmv
+
 # MP4 with a 16x16 cover picture beside the video and a full release date.
 cover=$(mktemp --suffix=.png)
 trap 'rm -f "$cover"' EXIT
@@ -84,3 +95,18 @@ ffmpeg "${pre[@]}" -f lavfi -i sine=frequency=440:sample_rate=8000 -t 1 "${out[@
 # muxer (needs mkvtoolnix): FFmpeg hands on only the muxer.
 ffmpeg "${pre[@]}" "${src[@]}" "${out[@]}" -c:v mpeg4 -b:v 20k -metadata title="Cut Pattern" muxed.mkv
 mkvpropedit -q muxed.mkv --tags all: --edit info --set "writing-application=Velmora Cutter 1.0"
+
+# Two fuzzer's finds, remade by hand from tracks.mp4. MediaInfoLib 23.04 loops for
+# minutes over a sample-to-time table claiming 0xff000000 entries in its 24 bytes,
+# and allocates gigabytes for an edit list claiming 0x1b8a01e2 entries in 28: the
+# helper must answer with an error at its CPU or memory limit.
+python3 - <<'PY'
+data = bytearray(open('tracks.mp4', 'rb').read())
+table = data.index(b'stts')
+data[table + 8:table + 12] = b'\xff\x00\x00\x00'  # the entry count
+open('hostile/looping-sample-table.mp4', 'wb').write(data)
+data = bytearray(open('tracks.mp4', 'rb').read())
+edits = data.index(b'elst')
+data[edits + 8:edits + 12] = b'\x1b\x8a\x01\xe2'  # the entry count
+open('hostile/huge-edit-list.mp4', 'wb').write(data)
+PY

@@ -52,6 +52,7 @@ QString mimeTypeOf(const QString &name)
         {QStringLiteral("pef"), QStringLiteral("image/x-pentax-pef")},
         {QStringLiteral("raf"), QStringLiteral("image/x-fuji-raf")},
         {QStringLiteral("mrw"), QStringLiteral("image/x-minolta-mrw")},
+        {QStringLiteral("xmp"), QStringLiteral("application/rdf+xml")},
     };
     return types.value(QFileInfo(name).suffix());
 }
@@ -90,8 +91,8 @@ QByteArray zlib(const QByteArray &data)
 // first, which a scan of the file's bytes does not see.
 enum class XmpChunk { Plain, CompressedInternational, CompressedRawProfile };
 
-// A PNG whose XMP packet nests @p depth elements inside its description.
-QByteArray pngWithXmp(int depth, XmpChunk kind = XmpChunk::Plain)
+// An XMP packet that nests @p depth elements inside its description.
+QByteArray nestedXmp(int depth, XmpChunk kind = XmpChunk::Plain)
 {
     QByteArray xmp = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
                      "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">";
@@ -109,7 +110,13 @@ QByteArray pngWithXmp(int depth, XmpChunk kind = XmpChunk::Plain)
     for (int i = 0; i < depth; ++i) {
         xmp += "</dc:x>";
     }
-    xmp += "</rdf:Description></rdf:RDF></x:xmpmeta>";
+    return xmp + "</rdf:Description></rdf:RDF></x:xmpmeta>";
+}
+
+// A PNG whose XMP packet nests @p depth elements inside its description.
+QByteArray pngWithXmp(int depth, XmpChunk kind = XmpChunk::Plain)
+{
+    const QByteArray xmp = nestedXmp(depth, kind);
     switch (kind) {
     case XmpChunk::Plain:
         return pngWith(pngChunk("iTXt", QByteArray("XML:com.adobe.xmp\0\0\0\0\0", 22) + xmp));
@@ -378,6 +385,21 @@ private Q_SLOTS:
         row("XMP photoshop:City as the location", "xmp.jpg", Property::Location, QStringLiteral("Paris"));
         row("no city, no location", "photo.jpg", Property::Location, QVariant());
 
+        // A sidecar gives what the photo's own XMP would.
+        row("sidecar title", "sidecar.xmp", Property::Title, QStringLiteral("Bridge at dawn"));
+        row("sidecar description", "sidecar.xmp", Property::Description, QStringLiteral("Mist over the river"));
+        row("sidecar rights as copyright", "sidecar.xmp", Property::Copyright,
+            QStringLiteral("CC BY-SA 4.0 Jana Fotografin"));
+        row("sidecar stars as half stars", "sidecar.xmp", Property::EmbeddedRating, 8);
+        row("sidecar city as the location", "sidecar.xmp", Property::Location, QStringLiteral("Paris"));
+        row("sidecar creator tool", "sidecar.xmp", Property::Generator, QStringLiteral("Velmora Darkroom 2.1"));
+        row("sidecar camera", "sidecar.xmp", Property::Model, QStringLiteral("XM-2"));
+        row("sidecar ISO", "sidecar.xmp", Property::PhotoISOSpeedRatings, 800);
+        row("sidecar latitude", "sidecar.xmp", Property::PhotoGpsLatitude, 48 + 51.5 / 60);
+        row("sidecar date keeps its zone, not exiv2's EXIF copy without it", "sidecar.xmp",
+            Property::PhotoDateTimeOriginal, withOffset(2022, 5, 6, 7, 8, 9, 120));
+        row("sidecar has no size", "sidecar.xmp", Property::Width, QVariant());
+
         row("EXIF Software", "makernote.jpg", Property::Generator, QStringLiteral("Velmora Capture 1.0"));
         row("EXIF Artist", "makernote.jpg", Property::Author, QStringLiteral("Nina Nikonistin"));
         row("ISO from a Nikon maker note", "makernote.jpg", Property::PhotoISOSpeedRatings, 400);
@@ -508,6 +530,11 @@ private Q_SLOTS:
             << QStringLiteral("localtime.jpg") << int(Property::Keywords)
             << QStringList{QStringLiteral("Silvester"), QStringLiteral("Köln")};
         QTest::newRow("no keywords") << QStringLiteral("photo.tif") << int(Property::Keywords) << QStringList();
+        QTest::newRow("sidecar subjects") << QStringLiteral("sidecar.xmp") << int(Property::Keywords)
+                                          << QStringList{QStringLiteral("river"), QStringLiteral("bridge")};
+        QTest::newRow("sidecar creators")
+            << QStringLiteral("sidecar.xmp") << int(Property::Author)
+            << QStringList{QStringLiteral("Jana Fotografin"), QStringLiteral("Ole Assistent")};
         QTest::newRow("XMP dc:creator sequence") << QStringLiteral("xmp.jpg") << int(Property::Author)
                                                  << QStringList{QStringLiteral("Jana Fotografin"),
                                                                 QStringLiteral("Ole Assistent")};
@@ -572,6 +599,38 @@ private Q_SLOTS:
         }
         const QString failure =
             runBoundedOn(name, file, [&](const QString &path) { return checkRead(extract(path, mimetype), read); });
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+
+    // A sidecar that holds no XMP packet, or one nesting too deep for the toolkit's
+    // recursion, is refused with a warning; a shallow one is read.
+    void testUnreadableSidecarsWarn_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("RDF of two resources, no XMP packet") << QByteArray(
+            "<?xml version=\"1.0\"?><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" "
+            "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><rdf:Description rdf:about=\"http://example.org/a\">"
+            "<dc:title>A</dc:title></rdf:Description><rdf:Description rdf:about=\"http://example.org/b\">"
+            "<dc:title>B</dc:title></rdf:Description></rdf:RDF>")
+                                                             << false;
+        QTest::newRow("a packet cut short") << nestedXmp(3).left(120) << false;
+        QTest::newRow("a packet nesting 200,000 elements") << nestedXmp(200000) << false;
+        QTest::newRow("a packet nesting 20 elements") << nestedXmp(20) << true;
+    }
+
+    void testUnreadableSidecarsWarn()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, read);
+        const QString failure = runBoundedOn(QStringLiteral("photo.jpg.xmp"), file, [&](const QString &path) {
+            const SimpleExtractionResult result = extract(path, QStringLiteral("application/rdf+xml"));
+            const QString unread = checkRead(result, read);
+            if (!unread.isEmpty() || read != result.warnings().isEmpty()) {
+                return unread + QStringLiteral(" warnings: ") + result.warnings().join(QLatin1Char('|'));
+            }
+            return QString();
+        });
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 

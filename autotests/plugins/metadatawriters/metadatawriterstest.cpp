@@ -464,8 +464,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("reason");
         QTest::newRow("an EPUB package document in ISO-8859-1")
             << "epub/latin1.epub" << WriteStatus::NotSupported << "iso-8859-1";
-        QTest::newRow("a PDF whose information qpdf cannot parse, read back without its author")
-            << "pdf/deep-info.pdf" << WriteStatus::Failed << "author";
+        // Its author survives in the XMP packet, its subject only in the information.
+        QTest::newRow("a PDF whose information qpdf cannot parse, read back without its subject")
+            << "pdf/deep-info.pdf" << WriteStatus::Failed << "subject";
     }
 
     void refusesWhatItCannotKeep()

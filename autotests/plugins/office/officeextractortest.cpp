@@ -151,6 +151,33 @@ private Q_SLOTS:
         addPropertyRow("xlsx without page statistics", "book.xlsx", Property::PageCount, QVariant());
         addPropertyRow("pptx title", "deck.pptx", Property::Title, QVariant(QStringLiteral("Launch Deck")));
 
+        addPropertyRow("vsdx title", "drawing.vsdx", Property::Title, QVariant(QStringLiteral("Site Plan")));
+        addPropertyRow("vsdx author", "drawing.vsdx", Property::Author, QVariant(QStringLiteral("Alice Example")));
+        addPropertyRow("vsdx generator", "drawing.vsdx", Property::Generator,
+                       QVariant(QStringLiteral("Microsoft Visio")));
+        addPropertyRow("vsdx page count leaves out the background page", "drawing.vsdx", Property::PageCount,
+                       QVariant(2));
+        addPropertyRow("xps title", "document.xps", Property::Title, QVariant(QStringLiteral("Printed Letter")));
+        addPropertyRow("xps keywords", "document.xps", Property::Keywords,
+                       list({QStringLiteral("alpha"), QStringLiteral("beta")}));
+        addPropertyRow("xps page count from its fixed document", "document.xps", Property::PageCount, QVariant(2));
+        addPropertyRow("oxps title", "document.oxps", Property::Title, QVariant(QStringLiteral("Printed Letter")));
+        addPropertyRow("oxps page count", "document.oxps", Property::PageCount, QVariant(1));
+        addPropertyRow("pages title, from the first metadata element only", "report.pages", Property::Title,
+                       QVariant(QStringLiteral("Quarterly Review")));
+        addPropertyRow("pages authors in order", "report.pages", Property::Author,
+                       list({QStringLiteral("Ann Author"), QStringLiteral("Ben Coauthor")}));
+        addPropertyRow("pages keywords split", "report.pages", Property::Keywords,
+                       list({QStringLiteral("sales"), QStringLiteral("review")}));
+        addPropertyRow("pages comment is its description", "report.pages", Property::Description,
+                       QVariant(QStringLiteral("Draft for the board.")));
+        addPropertyRow("pages copyright", "report.pages", Property::Copyright,
+                       QVariant(QStringLiteral("\u00a9 2024 Example Ltd")));
+        addPropertyRow("keynote title", "talk.key", Property::Title, QVariant(QStringLiteral("Quarterly Review")));
+        addPropertyRow("keynote copyright", "talk.key", Property::Copyright,
+                       QVariant(QStringLiteral("\u00a9 2024 Example Ltd")));
+        addPropertyRow("numbers since 2013 keeps no title", "budget.numbers", Property::Title, QVariant());
+
         const QVariant libreOffice(QStringLiteral("LibreOffice/7.4.7.2$Linux_X86_64 LibreOffice_project/40$Build-2"));
         addPropertyRow("LibreOffice odt title", "libreoffice.odt", Property::Title,
                        QVariant(QStringLiteral("Flat Letter")));
@@ -207,6 +234,22 @@ private Q_SLOTS:
         QTest::newRow("LibreOffice docx") << "libreoffice.docx" << Docx << Type::Document
                                           << QStringList{QStringLiteral("Deleted words"), QStringLiteral("The Engine"), QStringLiteral("It weaves algebraic patterns."),
                                                          QStringLiteral("Two  spaces\tand a tab.")};
+        QTest::newRow("vsdx: pages in the page list's order, the background page too")
+            << "drawing.vsdx" << QStringLiteral("application/vnd.ms-visio.drawing.main+xml") << Type::Document
+            << QStringList{QStringLiteral("Front door"), QStringLiteral("Stairs"),
+                           QStringLiteral("Drawn by the tests")};
+        QTest::newRow("xps: one paragraph per glyph run, the brace escape dropped")
+            << "document.xps" << QStringLiteral("application/vnd.ms-xpsdocument") << Type::Document
+            << QStringList{QStringLiteral("Dear reader,"), QStringLiteral("{curly} braces"),
+                           QStringLiteral("Goodbye.")};
+        QTest::newRow("oxps") << "document.oxps" << QStringLiteral("application/oxps") << Type::Document
+                              << QStringList{QStringLiteral("Open edition")};
+        QTest::newRow("pages of 2009: a document, its text not read")
+            << "report.pages" << QStringLiteral("application/vnd.apple.pages") << Type::Document << QStringList();
+        QTest::newRow("keynote of 2009 told by its root, not by the MIME type given")
+            << "talk.key" << QStringLiteral("application/vnd.apple.pages") << Type::Presentation << QStringList();
+        QTest::newRow("numbers since 2013 told by its name, not by the MIME type its magic gives")
+            << "budget.numbers" << QStringLiteral("application/vnd.apple.pages") << Type::Spreadsheet << QStringList();
         QTest::newRow("kind told by content, not by the MIME type given") << "report.docx" << Odt << Type::Document
                                                                           << QStringList{QStringLiteral("First paragraph"), QStringLiteral("Boxed"),
                                                                                          QStringLiteral("Left\tright\nbelow"), QStringLiteral("Last")};
@@ -229,8 +272,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("mimeType");
         QTest::addColumn<ExtractionResult::Flags>("flags");
 
-        const QList<QPair<QString, QString>> files = {{QStringLiteral("text.odt"), Odt}, {QStringLiteral("text.fodt"), Fodt}, {QStringLiteral("report.docx"), Docx},
-                                                      {QStringLiteral("book.xlsx"), Xlsx}, {QStringLiteral("deck.pptx"), Pptx}};
+        const QList<QPair<QString, QString>> files = {
+            {QStringLiteral("text.odt"), Odt},
+            {QStringLiteral("text.fodt"), Fodt},
+            {QStringLiteral("report.docx"), Docx},
+            {QStringLiteral("book.xlsx"), Xlsx},
+            {QStringLiteral("deck.pptx"), Pptx},
+            {QStringLiteral("drawing.vsdx"), QStringLiteral("application/vnd.ms-visio.drawing.main+xml")},
+            {QStringLiteral("document.xps"), QStringLiteral("application/vnd.ms-xpsdocument")}};
         for (const auto &file : files) {
             QTest::addRow("%s, metadata only", qPrintable(file.first)) << file.first << file.second << ExtractionResult::Flags(ExtractionResult::ExtractMetaData);
             QTest::addRow("%s, text only", qPrintable(file.first)) << file.first << file.second << ExtractionResult::Flags(ExtractionResult::ExtractPlainText);
@@ -304,7 +353,9 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QStringList files =
             QDir(QStringLiteral(VELMORA_TEST_FIXTURE_DIR))
-                .entryList({QStringLiteral("*.od?"), QStringLiteral("*.fodt"), QStringLiteral("*.???x")});
+                .entryList({QStringLiteral("*.od?"), QStringLiteral("*.fodt"), QStringLiteral("*.???x"),
+                            QStringLiteral("*.xps"), QStringLiteral("*.oxps"), QStringLiteral("*.pages"),
+                            QStringLiteral("*.key"), QStringLiteral("*.numbers")});
         QVERIFY(files.size() >= 8);
         for (const QString &file : files) {
             const QString path = dir.filePath(QStringLiteral("mutated"));
@@ -372,6 +423,25 @@ private Q_SLOTS:
                                      + "/></office:meta></office:document-meta>",
                                  odtContent("<text:p>Body</text:p>"))
             << QStringList{QStringLiteral("Body")};
+        const QByteArray xpsNs = "xmlns=\"http://schemas.microsoft.com/xps/2005/06\"";
+        QTest::newRow("xps document listing one page a million times: read once")
+            << QStringLiteral("application/vnd.ms-xpsdocument")
+            << ZipEntries{{QStringLiteral("[Content_Types].xml"), "<Types/>"},
+                          {QStringLiteral("_rels/.rels"),
+                           "<Relationships "
+                           "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship "
+                           "Id=\"r\" "
+                           "Type=\"http://schemas.microsoft.com/xps/2005/06/fixedrepresentation\" "
+                           "Target=\"s.fdseq\"/></Relationships>"},
+                          {QStringLiteral("s.fdseq"),
+                           "<FixedDocumentSequence " + xpsNs
+                               + "><DocumentReference Source=\"d.fdoc\"/></FixedDocumentSequence>"},
+                          {QStringLiteral("d.fdoc"),
+                           "<FixedDocument " + xpsNs + ">" + repeated("<PageContent Source=\"p.fpage\"/>", 1000000)
+                               + "</FixedDocument>"},
+                          {QStringLiteral("p.fpage"),
+                           "<FixedPage " + xpsNs + "><Glyphs UnicodeString=\"Once\"/></FixedPage>"}}
+            << QStringList{QStringLiteral("Once")};
         QTest::newRow("200,000 nested spans after a paragraph: the paragraph kept")
             << Odt << odtEntries(meta, odtContent("<text:p>Before</text:p><text:p>" + repeated("<text:span>", 200000) + "deep"))
             << QStringList{QStringLiteral("Before")};

@@ -162,6 +162,27 @@ private Q_SLOTS:
 #endif
         addPropertyRow("no language in the catalog", "doc.pdf", Property::Language, QVariant());
 
+        // What the document information lacks is taken from the XMP packet, and only that.
+        addPropertyRow("the information's title wins over the packet's", "xmp.pdf", Property::Title,
+                       QVariant(QStringLiteral("Plain")));
+        addPropertyRow("the information's date wins over the packet's", "xmp.pdf", Property::CreationDate,
+                       QVariant(QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59), Qt::LocalTime)));
+        addPropertyRow("description of the packet's default language", "xmp.pdf", Property::Description,
+                       QVariant(QStringLiteral("Held only in the packet")));
+        addPropertyRow("rights of the packet's only language", "xmp.pdf", Property::Copyright,
+                       QVariant(QStringLiteral("\u00a9 2024 Jane Doe, some rights reserved")));
+        addPropertyRow("usage terms as licence", "xmp.pdf", Property::License, QVariant(QStringLiteral("CC BY 4.0")));
+        addPropertyRow("authors of the packet, in order", "xmp.pdf", Property::Author,
+                       QVariant(QVariantList{QStringLiteral("Jane Doe"), QStringLiteral("John Roe")}));
+        addPropertyRow("subjects of the packet as keywords", "xmp.pdf", Property::Keywords,
+                       QVariant(QVariantList{QStringLiteral("packets"), QStringLiteral("rights")}));
+        addPropertyRow("publisher", "xmp.pdf", Property::Publisher, QVariant(QStringLiteral("Example Press")));
+        addPropertyRow("language of the packet", "xmp.pdf", Property::Language, QVariant(QStringLiteral("fr-CA")));
+        addPropertyRow(
+            "creator tool written as an attribute, then the information's producer", "xmp.pdf", Property::Generator,
+            QVariant(QVariantList{QStringLiteral("Hand-written packet"), QStringLiteral("GPL Ghostscript 10.00.0")}));
+        addPropertyRow("no rights", "doc.pdf", Property::Copyright, QVariant());
+
         addPropertyRow("owner password only: title", "restricted.pdf", Property::Title,
                        QVariant(QStringLiteral("A Study in Pages")));
         addPropertyRow("owner password only: page count", "restricted.pdf", Property::PageCount, QVariant(4));
@@ -240,8 +261,8 @@ private Q_SLOTS:
     void testLongLivedAnswersAsOneShot_data()
     {
         QTest::addColumn<QString>("file");
-        for (const char *file :
-             {"doc.pdf", "plain.pdf", "utc.pdf", "restricted.pdf", "locked.pdf", "lang.pdf", "missing.pdf"}) {
+        for (const char *file : {"doc.pdf", "plain.pdf", "utc.pdf", "restricted.pdf", "locked.pdf", "lang.pdf",
+                                 "xmp.pdf", "missing.pdf"}) {
             QTest::newRow(file) << QString::fromLatin1(file);
         }
     }

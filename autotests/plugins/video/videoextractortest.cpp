@@ -24,6 +24,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <map>
 
 using namespace Velmora;
 using namespace PluginTest;
@@ -32,15 +33,50 @@ namespace
 {
 const QStringList Fixtures = fixtureFiles();
 
+QString fileMimeType(const QString &path)
+{
+    return QMimeDatabase().mimeTypeForFile(path).name();
+}
+
 QByteArray requestFor(const QString &path)
 {
-    return helperRequest(path, QMimeDatabase().mimeTypeForFile(path).name());
+    return helperRequest(path, fileMimeType(path));
+}
+
+// The helper whose manifest serves the type of @p path; empty when none does.
+QString helperFor(const QString &path)
+{
+    const QString mimeType = fileMimeType(path);
+    for (const QString &helper : pluginFiles()) {
+        if (helperManifest(helper).value(QStringLiteral("mimetypes")).toArray().contains(mimeType)) {
+            return helper;
+        }
+    }
+    return QString();
+}
+
+// Runs the helper serving @p servedAs (a damaged copy's content may no longer
+// tell the type of the file it was made from) for @p path.
+HelperRun runHelper(const QString &path, const QString &servedAs)
+{
+    QProcess process;
+    return PluginTest::runHelper(process, helperFor(servedAs), requestFor(path));
 }
 
 HelperRun runHelper(const QString &path)
 {
-    QProcess process;
-    return PluginTest::runHelper(process, pluginFile(), requestFor(path));
+    return runHelper(path, path);
+}
+
+// A column naming each helper program, for rows every helper must pass.
+void addHelperColumn()
+{
+    QTest::addColumn<QString>("helper");
+}
+
+QString helperName(const QString &helper)
+{
+    return QFileInfo(helper).fileName();
 }
 
 // Every key the library would take, with a JSON value fit for the declared type.
@@ -81,16 +117,6 @@ QString typeMismatch(const QJsonObject &properties)
     }
     return QString();
 }
-
-QString fileMimeType(const QString &path)
-{
-    return QMimeDatabase().mimeTypeForFile(path).name();
-}
-
-QJsonObject manifest()
-{
-    return helperManifest(pluginFile());
-}
 }
 
 class VideoExtractorTest : public QObject
@@ -102,19 +128,31 @@ private Q_SLOTS:
     void testProperties();
     void testManifestServesFixture_data();
     void testManifestServesFixture();
+    void testHelpersServeDistinctTypes();
+    void testColonInFileName_data();
     void testColonInFileName();
     void testRefusedRequests_data();
     void testRefusedRequests();
     void testHostileFile_data();
     void testHostileFile();
+    void testSandboxFailure_data();
     void testSandboxFailure();
     void testLongLivedAnswersAsOneShot_data();
     void testLongLivedAnswersAsOneShot();
+    void testExhaustingFileAnswersError_data();
+    void testExhaustingFileAnswersError();
 
 private:
-    // One long-lived helper for every row, as the library runs it.
-    std::unique_ptr<Velmora::LongLivedHelperPool> m_helpers =
-        std::make_unique<Velmora::LongLivedHelperPool>(pluginFile(), true);
+    // One long-lived helper of each program for every row, as the library runs them.
+    std::map<QString, std::unique_ptr<Velmora::LongLivedHelperPool>> m_helpers;
+    Velmora::LongLivedHelperPool &pool(const QString &helper)
+    {
+        auto &pool = m_helpers[helper];
+        if (!pool) {
+            pool = std::make_unique<Velmora::LongLivedHelperPool>(helper, true);
+        }
+        return *pool;
+    }
 };
 
 void VideoExtractorTest::testProperties_data()
@@ -192,6 +230,23 @@ void VideoExtractorTest::testProperties_data()
     QTest::newRow("Windows Media with its ASF tags")
         << QStringLiteral("sample.wmv")
         << merged(merged(picture, commentIsDescription), {{QStringLiteral("bitRate"), 85720}});
+    QTest::newRow("Windows Media with an audio track, album artist, composer, publisher and creation date")
+        << QStringLiteral("tagged.wmv")
+        << merged(picture,
+                  {{QStringLiteral("bitRate"), 134248},
+                   {QStringLiteral("creationDate"), QStringLiteral("2020-06-07T08:09:10Z")},
+                   {QStringLiteral("channels"), 2},
+                   {QStringLiteral("sampleRate"), 22050},
+                   {QStringLiteral("title"), QStringLiteral("Windows Pattern")},
+                   {QStringLiteral("artist"), QStringLiteral("Velmora Tests")},
+                   {QStringLiteral("albumArtist"), QStringLiteral("Velmora Ensemble")},
+                   {QStringLiteral("album"), QStringLiteral("Fixtures")},
+                   {QStringLiteral("composer"), QStringLiteral("A. Composer")},
+                   {QStringLiteral("publisher"), QStringLiteral("Velmora Press")},
+                   {QStringLiteral("genre"), QStringLiteral("Documentary")},
+                   {QStringLiteral("copyright"), QStringLiteral("Copyleft 2020")},
+                   {QStringLiteral("comment"), QStringLiteral("An ASF description")},
+                   {QStringLiteral("releaseYear"), 2020}});
     QTest::newRow("MP4 with a stereo audio track and the muxer's name")
         << QStringLiteral("tracks.mp4")
         << merged(picture, {{QStringLiteral("bitRate"), 75440},
@@ -264,21 +319,41 @@ void VideoExtractorTest::testManifestServesFixture()
 {
     QFETCH(QString, file);
 
-    const QJsonObject helper = manifest();
-    QCOMPARE(QFileInfo(QFileInfo(pluginFile()).dir(), helper.value(QStringLiteral("main")).toString()),
-             QFileInfo(pluginFile()));
-    const QString mimeType = fileMimeType(fixture(file));
-    const QJsonArray served = helper.value(QStringLiteral("mimetypes")).toArray();
-    QVERIFY2(served.contains(mimeType), qPrintable(mimeType + QStringLiteral(" is not served")));
+    const QString helper = helperFor(fixture(file));
+    QVERIFY2(!helper.isEmpty(), qPrintable(fileMimeType(fixture(file)) + QStringLiteral(" is not served")));
+    const QJsonObject manifest = helperManifest(helper);
+    QCOMPARE(QFileInfo(QFileInfo(helper).dir(), manifest.value(QStringLiteral("main")).toString()), QFileInfo(helper));
+}
+
+// A type served by two helpers would be read twice, by both.
+void VideoExtractorTest::testHelpersServeDistinctTypes()
+{
+    QMap<QString, QString> servedBy;
+    for (const QString &helper : pluginFiles()) {
+        for (const QJsonValue &type : helperManifest(helper).value(QStringLiteral("mimetypes")).toArray()) {
+            QVERIFY2(!servedBy.contains(type.toString()),
+                     qPrintable(type.toString() + QStringLiteral(" is served by ") + servedBy.value(type.toString())
+                                + QStringLiteral(" and ") + helperName(helper)));
+            servedBy.insert(type.toString(), helperName(helper));
+        }
+    }
+}
+
+void VideoExtractorTest::testColonInFileName_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("MP4") << QStringLiteral("sample.mp4");
+    QTest::newRow("AVI") << QStringLiteral("sample.avi");
 }
 
 void VideoExtractorTest::testColonInFileName()
 {
-    // A colon must not make FFmpeg read the name as a protocol.
+    QFETCH(QString, file);
+    // A colon must not make the reader (FFmpeg) take the name for a protocol.
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("concat:clip.mp4"));
-    QVERIFY(QFile::copy(fixture(QStringLiteral("sample.mp4")), path));
+    const QString path = dir.filePath(QStringLiteral("concat:") + file);
+    QVERIFY(QFile::copy(fixture(file), path));
 
     const QJsonObject answer = runHelper(path).answer();
     QCOMPARE(answer.value(QStringLiteral("status")).toString(), QStringLiteral("OK"));
@@ -287,22 +362,34 @@ void VideoExtractorTest::testColonInFileName()
 
 void VideoExtractorTest::testRefusedRequests_data()
 {
+    addHelperColumn();
     QTest::addColumn<QByteArray>("request");
 
-    QTest::newRow("a file that does not exist") << requestFor(QStringLiteral("/nonexistent/clip.mp4"));
-    QTest::newRow("a network address") << requestFor(QStringLiteral("http://127.0.0.1:9/clip.mp4"));
-    QTest::newRow("another protocol") << requestFor(QStringLiteral("pipe:0"));
-    QTest::newRow("a request without a path") << QByteArray("{\"mimetype\": \"video/mp4\"}");
-    QTest::newRow("a request that is not JSON") << QByteArray("path=/tmp/clip.mp4");
-    QTest::newRow("no request at all") << QByteArray();
+    const struct {
+        const char *name;
+        QByteArray request;
+    } requests[] = {
+        {"a file that does not exist", requestFor(QStringLiteral("/nonexistent/clip.mp4"))},
+        {"a network address", requestFor(QStringLiteral("http://127.0.0.1:9/clip.mp4"))},
+        {"another protocol", requestFor(QStringLiteral("pipe:0"))},
+        {"a request without a path", QByteArray("{\"mimetype\": \"video/mp4\"}")},
+        {"a request that is not JSON", QByteArray("path=/tmp/clip.mp4")},
+        {"no request at all", QByteArray()},
+    };
+    for (const QString &helper : pluginFiles()) {
+        for (const auto &request : requests) {
+            QTest::addRow("%s: %s", qPrintable(helperName(helper)), request.name) << helper << request.request;
+        }
+    }
 }
 
 void VideoExtractorTest::testRefusedRequests()
 {
+    QFETCH(QString, helper);
     QFETCH(QByteArray, request);
 
     QProcess process;
-    const HelperRun run = PluginTest::runHelper(process, pluginFile(), request);
+    const HelperRun run = PluginTest::runHelper(process, helper, request);
     QCOMPARE(run.exitStatus, QProcess::NormalExit);
     const QJsonObject answer = run.answer();
     QCOMPARE(answer.value(QStringLiteral("status")).toString(), QStringLiteral("Error"));
@@ -317,8 +404,11 @@ void VideoExtractorTest::testHostileFile_data()
     QTest::addColumn<int>("garbage");
     QTest::addColumn<bool>("mustFail");
 
-    QTest::newRow("an empty file") << QString() << 0 << 0 << true;
-    QTest::newRow("random bytes") << QString() << 0 << 65536 << true;
+    // Named after a type of each helper.
+    for (const char *name : {"hostile.mp4", "hostile.avi"}) {
+        QTest::addRow("an empty %s", name) << QString::fromLatin1(name) << 0 << 0 << true;
+        QTest::addRow("random bytes as %s", name) << QString::fromLatin1(name) << 0 << 65536 << true;
+    }
     for (const QString &file : Fixtures) {
         const int size = int(QFileInfo(fixture(file)).size());
         QTest::addRow("%s cut after 200 bytes", qPrintable(file)) << file << 200 << 0 << false;
@@ -336,7 +426,7 @@ void VideoExtractorTest::testHostileFile()
     QFETCH(bool, mustFail);
 
     QByteArray content;
-    if (!source.isEmpty()) {
+    if (!mustFail) {
         QFile original(fixture(source));
         QVERIFY(original.open(QIODevice::ReadOnly));
         content = original.read(kept);
@@ -344,13 +434,13 @@ void VideoExtractorTest::testHostileFile()
     content += PluginTest::garbage(garbage, quint32(kept + garbage));
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString path = dir.filePath(source.isEmpty() ? QStringLiteral("hostile.mp4") : source);
+    const QString path = dir.filePath(source);
     QFile copy(path);
     QVERIFY(copy.open(QIODevice::WriteOnly));
     copy.write(content);
     copy.close();
 
-    const HelperRun run = runHelper(path);
+    const HelperRun run = runHelper(path, mustFail ? path : fixture(source));
     QVERIFY2(run.exitStatus == QProcess::NormalExit, run.standardError.constData());
     QVERIFY(run.output.isObject());
     const QJsonObject answer = run.answer();
@@ -363,12 +453,19 @@ void VideoExtractorTest::testHostileFile()
     }
 }
 
+void VideoExtractorTest::testSandboxFailure_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("MP4") << QStringLiteral("sample.mp4");
+    QTest::newRow("AVI") << QStringLiteral("sample.avi");
+}
+
 void VideoExtractorTest::testSandboxFailure()
 {
+    QFETCH(QString, file);
     // Without its confinement the helper must not read the file at all.
     UnconfinableProcess process;
-    const HelperRun run =
-        PluginTest::runHelper(process, pluginFile(), requestFor(fixture(QStringLiteral("sample.mp4"))));
+    const HelperRun run = PluginTest::runHelper(process, helperFor(fixture(file)), requestFor(fixture(file)));
     QCOMPARE(run.exitStatus, QProcess::NormalExit);
     const QJsonObject answer = run.answer();
     QCOMPARE(answer.value(QStringLiteral("status")).toString(), QStringLiteral("Error"));
@@ -396,9 +493,10 @@ void VideoExtractorTest::testLongLivedAnswersAsOneShot()
     copy.write(original.read(1024) + garbage(int(original.size()), 7));
     copy.close();
 
-    auto request = [this](const QString &path) {
+    auto &helpers = pool(helperFor(fixture(file)));
+    auto request = [&helpers](const QString &path) {
         const QJsonObject line{{QStringLiteral("path"), path}, {QStringLiteral("mimetype"), fileMimeType(path)}};
-        return m_helpers->request(QJsonDocument(line).toJson(QJsonDocument::Compact), path);
+        return helpers.request(QJsonDocument(line).toJson(QJsonDocument::Compact), path);
     };
     QCOMPARE(int(request(hostile).outcome), int(LongLivedHelperReply::Outcome::Answered));
     const LongLivedHelperReply reply = request(fixture(file));
@@ -406,6 +504,41 @@ void VideoExtractorTest::testLongLivedAnswersAsOneShot()
     const QJsonObject answer = QJsonDocument::fromJson(reply.answer).object();
     QCOMPARE(answer.value(QStringLiteral("status")).toString(), QStringLiteral("OK"));
     QCOMPARE(answer, runHelper(fixture(file)).answer());
+}
+
+void VideoExtractorTest::testExhaustingFileAnswersError_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("a sample table the reader loops over")
+        << QStringLiteral("hostile/looping-sample-table.mp4") << QStringLiteral("CPU time");
+    // Gigabytes asked for, slowly: at the memory limit, or the CPU limit first.
+    QTest::newRow("an edit list the reader allocates gigabytes for")
+        << QStringLiteral("hostile/huge-edit-list.mp4") << QString();
+}
+
+// A file that exhausts the reader's CPU time or memory gets an error answer, not a
+// killed helper, and the next file the right answer (from a fresh helper when that
+// one exited).
+void VideoExtractorTest::testExhaustingFileAnswersError()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, error);
+    const QString sane = fixture(QStringLiteral("tracks.mp4"));
+    auto &helpers = pool(helperFor(sane));
+    auto request = [&helpers](const QString &path) {
+        const QJsonObject line{{QStringLiteral("path"), path}, {QStringLiteral("mimetype"), fileMimeType(path)}};
+        return helpers.request(QJsonDocument(line).toJson(QJsonDocument::Compact), path);
+    };
+    const LongLivedHelperReply failed = request(fixture(file));
+    QCOMPARE(int(failed.outcome), int(LongLivedHelperReply::Outcome::Answered));
+    const QJsonObject failure = QJsonDocument::fromJson(failed.answer).object();
+    QCOMPARE(failure.value(QStringLiteral("status")).toString(), QStringLiteral("Error"));
+    QVERIFY2(failure.value(QStringLiteral("error")).toString().contains(error), failed.answer.constData());
+
+    const LongLivedHelperReply reply = request(sane);
+    QCOMPARE(int(reply.outcome), int(LongLivedHelperReply::Outcome::Answered));
+    QCOMPARE(QJsonDocument::fromJson(reply.answer).object(), runHelper(sane).answer());
 }
 
 QTEST_GUILESS_MAIN(VideoExtractorTest)

@@ -28,8 +28,7 @@ bool confineServedVideo()
 
 int checkLimits(const QByteArray &, int)
 {
-    // No soft limit: the hard one alone, for both values.
-    return limitsAre(VelmoraVideo::AddressSpaceLimited, VelmoraVideo::AddressSpaceLimit, VelmoraVideo::CpuTimeLimit,
+    return limitsAre(VelmoraVideo::AddressSpaceLimited, VelmoraVideo::AddressSpaceLimit, VelmoraVideo::CpuTimeSoftLimit,
                      VelmoraVideo::CpuTimeLimit);
 }
 }

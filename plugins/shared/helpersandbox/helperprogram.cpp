@@ -2,12 +2,51 @@
 
 #include <QJsonDocument>
 
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+
+#include <unistd.h>
 
 namespace VelmoraHelper
 {
 namespace
 {
+// Set while an answer is being printed: a CPU limit reached then is no reason to
+// print another.
+volatile sig_atomic_t answering = 0;
+char cpuLimitNote[128];
+
+// A request that reaches the soft CPU limit (a reader looping on a crafted file)
+// gets a clean failure rather than a killed helper: the answer, written at once,
+// then the helper exits (as a helper may after any answer) and the next file gets
+// a fresh one.
+void answerOnCpuLimit(int)
+{
+    static const char line[] =
+        "{\"error\":\"reading the file took more CPU time than allowed\",\"status\":\"Error\"}\n";
+    if (!answering) {
+        (void)!::write(STDERR_FILENO, cpuLimitNote, std::strlen(cpuLimitNote));
+        (void)!::write(STDOUT_FILENO, line, sizeof line - 1);
+        ::_exit(0);
+    }
+}
+
+// For a program with a soft CPU limit below its hard one; false when it cannot be set up.
+bool answerAtSoftCpuLimit(const HelperProgram &program)
+{
+    const SandboxOptions &options = program.sandbox;
+    if (options.cpuTimeSoftLimit == 0 || options.cpuTimeSoftLimit >= options.cpuTimeLimit) {
+        return true;
+    }
+    std::snprintf(cpuLimitNote, sizeof cpuLimitNote, "%s: reading the file took more CPU time than allowed\n",
+                  program.name);
+    struct sigaction action {
+    };
+    action.sa_handler = answerOnCpuLimit;
+    return ::sigaction(SIGXCPU, &action, nullptr) == 0;
+}
+
 int answer(const QJsonObject &reply)
 {
     const QByteArray json = QJsonDocument(reply).toJson(QJsonDocument::Compact);
@@ -28,15 +67,21 @@ int fail(const HelperProgram &program, const QString &message, const QJsonObject
     return 1;
 }
 
-int readAndAnswer(const HelperProgram &program, const Request &request)
+// Reads, then stops the request's CPU timers (@p limits, long-lived) and answers.
+int readAndAnswer(const HelperProgram &program, const Request &request, RequestCpuLimits *limits)
 {
     QJsonObject properties;
     QString error;
-    if (!program.read(request, &properties, &error)) {
-        return fail(program, error, properties);
+    const bool read = program.read(request, &properties, &error);
+    answering = 1;
+    if (limits) {
+        limits->disarm();
     }
-    return answer(
-        QJsonObject{{QStringLiteral("status"), QStringLiteral("OK")}, {QStringLiteral("properties"), properties}});
+    const int status = read ? answer(QJsonObject{{QStringLiteral("status"), QStringLiteral("OK")},
+                                                 {QStringLiteral("properties"), properties}})
+                            : fail(program, error, properties);
+    answering = 0;
+    return status;
 }
 
 void prepare(const HelperProgram &program)
@@ -55,9 +100,9 @@ int serve(const HelperProgram &program)
     const SandboxOptions &options = program.sandbox;
     RequestCpuLimits limits;
     std::string sandboxError = "cannot create the CPU timers";
-    const bool confined =
-        limits.create(options.cpuTimeSoftLimit < options.cpuTimeLimit ? double(options.cpuTimeSoftLimit) : 0.0,
-                      double(options.cpuTimeLimit))
+    const bool confined = answerAtSoftCpuLimit(program)
+        && limits.create(options.cpuTimeSoftLimit < options.cpuTimeLimit ? double(options.cpuTimeSoftLimit) : 0.0,
+                         double(options.cpuTimeLimit))
         && confineProcess(servedOptions(options), &sandboxError);
     Request request;
     while (nextRequest(&request)) {
@@ -66,8 +111,7 @@ int serve(const HelperProgram &program)
             continue;
         }
         limits.arm();
-        readAndAnswer(program, request);
-        limits.disarm();
+        readAndAnswer(program, request, &limits);
     }
     return 0;
 }
@@ -81,11 +125,11 @@ int answerOnce(const HelperProgram &program)
         return fail(program, QStringLiteral("the request names no file"));
     }
     prepare(program);
-    std::string sandboxError;
-    if (!confineProcess(program.sandbox, &sandboxError)) {
+    std::string sandboxError = "cannot catch the CPU time limit";
+    if (!answerAtSoftCpuLimit(program) || !confineProcess(program.sandbox, &sandboxError)) {
         return fail(program, sandboxFailure(sandboxError));
     }
-    return readAndAnswer(program, request);
+    return readAndAnswer(program, request, nullptr);
 }
 }
 

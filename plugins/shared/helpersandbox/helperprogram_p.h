@@ -48,7 +48,9 @@ QString sandboxFailure(const std::string &error);
  * "error", "properties") per request line, each file handed over as a descriptor,
  * until its input ends or it has been idle for a while; started otherwise it
  * reads one JSON request ("path", "mimetype") from standard input, confines itself
- * and answers once. Returns the process's exit status.
+ * and answers once. With a soft CPU limit below the hard one, a request that
+ * reaches it is answered with an error and the helper exits. Returns the process's
+ * exit status.
  */
 int runHelper(const HelperProgram &program);
 }
