@@ -29,7 +29,7 @@ double cpuSecondsSince(std::clock_t start)
     return double(std::clock() - start) / CLOCKS_PER_SEC;
 }
 
-// One document read from its file, with the first error djvulibre reported. By
+// One document read from its file, counting the errors djvulibre reported. By
 // name, not as a stream we feed: djvulibre runs its parsing as the data comes
 // in, on the feeding thread, and a component that claims more bytes than the
 // stream holds then waits forever for the rest.
@@ -58,11 +58,6 @@ public:
     {
         return m_document;
     }
-    QString error() const
-    {
-        return m_error;
-    }
-
     // Handles djvulibre's messages until the document is decoded or has failed.
     void waitForDocument()
     {
@@ -98,9 +93,6 @@ private:
         while (const ddjvu_message_t *message = ddjvu_message_peek(m_context)) {
             if (message->m_any.tag == DDJVU_ERROR) {
                 ++m_errorCount;
-                if (m_error.isEmpty()) {
-                    m_error = QString::fromUtf8(message->m_error.message).trimmed();
-                }
             }
             ddjvu_message_pop(m_context);
         }
@@ -108,7 +100,6 @@ private:
 
     ddjvu_context_t *m_context;
     ddjvu_document_t *m_document;
-    QString m_error;
     int m_errorCount = 0;
 };
 
@@ -326,13 +317,12 @@ bool isSingleFile(const Session &session)
     return type == DDJVU_DOCTYPE_SINGLEPAGE || type == DDJVU_DOCTYPE_BUNDLED;
 }
 
-QString failure(const Session &session)
+QString failure()
 {
-    // djvulibre puts a message number in brackets in front of its message.
-    static const QRegularExpression number(QStringLiteral("^\\[[0-9-]+\\]\\s*"));
-    const QString reason = session.error().remove(number);
-    return reason.isEmpty() ? QStringLiteral("cannot read the file as a DjVu document")
-                            : QStringLiteral("cannot read the file as a DjVu document: %1").arg(reason);
+    // djvulibre's own reason comes from its decoding thread and may arrive before
+    // or after the failure does, so the same file would be warned about in two
+    // ways from run to run; the warning stays the same every time instead.
+    return QStringLiteral("cannot read the file as a DjVu document");
 }
 }
 
@@ -354,7 +344,7 @@ bool extractDjvuMetadata(const QString &path, bool withText, QJsonObject *proper
     session.waitForDocument();
     const int pageCount = ddjvu_document_get_pagenum(session.document());
     if (ddjvu_document_decoding_status(session.document()) != DDJVU_JOB_OK || pageCount < 1) {
-        *error = failure(session);
+        *error = failure();
         return false;
     }
     QJsonObject found{{QStringLiteral("typeInfo"), QStringLiteral("Document")},
