@@ -3,6 +3,7 @@
 #include "extractionreport.h"
 #include "filewalk.h"
 #include "imageroles.h"
+#include "messagecapture.h"
 #include "messagehold.h"
 #include "mimedetection.h"
 #include "orderedpool.h"
