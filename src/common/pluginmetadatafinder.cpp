@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <QLibrary>
 #include <QPluginLoader>
 #include <QSet>
@@ -52,6 +53,19 @@ QStringList searchDirectories(const QString &relativeDir)
     }
     return dirs;
 }
+
+// QPluginLoader::metaData() reads the library's metadata section without loading
+// it, but what it returns shares its data with the copy that Qt caches for that
+// file, for every loader in the process on any thread. A share held past the
+// loader can be the last one; Qt then frees, in our frame (its destructor
+// tail-calls the delete), data that another thread's loader wrote, ordered only
+// by Qt's own locks and counts, which the sanitizer does not see. A record keeps
+// data of its own, and the shares taken for the copy go while the loader, and so
+// Qt's cached copy, still lives.
+QJsonObject ownCopy(const QJsonObject &shared)
+{
+    return QJsonDocument::fromJson(QJsonDocument(shared).toJson(QJsonDocument::Compact)).object();
+}
 }
 
 QVector<PluginMetaData> findPlugins(const QString &relativeDir, const Filter &filter, Options options)
@@ -68,8 +82,8 @@ QVector<PluginMetaData> findPlugins(const QString &relativeDir, const Filter &fi
             }
             seenNames.insert(name);
             const QString path = dir.absoluteFilePath(name);
-            // metaData() reads the library's metadata section without loading it.
-            const QJsonObject metaData = QPluginLoader(path).metaData().value(QLatin1String("MetaData")).toObject();
+            const QJsonObject metaData =
+                ownCopy(QPluginLoader(path).metaData().value(QLatin1String("MetaData")).toObject());
             if (metaData.isEmpty() && !options.testFlag(AllowEmptyMetaData)) {
                 continue;
             }
