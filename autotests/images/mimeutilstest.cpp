@@ -91,6 +91,19 @@ private Q_SLOTS:
             << "drawing.svgz" << packedAbiWord << QByteArray() << true << "image/svg+xml-compressed";
         QTest::newRow("gzip named as a photo")
             << "picture.jpg" << packedAbiWord << QByteArray() << true << "application/gzip";
+        // The iWork applications' packages open alike, and the magic takes them all for Pages.
+        const QString iwork2013 = QStringLiteral("../office/budget.numbers");
+        QTest::newRow("Numbers spreadsheet since 2013")
+            << "budget.numbers" << iwork2013 << QByteArray() << true << "application/vnd.apple.numbers";
+        QTest::newRow("Keynote presentation since 2013")
+            << "talk.KEY" << iwork2013 << QByteArray() << true << "application/vnd.apple.keynote";
+        QTest::newRow("Pages document since 2013")
+            << "report.pages" << iwork2013 << QByteArray() << true << "application/vnd.apple.pages";
+        QTest::newRow("iWork package with a name matching no pattern")
+            << "package.zzqx" << iwork2013 << QByteArray() << true << "application/vnd.apple.pages";
+        QTest::newRow("Keynote 2009 presentation named as a spreadsheet")
+            << "talk.numbers"
+            << "../office/talk.key" << QByteArray() << true << "application/vnd.apple.keynote";
         // An ID3v2 tag reads as MP3, but heads other audio formats too.
         QTest::newRow("TrueAudio behind an ID3v2 tag")
             << "true.tta"

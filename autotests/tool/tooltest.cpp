@@ -698,6 +698,13 @@ void ToolTest::mimeTypesAsFileManagersShowThem_data()
     QTest::newRow("PowerPoint slides") << "mime/storage.ole"
                                        << "slides.ppt"
                                        << "application/vnd.ms-powerpoint";
+    // iWork packages since 2013 open alike; the database's magic takes them all for Pages.
+    QTest::newRow("Keynote presentation since 2013") << "office/budget.numbers"
+                                                     << "talk.key"
+                                                     << "application/vnd.apple.keynote";
+    QTest::newRow("Numbers spreadsheet since 2013") << "office/budget.numbers"
+                                                    << "budget.numbers"
+                                                    << "application/vnd.apple.numbers";
     // Compressed content does not replace a name that says it is that compressed form.
     QTest::newRow("compressed AbiWord") << "abiword/packed.zabw"
                                         << "letter.abw.gz"

@@ -29,7 +29,10 @@ namespace MimeUtils
  * says it is that compressed form of a format ("letter.abw.gz" or
  * "letter.zabw" whose content reads as gzip is application/x-abiword), but not
  * to a name that claims the plain format ("letter.abw" holding gzip stays
- * application/gzip). An ID3v2 tag, which reads as MP3, counts for the
+ * application/gzip). Where the database's magic gives one type to formats
+ * that begin alike, the name tells which it is (a Numbers spreadsheet or a
+ * Keynote presentation whose content reads as a Pages document keeps its
+ * name's type). An ID3v2 tag, which reads as MP3, counts for the
  * content only when no other audio format follows it (a TrueAudio file with an
  * ID3v2 tag is audio/x-tta). The name's types are the database's, and where it
  * has none for the name, those of the MIME definition the library installs

@@ -140,6 +140,19 @@ QMimeType typeBehindId3Tag(const QString &filePath, const QMimeType &contentType
     return behind.name().startsWith(QLatin1String("audio/")) ? behind : contentType;
 }
 
+// Content the database's magic cannot tell from @p nameType's, though it types
+// it otherwise: the iWork applications' packages open alike (a zip whose first
+// entry is the index, "index.xml" in 2009, "Index/Document.iwa" since 2013), and
+// the magic of the Pages document, of the highest priority, takes them all.
+bool magicCannotTell(const QMimeType &nameType, const QMimeType &contentType)
+{
+    if (contentType.name() != QLatin1String("application/vnd.apple.pages")) {
+        return false;
+    }
+    return nameType.name() == QLatin1String("application/vnd.apple.numbers")
+        || nameType.name() == QLatin1String("application/vnd.apple.keynote");
+}
+
 // Short names a format gives its compressed form, where its glob does not spell
 // out the compression: AbiWord writes "*.zabw" as gzip.
 QString compressionOfShortName(const QString &glob)
@@ -245,9 +258,10 @@ QMimeType MimeUtils::strictMimeType(const QString &filePath, const QMimeDatabase
             return candidate;
         }
     }
-    // A compressed document reads as its compression alone; the name tells what it holds.
+    // A compressed document reads as its compression alone; the name tells what it
+    // holds, as it does where the content's magic is shared.
     for (const QMimeType &candidate : nameCandidates) {
-        if (nameSaysCompressedForm(filePath, candidate, contentType)) {
+        if (nameSaysCompressedForm(filePath, candidate, contentType) || magicCannotTell(candidate, contentType)) {
             return candidate;
         }
     }
