@@ -311,9 +311,10 @@ xps_package document.xps "$work/xps" http://schemas.microsoft.com/xps/2005/06 \
 xps_package document.oxps "$work/oxps" http://schemas.openxps.org/oxps/v1.0 \
     http://schemas.openxps.org/oxps/v1.0/fixedrepresentation "$(glyphs 'Open edition')"
 
-# --- iWork: report.pages and talk.key in the 2009 format (metadata in the index XML,
-# before the content), budget.numbers in the format since 2013 (protocol buffers in
-# Index/*.iwa, here a stand-in of a few bytes, the index entry first as the type's magic expects).
+# --- iWork: report.pages, talk.key and sheet.numbers in the 2009 format (metadata in
+# the index XML, before the content; compressed.key with its index compressed),
+# budget.numbers in the format since 2013 (protocol buffers in Index/*.iwa, here a
+# stand-in of a few bytes, the index entry first as the type's magic expects).
 iwork_metadata() { # PREFIX
     cat <<EOF
 <$1:metadata><sf:authors><sf:string sfa:string="Ann Author"/><sf:string sfa:string="Ben Coauthor"/></sf:authors>
@@ -322,25 +323,62 @@ iwork_metadata() { # PREFIX
 <sf:projects><sf:string sfa:string="Not a field"/></sf:projects></$1:metadata>
 EOF
 }
+text_storage() { # KIND PARAGRAPH...
+    local kind=$1 p
+    shift
+    printf '<sf:text-storage sf:kind="%s"><sf:text-body>' "$kind"
+    for p in "$@"; do printf '<sf:p>%s<sf:br/></sf:p>' "$p"; done
+    printf '</sf:text-body></sf:text-storage>'
+}
 SF='xmlns:sf="http://developer.apple.com/namespaces/sf" xmlns:sfa="http://developer.apple.com/namespaces/sfa"'
 d=$work/pages; mkdir -p "$d"
 cat > "$d/index.xml" <<EOF
 <?xml version="1.0" encoding="UTF-8"?>
 <sl:document xmlns:sl="http://developer.apple.com/namespaces/sl" $SF sl:version="92008102400">
 <sl:publication-info/>$(iwork_metadata sl)
-<sf:text-storage sf:kind="body"><sf:text-body><sf:p>Body text</sf:p></sf:text-body></sf:text-storage>
+<sl:section-prototypes><sl:prototype>$(text_storage header "A header is no body text")</sl:prototype></sl:section-prototypes>
+<sf:text-storage sf:kind="body"><sf:text-body><sf:section><sf:layout>
+<sf:p>Body text<sf:br/></sf:p><sf:p>A <sf:span>styled</sf:span> word,<sf:tab/>a tab<sf:lnbr/>and a new line<sf:br/></sf:p>
+<sf:p><sf:br/></sf:p><sf:p>After a page break<sf:pgbr/></sf:p>
+</sf:layout></sf:section></sf:text-body></sf:text-storage>
 <sl:metadata><sf:title><sf:string sfa:string="A second metadata element is not read"/></sf:title></sl:metadata>
 </sl:document>
 EOF
 package report.pages "$d"
+keynote_index() { # METADATA SLIDE-TITLE...
+    local t
+    printf '<?xml version="1.0" encoding="UTF-8"?>\n'
+    printf '<key:presentation xmlns:key="http://developer.apple.com/namespaces/keynote2" %s key:version="92008102400">\n%s\n' "$SF" "$1"
+    shift
+    printf '<key:theme-list><key:theme><key:master-slides><key:master-slide><key:title-placeholder>%s</key:title-placeholder></key:master-slide></key:master-slides></key:theme></key:theme-list>\n' \
+        "$(text_storage textbox "A master slide is no slide")"
+    printf '<key:slide-list>'
+    for t in "$@"; do
+        printf '<key:slide><key:title-placeholder><sf:text>%s</sf:text></key:title-placeholder><key:notes>%s</key:notes></key:slide>\n' \
+            "$(text_storage textbox "$t")" "$(text_storage note "Notes on $t")"
+    done
+    printf '</key:slide-list>\n</key:presentation>\n'
+}
 d=$work/key; mkdir -p "$d"
-cat > "$d/index.apxl" <<EOF
-<?xml version="1.0" encoding="UTF-8"?>
-<key:presentation xmlns:key="http://developer.apple.com/namespaces/keynote2" $SF key:version="92008102400">
-$(iwork_metadata key)<key:slide-list><key:slide/><key:slide/></key:slide-list>
-</key:presentation>
-EOF
+keynote_index "$(iwork_metadata key)" Opening Closing > "$d/index.apxl"
 package talk.key "$d"
+d=$work/key-compressed; mkdir -p "$d"
+keynote_index "" One Two Three | gzip -n -9 > "$d/index.apxl.gz"
+package compressed.key "$d"
+d=$work/numbers-2009; mkdir -p "$d"
+cat > "$d/index.xml" <<EOF
+<?xml version="1.0" encoding="UTF-8"?>
+<ls:document xmlns:ls="http://developer.apple.com/namespaces/ls" $SF ls:version="92008102400">
+$(iwork_metadata ls)
+<ls:workspace-array><ls:workspace ls:workspace-name="Sheet 1"><ls:page-info><sf:layers><sf:layer><sf:drawables>
+<sf:tabular-info><sf:tabular-model sf:name="Table 1"><sf:grid sf:numcols="2" sf:numrows="3"><sf:datasource>
+<sf:t><sf:ct sfa:s="Item"/></sf:t><sf:t><sf:ct sfa:s="Cost"/></sf:t><sf:t><sf:ct sfa:s="Paper"/></sf:t><sf:n sf:v="12.5"/>
+<sf:t><sf:so>$(text_storage cell "A long note")</sf:so></sf:t><sf:g/>
+</sf:datasource></sf:grid></sf:tabular-model></sf:tabular-info>
+</sf:drawables></sf:layer></sf:layers></ls:page-info></ls:workspace></ls:workspace-array>
+</ls:document>
+EOF
+package sheet.numbers "$d"
 d=$work/numbers; mkdir -p "$d/Index" "$d/Metadata"
 printf '\000\011\000\000\010\001\022\003abc' > "$d/Index/Document.iwa"
 printf '<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0"><dict><key>isMultiPage</key><false/></dict></plist>\n' > "$d/Metadata/Properties.plist"

@@ -7,6 +7,8 @@
 
 #include <sys/stat.h>
 
+#include <zlib.h>
+
 using namespace Velmora;
 using namespace PluginTest;
 
@@ -55,6 +57,24 @@ ZipEntries docxEntries(const QByteArray &body, const QByteArray &prolog = QByteA
             {QStringLiteral("word/document.xml"),
              "<?xml version=\"1.0\"?>" + prolog + "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>"
                  + body + "</w:body></w:document>"}};
+}
+
+// @p data as a gzip stream, as iWork compresses an index.
+QByteArray gzip(const QByteArray &data)
+{
+    z_stream stream = {};
+    QByteArray out(int(compressBound(uLong(data.size()))) + 64, Qt::Uninitialized);
+    if (deflateInit2(&stream, 9, Z_DEFLATED, 16 + MAX_WBITS, 9, Z_DEFAULT_STRATEGY) != Z_OK) {
+        return {};
+    }
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+    stream.avail_in = uInt(data.size());
+    stream.next_out = reinterpret_cast<Bytef *>(out.data());
+    stream.avail_out = uInt(out.size());
+    const bool done = deflate(&stream, Z_FINISH) == Z_STREAM_END;
+    out.truncate(int(stream.total_out));
+    deflateEnd(&stream);
+    return done ? out : QByteArray();
 }
 
 // A document type declaring one entity of 4000 characters: harmless in itself,
@@ -176,6 +196,11 @@ private Q_SLOTS:
         addPropertyRow("keynote title", "talk.key", Property::Title, QVariant(QStringLiteral("Quarterly Review")));
         addPropertyRow("keynote copyright", "talk.key", Property::Copyright,
                        QVariant(QStringLiteral("\u00a9 2024 Example Ltd")));
+        addPropertyRow("keynote slide count, no master slide counted", "talk.key", Property::PageCount, QVariant(2));
+        addPropertyRow("keynote slide count from a compressed index", "compressed.key", Property::PageCount,
+                       QVariant(3));
+        addPropertyRow("numbers of 2009 title", "sheet.numbers", Property::Title,
+                       QVariant(QStringLiteral("Quarterly Review")));
         addPropertyRow("numbers since 2013 keeps no title", "budget.numbers", Property::Title, QVariant());
 
         const QVariant libreOffice(QStringLiteral("LibreOffice/7.4.7.2$Linux_X86_64 LibreOffice_project/40$Build-2"));
@@ -244,10 +269,23 @@ private Q_SLOTS:
                            QStringLiteral("Goodbye.")};
         QTest::newRow("oxps") << "document.oxps" << QStringLiteral("application/oxps") << Type::Document
                               << QStringList{QStringLiteral("Open edition")};
-        QTest::newRow("pages of 2009: a document, its text not read")
-            << "report.pages" << QStringLiteral("application/vnd.apple.pages") << Type::Document << QStringList();
-        QTest::newRow("keynote of 2009 told by its root, not by the MIME type given")
-            << "talk.key" << QStringLiteral("application/vnd.apple.pages") << Type::Presentation << QStringList();
+        QTest::newRow("pages of 2009: the body's paragraphs, breaks and tabs, no header")
+            << "report.pages" << QStringLiteral("application/vnd.apple.pages") << Type::Document
+            << QStringList{QStringLiteral("Body text"), QStringLiteral("A styled word,\ta tab\nand a new line"),
+                           QStringLiteral("After a page break")};
+        QTest::newRow("keynote of 2009 told by its root, not by the MIME type given; slides and notes, no master")
+            << "talk.key" << QStringLiteral("application/vnd.apple.pages") << Type::Presentation
+            << QStringList{QStringLiteral("Opening"), QStringLiteral("Notes on Opening"), QStringLiteral("Closing"),
+                           QStringLiteral("Notes on Closing")};
+        QTest::newRow("keynote of 2009 with its index compressed")
+            << "compressed.key" << QStringLiteral("application/vnd.apple.keynote") << Type::Presentation
+            << QStringList{QStringLiteral("One"),   QStringLiteral("Notes on One"),
+                           QStringLiteral("Two"),   QStringLiteral("Notes on Two"),
+                           QStringLiteral("Three"), QStringLiteral("Notes on Three")};
+        QTest::newRow("numbers of 2009: text and number cells, a cell's paragraphs")
+            << "sheet.numbers" << QStringLiteral("application/vnd.apple.numbers") << Type::Spreadsheet
+            << QStringList{QStringLiteral("Item"), QStringLiteral("Cost"), QStringLiteral("Paper"),
+                           QStringLiteral("12.5"), QStringLiteral("A long note")};
         QTest::newRow("numbers since 2013 told by its name, not by the MIME type its magic gives")
             << "budget.numbers" << QStringLiteral("application/vnd.apple.pages") << Type::Spreadsheet << QStringList();
         QTest::newRow("kind told by content, not by the MIME type given") << "report.docx" << Odt << Type::Document
@@ -279,7 +317,10 @@ private Q_SLOTS:
             {QStringLiteral("book.xlsx"), Xlsx},
             {QStringLiteral("deck.pptx"), Pptx},
             {QStringLiteral("drawing.vsdx"), QStringLiteral("application/vnd.ms-visio.drawing.main+xml")},
-            {QStringLiteral("document.xps"), QStringLiteral("application/vnd.ms-xpsdocument")}};
+            {QStringLiteral("document.xps"), QStringLiteral("application/vnd.ms-xpsdocument")},
+            {QStringLiteral("report.pages"), QStringLiteral("application/vnd.apple.pages")},
+            {QStringLiteral("talk.key"), QStringLiteral("application/vnd.apple.keynote")},
+            {QStringLiteral("sheet.numbers"), QStringLiteral("application/vnd.apple.numbers")}};
         for (const auto &file : files) {
             QTest::addRow("%s, metadata only", qPrintable(file.first)) << file.first << file.second << ExtractionResult::Flags(ExtractionResult::ExtractMetaData);
             QTest::addRow("%s, text only", qPrintable(file.first)) << file.first << file.second << ExtractionResult::Flags(ExtractionResult::ExtractPlainText);
@@ -382,6 +423,25 @@ private Q_SLOTS:
         QCOMPARE(checkValue(result.properties(), Property::Subject, QVariant()), QString());
         QCOMPARE(checkBombText(result, content.size()), QString());
     }
+    // An iWork index compressed twice over, a gzip stream in a deflated entry: it
+    // is read up to the body limit, and a slide list cut short gives no count.
+    void testCompressedIndexBombIsBounded()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("bomb.key"));
+        const QByteArray index =
+            bombEntry("<?xml version=\"1.0\"?><key:presentation xmlns:key=\"http://developer.apple.com/"
+                      "namespaces/keynote2\" xmlns:sf=\"http://developer.apple.com/namespaces/sf\">"
+                      "<key:slide-list>",
+                      "<key:slide><sf:p>All work and no play</sf:p></key:slide>",
+                      "</key:slide-list></key:presentation>", 96 * 1024 * 1024);
+        QVERIFY(writeZip(path, {{QStringLiteral("index.apxl.gz"), gzip(index)}}));
+        const RecordingResult result = extract(path, QStringLiteral("application/vnd.apple.keynote"));
+        QCOMPARE(result.types(), QList<Type::Type>{Type::Presentation});
+        QCOMPARE(checkValue(result.properties(), Property::PageCount, QVariant()), QString());
+        QCOMPARE(checkBombText(result, index.size()), QString());
+    }
+
     // Packages made to cost gigabytes or to defeat the per-paragraph limit: each is
     // read in a child limited to 1 GiB, finishes without a signal, and gives what
     // its harmless parts hold and no more text than the limit.
