@@ -1,164 +1,128 @@
 #include "iwaarchive_p.h"
 
+#include <QHash>
+#include <QList>
+
 namespace VelmoraIwork
 {
 namespace
 {
-// Reads the protocol buffers' wire format from a byte range, never past it.
-class WireReader
+// A varint at @p pos as libetonyek reads one: any number of bytes, refused when
+// the stream ends within it or its value overflows 64 bits.
+bool readVarint(const QByteArray &data, qint64 *pos, quint64 *value)
+{
+    *value = 0;
+    for (int shift = 0;; shift += 7) {
+        if (*pos >= data.size()) {
+            return false;
+        }
+        const quint64 bits = uchar(data.at(int((*pos)++))) & 0x7f;
+        if (bits && (shift >= 64 || (bits << shift) >> shift != bits)) {
+            return false;
+        }
+        if (shift < 64) {
+            *value |= bits << shift;
+        }
+        if (!(uchar(data.at(int(*pos - 1))) & 0x80)) {
+            return true;
+        }
+    }
+}
+
+/**
+ * A protocol-buffer message over a range of the archive, parsed as libetonyek
+ * parses one, leniently: the fields before the first damage count, a field
+ * counts only when it ends within the message, and a field number keeps the
+ * wire type it first came with (later pieces of another type are ignored).
+ */
+class Message
 {
 public:
-    WireReader(const QByteArray &data, qint64 begin, qint64 end)
-        : m_data(data)
-        , m_pos(begin)
-        , m_end(qMin(end, qint64(data.size())))
-    {
-    }
-
-    bool atEnd() const
-    {
-        return m_pos >= m_end;
-    }
-
-    bool varint(quint64 *value)
-    {
-        *value = 0;
-        for (int shift = 0; shift < 64; shift += 7) {
-            if (atEnd()) {
-                return false;
-            }
-            const uchar byte = uchar(m_data.at(int(m_pos++)));
-            *value |= quint64(byte & 0x7f) << shift;
-            if (!(byte & 0x80)) {
-                return true;
-            }
-        }
-        return false;
-    }
-
-    // One field: its number, its wire type, and for a length-delimited one its range.
-    struct Field {
-        quint64 number = 0;
-        int wireType = 0;
-        quint64 value = 0;
+    struct Piece {
         qint64 begin = 0;
         qint64 end = 0;
+        quint64 value = 0; // a varint's value
     };
 
-    bool next(Field *field)
+    Message(const QByteArray &data, qint64 begin, qint64 end)
     {
-        quint64 key = 0;
-        if (!varint(&key)) {
-            return false;
-        }
-        field->number = key >> 3;
-        field->wireType = int(key & 7);
-        switch (field->wireType) {
-        case 0:
-            return varint(&field->value);
-        case 1:
-            return skip(8);
-        case 5:
-            return skip(4);
-        case 2:
-            if (!varint(&field->value) || field->value > quint64(m_end - m_pos)) {
-                return false;
+        qint64 pos = begin;
+        const quint64 length = quint64(end - begin);
+        while (pos < data.size() && quint64(pos - begin) < length) {
+            quint64 spec = 0;
+            if (!readVarint(data, &pos, &spec)) {
+                return;
             }
-            field->begin = m_pos;
-            field->end = m_pos + qint64(field->value);
-            m_pos = field->end;
-            return true;
-        default:
-            return false;
+            const quint32 key = quint32(spec);
+            Piece piece;
+            piece.begin = pos;
+            switch (key & 7) {
+            case 0:
+                if (!readVarint(data, &pos, &piece.value)) {
+                    return;
+                }
+                break;
+            case 1:
+            case 5: {
+                const qint64 size = (key & 7) == 1 ? 8 : 4;
+                if (data.size() - pos < size) {
+                    return;
+                }
+                pos += size;
+                break;
+            }
+            case 2: {
+                quint64 size = 0;
+                if (!readVarint(data, &pos, &size) || size > quint64(data.size() - pos)) {
+                    return;
+                }
+                piece.begin = pos;
+                pos += qint64(size);
+                break;
+            }
+            default:
+                return;
+            }
+            piece.end = pos;
+            if (length >= quint64(pos - begin)) {
+                Field &field = m_fields[key >> 3];
+                if (field.pieces.isEmpty()) {
+                    field.wireType = int(key & 7);
+                }
+                if (field.wireType == int(key & 7)) {
+                    field.pieces.append(piece);
+                }
+            }
         }
     }
 
-    qint64 position() const
+    // The pieces of field @p number when it came with wire type @p wireType.
+    QList<Piece> pieces(quint32 number, int wireType) const
     {
-        return m_pos;
+        const auto it = m_fields.constFind(number);
+        return it != m_fields.constEnd() && it->wireType == wireType ? it->pieces : QList<Piece>();
     }
 
 private:
-    bool skip(qint64 bytes)
-    {
-        if (bytes > m_end - m_pos) {
-            return false;
-        }
-        m_pos += bytes;
-        return true;
-    }
-
-    const QByteArray &m_data;
-    qint64 m_pos;
-    qint64 m_end;
+    struct Field {
+        int wireType = 0;
+        QList<Piece> pieces;
+    };
+    QHash<quint32, Field> m_fields;
 };
 
 constexpr quint64 TileType = 6002;
+constexpr int VarintWire = 0;
+constexpr int LengthWire = 2;
 
-// A tile row's column offsets (field 4), when named, must hold bytes.
-bool rowIsComplete(const QByteArray &data, const WireReader::Field &row)
-{
-    WireReader reader(data, row.begin, row.end);
-    WireReader::Field field;
-    while (!reader.atEnd()) {
-        if (!reader.next(&field)) {
-            return false;
-        }
-        if (field.number == 4 && field.wireType == 2 && field.value == 0) {
-            return false;
-        }
-    }
-    return true;
-}
-
+// A tile's rows (field 5): libetonyek takes the first piece of a row's column
+// offsets (field 4) for its stream, null when the piece is empty.
 bool tileIsComplete(const QByteArray &data, qint64 begin, qint64 end)
 {
-    WireReader reader(data, begin, end);
-    WireReader::Field field;
-    while (!reader.atEnd()) {
-        if (!reader.next(&field)) {
-            return false;
-        }
-        if (field.number == 5 && field.wireType == 2 && !rowIsComplete(data, field)) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// The type and payload length of an object from its header, as libetonyek
-// reads them: the payload is the sum of its message infos' lengths (field 3),
-// the type the first info's (field 1). False where libetonyek stops scanning.
-bool readHeader(const QByteArray &data, qint64 begin, qint64 end, quint64 *type, quint64 *length)
-{
-    WireReader reader(data, begin, end);
-    WireReader::Field field;
-    *type = 0;
-    *length = 0;
-    bool typed = false;
-    while (!reader.atEnd()) {
-        if (!reader.next(&field)) {
-            return false;
-        }
-        if (field.number != 2 || field.wireType != 2) {
-            continue;
-        }
-        WireReader info(data, field.begin, field.end);
-        WireReader::Field part;
-        bool hasLength = false;
-        while (!info.atEnd()) {
-            if (!info.next(&part)) {
-                return false;
-            }
-            if (part.number == 3 && part.wireType == 0) {
-                *length += part.value;
-                hasLength = true;
-            } else if (part.number == 1 && part.wireType == 0 && !typed) {
-                *type = part.value;
-                typed = true;
-            }
-        }
-        if (!hasLength) {
+    const Message tile(data, begin, end);
+    for (const Message::Piece &rowPiece : tile.pieces(5, LengthWire)) {
+        const QList<Message::Piece> offsets = Message(data, rowPiece.begin, rowPiece.end).pieces(4, LengthWire);
+        if (!offsets.isEmpty() && offsets.first().begin == offsets.first().end) {
             return false;
         }
     }
@@ -182,12 +146,10 @@ bool readLittleEndian(const QByteArray &data, qint64 *pos, int bytes, quint32 *v
 bool decompressBlock(const QByteArray &framed, qint64 *pos, qint64 blockEnd, qint64 limit, QByteArray *out)
 {
     const qint64 blockStart = out->size();
-    WireReader lengthReader(framed, *pos, framed.size());
     quint64 declared = 0;
-    if (!lengthReader.varint(&declared)) {
+    if (!readVarint(framed, pos, &declared)) {
         return false;
     }
-    *pos = lengthReader.position();
     while (*pos < framed.size() && *pos < blockEnd) {
         const uchar tag = uchar(framed.at(int((*pos)++)));
         quint32 length = 0;
@@ -260,24 +222,42 @@ bool decompressIwa(const QByteArray &framed, qint64 limit, QByteArray *archive)
 
 bool tileRowsAreComplete(const QByteArray &archive)
 {
+    // The objects as libetonyek scans a stream for them: a header's length, the
+    // header (its identifier; message infos, each with a payload length in
+    // field 3 and the first with the type in field 1), then the payload.
     qint64 pos = 0;
     while (pos < archive.size()) {
-        WireReader reader(archive, pos, archive.size());
         quint64 headerLength = 0;
-        if (!reader.varint(&headerLength) || headerLength > quint64(archive.size())) {
+        if (!readVarint(archive, &pos, &headerLength) || headerLength > quint64(archive.size())) {
             return true; // libetonyek stops scanning here as well
         }
-        const qint64 header = reader.position();
-        quint64 type = 0;
+        const qint64 header = pos;
+        const Message headerMessage(archive, header, header + qint64(headerLength));
         quint64 length = 0;
-        if (!readHeader(archive, header, header + qint64(headerLength), &type, &length)) {
-            return true;
+        quint32 type = 0;
+        bool typed = false;
+        for (const Message::Piece &infoPiece : headerMessage.pieces(2, LengthWire)) {
+            const Message info(archive, infoPiece.begin, infoPiece.end);
+            const QList<Message::Piece> lengths = info.pieces(3, VarintWire);
+            if (lengths.isEmpty()) {
+                return true;
+            }
+            length += lengths.first().value;
+            const QList<Message::Piece> types = info.pieces(1, VarintWire);
+            if (!typed && !types.isEmpty()) {
+                type = quint32(types.first().value);
+                typed = true;
+            }
         }
         // An object running past the end is still taken, cut where the stream ends.
         const qint64 payload = header + qint64(headerLength);
-        const qint64 end = length > quint64(archive.size()) ? qint64(archive.size()) : payload + qint64(length);
+        const bool pastEnd = length > quint64(archive.size() - payload);
+        const qint64 end = pastEnd ? qint64(archive.size()) : payload + qint64(length);
         if (type == TileType && !tileIsComplete(archive, payload, end)) {
             return false;
+        }
+        if (pastEnd) {
+            return true;
         }
         pos = end;
     }

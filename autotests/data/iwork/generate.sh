@@ -43,8 +43,8 @@ def archive(objects):
     length of its header, the header (identifier; type, versions, payload length),
     then the payload."""
     out = b""
-    for identifier, kind, payload in objects:
-        info = message((1, kind), (2, bytes([1, 0, 5])), (3, len(payload)))
+    for identifier, kind, payload, *damage in objects:
+        info = message((1, kind), (2, bytes([1, 0, 5])), (3, len(payload))) + b"".join(damage)
         header = message((1, identifier), (2, info))
         out += varint(len(header)) + header + payload
     return out
@@ -134,14 +134,14 @@ def row(number, *cells):
 text_cell = lambda index: cell(3, 0x10, struct.pack("<I", index))
 number_cell = lambda value: cell(2, 0x20, struct.pack("<d", value))
 strings = [message((1, i), (3, s)) for i, s in enumerate(["Item", "Cost", "Paper"])]
-def spreadsheet(name, rows):
+def spreadsheet(name, rows, strings_damage=b""):
     package(name, [
         (1, 1, message((1, ref(10)), (1, ref(20)))),
         (10, 2, message((1, "Summary"), (2, ref(11)))),
         (11, 6000, message((2, ref(12)))),
         (12, 6001, message((6, 2), (7, 2), (8, "Table 1"),
                            (4, message((3, message((1, message((2, ref(14)))))), (4, ref(13)))))),
-        (13, 6005, message((1, 1), *((3, entry) for entry in strings))),
+        (13, 6005, message((1, 1), *((3, entry) for entry in strings)), strings_damage),
         (14, 6002, message(*((5, r) for r in rows))),
         (20, 2, message((1, "Details"))),
     ])
@@ -149,7 +149,11 @@ def spreadsheet(name, rows):
 spreadsheet("budget.numbers", [row(0, text_cell(0), text_cell(1)), row(1, text_cell(2), number_cell(12.5))])
 # A fuzzer's find: a tile row whose column offsets are present but empty, which
 # libetonyek reads through a null stream.
-spreadsheet("empty-offsets.numbers", [row(0, text_cell(0)), message((1, 1), (3, text_cell(2)), (4, b""))])
+empty_offsets = [row(0, text_cell(0)), message((1, 1), (3, text_cell(2)), (4, b""))]
+spreadsheet("empty-offsets.numbers", empty_offsets)
+# The second find: the same tile after an object whose header ends in a byte of no
+# wire type, which libetonyek reads up to that byte and then goes on past.
+spreadsheet("damaged-header.numbers", empty_offsets, strings_damage=b"\x07")
 
 # Packages libetonyek cannot read, each to be warned about: an index entry that is
 # no chunk stream; the text document's index cut in the middle of a chunk; a

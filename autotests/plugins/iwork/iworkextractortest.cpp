@@ -103,6 +103,11 @@ private Q_SLOTS:
         QTest::newRow("a table row naming column offsets it does not hold")
             << "empty-offsets.numbers"
             << QStringLiteral("Cannot read the file: A table of the document names cells it does not hold");
+        // The second: the same tile after a damaged object header, which
+        // libetonyek reads past and a strict check stopped at.
+        QTest::newRow("such a row after a damaged object header")
+            << "damaged-header.numbers"
+            << QStringLiteral("Cannot read the file: A table of the document names cells it does not hold");
         QTest::newRow("a document whose presentation is missing")
             << "missing-presentation.key"
             << QStringLiteral("Cannot read the file: libetonyek could not read the document");
