@@ -312,17 +312,21 @@ class ThreadsTest(unittest.TestCase):
                 time.sleep(0)
 
         # The interpreter no longer takes the lock from a thread between bytecodes
-        # for a second: the counter moves during a call only if the call let go of the lock.
+        # for a minute: the counter moves during a call only if the call let go of the lock.
+        # On a loaded machine the counting thread may not get a core during a short
+        # call: the calls go on until it has moved once, well within that minute.
         interval = sys.getswitchinterval()
-        sys.setswitchinterval(1.0)
+        sys.setswitchinterval(60.0)
         counting = threading.Thread(target=count)
         counting.start()
         try:
             moved = 0
-            for _ in range(20):
+            for _ in range(500):
                 before = counter[0]
                 velmora.extract(path)
                 moved += counter[0] != before
+                if moved:
+                    break
         finally:
             stop.set()
             counting.join()
