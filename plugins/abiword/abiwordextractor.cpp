@@ -7,7 +7,7 @@
 
 #include "boundedxmlreader.h"
 #include "documentreport.h"
-#include "logging_p.h"
+#include "extractorinput_p.h"
 #include "regularfile_p.h"
 
 #include <velmora/extraction.h>
@@ -177,18 +177,12 @@ void readSection(BoundedXmlReader &reader, DocumentReport *report)
     report->paragraph(paragraph);
 }
 
-void warn(ExtractionResult *result, const char *reason)
-{
-    qCWarning(VELMORA_LOG) << reason << result->inputUrl();
-    result->addWarning(QLatin1String(reason));
-}
-
 void readDocument(BoundedXmlReader &reader, ExtractionResult *result)
 {
     const QXmlStreamReader &xml = reader.xml();
     while (reader.readNext() && !xml.isStartElement()) { }
     if (!xml.isStartElement() || !isAbiWord(xml, "abiword")) {
-        warn(result, "Not a readable AbiWord document");
+        ExtractorInput::warn(result, "Not a readable AbiWord document");
         return;
     }
     DocumentReport report(result);

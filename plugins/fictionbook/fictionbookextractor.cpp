@@ -8,7 +8,7 @@
 
 #include "boundedxmlreader.h"
 #include "documentreport.h"
-#include "logging_p.h"
+#include "extractorinput_p.h"
 #include "regularfile_p.h"
 #include "textdecoder.h"
 
@@ -211,18 +211,12 @@ void readDescription(BoundedXmlReader &reader, DocumentReport *report)
     });
 }
 
-void warn(ExtractionResult *result, const char *reason)
-{
-    qCWarning(VELMORA_LOG) << reason << result->inputUrl();
-    result->addWarning(QLatin1String(reason));
-}
-
 void readBook(BoundedXmlReader &reader, ExtractionResult *result)
 {
     const QXmlStreamReader &xml = reader.xml();
     while (reader.readNext() && !xml.isStartElement()) { }
     if (!xml.isStartElement() || !isBook(xml, "FictionBook")) {
-        warn(result, "Not a readable FictionBook document");
+        ExtractorInput::warn(result, "Not a readable FictionBook document");
         return;
     }
     DocumentReport report(result);
