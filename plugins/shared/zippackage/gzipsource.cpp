@@ -1,5 +1,7 @@
 #include "gzipsource.h"
 
+#include "regularfile_p.h"
+
 #include <zlib.h>
 
 #include <memory>
@@ -9,25 +11,25 @@ namespace Velmora
 namespace
 {
 // Successive pieces of a gzip stream's inflated bytes; empty at its end or on damage.
-class GzipStream
+class GzipSource
 {
 public:
-    explicit GzipStream(BoundedXmlReader::Source compressed)
+    explicit GzipSource(BoundedXmlReader::Source compressed)
         : m_compressed(std::move(compressed))
     {
         // 16 + MAX_WBITS: a gzip header and trailer around the deflate stream.
         m_ready = inflateInit2(&m_stream, 16 + MAX_WBITS) == Z_OK;
     }
 
-    ~GzipStream()
+    ~GzipSource()
     {
         if (m_ready) {
             inflateEnd(&m_stream);
         }
     }
 
-    GzipStream(const GzipStream &) = delete;
-    GzipStream &operator=(const GzipStream &) = delete;
+    GzipSource(const GzipSource &) = delete;
+    GzipSource &operator=(const GzipSource &) = delete;
 
     QByteArray read(qint64 maxBytes)
     {
@@ -62,12 +64,22 @@ private:
 };
 }
 
+BoundedXmlReader::Source gzipOrPlainSource(const QString &path)
+{
+    const QByteArray magic = RegularFile::readHead(path, 2);
+    BoundedXmlReader::Source file = BoundedXmlReader::fileSource(path);
+    if (!file || magic != QByteArray("\x1f\x8b", 2)) {
+        return file;
+    }
+    return gzipSource(std::move(file));
+}
+
 BoundedXmlReader::Source gzipSource(BoundedXmlReader::Source compressed)
 {
     if (!compressed) {
         return {};
     }
-    auto gzip = std::make_shared<GzipStream>(std::move(compressed));
+    auto gzip = std::make_shared<GzipSource>(std::move(compressed));
     return [gzip](qint64 maxBytes) { return gzip->read(maxBytes); };
 }
 }
