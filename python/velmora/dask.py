@@ -32,18 +32,35 @@ def lost_file_line(path):
                       separators=(",", ":"))
 
 
-def extract_one_by_one(client, paths, text):
-    """The lines of a partition that killed its workers, each file in a task of its own."""
+def extract_alone(client, path, text):
+    """The lines of one file, submitted on its own: no other file of its partition
+    waits on the workers it may kill."""
     from distributed import KilledWorker
 
+    future = client.submit(extract_partition, [path], text=text, pure=False)
+    try:
+        return future.result()
+    except KilledWorker:
+        print(f"velmora.dask: {path}: the worker extracting it died", file=sys.stderr)
+        return [lost_file_line(path)]
+    finally:
+        future.release()
+
+
+def extract_one_by_one(client, paths, text):
+    """The lines of a partition that killed its workers, each file in a task of its own.
+    Tasks waiting on a worker die with it, so those lost are tried again, one at a time,
+    once the others are done."""
+    from distributed import KilledWorker, wait
+
     futures = client.map(extract_partition, [[path] for path in paths], text=text, pure=False)
+    wait(futures)
     lines = []
     for path, future in zip(paths, futures):
         try:
             lines.extend(future.result())
         except KilledWorker:
-            print(f"velmora.dask: {path}: the worker extracting it died", file=sys.stderr)
-            lines.append(lost_file_line(path))
+            lines.extend(extract_alone(client, path, text))
         future.release()
     return lines
 
