@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # OLE2 compound files as Office 97-2003 writes them, made through libgsf: a
-# stream named like the format's own (empty here: only the property sets are
-# read) and the summary and document summary information property sets; and
-# Outlook messages, whose properties are streams of their own.
+# stream named like the format's own (a placeholder: only the property sets are
+# read of these) and the summary and document summary information property sets;
+# Outlook messages, whose properties are streams of their own; and Word 97-2003
+# documents with body text, which only an office suite writes: LibreOffice
+# (libreoffice-writer-nogui) converts flat OpenDocument sources written here.
 set -euo pipefail
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -200,3 +202,109 @@ the harbour meeting moves to Thursday."
 # (0042), delivered (0E06) only.
 "$work/mkmsg" notice.msg 1252 0E06 2023-11-20T16:45:10Z "0037=Delivery notice" "0042=Dock Office" \
     "1000=Your parcel has arrived at Kai Süd – gate 3."
+
+# Word documents with body text.
+ns='xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0" xmlns:xlink="http://www.w3.org/1999/xlink" xmlns:dc="http://purl.org/dc/elements/1.1/" xmlns:meta="urn:oasis:names:tc:opendocument:xmlns:meta:1.0" office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.text"'
+# Text in several scripts (one character beyond the 16-bit range), a link and a
+# title field (their results, not their codes), hidden text, a footnote.
+cat > "$work/prose.fodt" <<XML
+<?xml version="1.0" encoding="UTF-8"?>
+<office:document $ns>
+<office:meta><dc:title>Harbour Notes</dc:title><meta:initial-creator>Jörg Petersen</meta:initial-creator></office:meta>
+<office:automatic-styles><style:style style:name="Hidden" style:family="text"><style:text-properties text:display="none"/></style:style></office:automatic-styles>
+<office:body><office:text>
+<text:p>Καλημέρα, Привет, 日本語 and 😀.</text:p>
+<text:p>See <text:a xlink:type="simple" xlink:href="https://example.org/harbour">the harbour site</text:a> today.</text:p>
+<text:p>Visible<text:span text:style-name="Hidden"> secret</text:span> text, titled <text:title>Harbour Notes</text:title>.</text:p>
+<text:p>Tide<text:tab/>06:40<text:line-break/>Wind<text:tab/>NW</text:p>
+<text:p>Quay<text:note text:note-class="footnote"><text:note-citation>1</text:note-citation><text:note-body><text:p>The north quay.</text:p></text:note-body></text:note> closed.</text:p>
+</office:text></office:body></office:document>
+XML
+# Three sections (a landscape page, then two columns), a running head, two tables.
+cat > "$work/sections.fodt" <<XML
+<?xml version="1.0" encoding="UTF-8"?>
+<office:document $ns>
+<office:meta><dc:title>Fleet Schedule</dc:title></office:meta>
+<office:styles><style:style style:name="Wide" style:family="paragraph" style:master-page-name="Landscape"/></office:styles>
+<office:automatic-styles>
+<style:page-layout style:name="PortraitLayout"><style:page-layout-properties fo:page-width="21cm" fo:page-height="29.7cm" style:print-orientation="portrait"/><style:header-style/></style:page-layout>
+<style:page-layout style:name="LandscapeLayout"><style:page-layout-properties fo:page-width="29.7cm" fo:page-height="21cm" style:print-orientation="landscape"/></style:page-layout>
+<style:style style:name="Columns" style:family="section"><style:section-properties><style:columns fo:column-count="2"/></style:section-properties></style:style>
+</office:automatic-styles>
+<office:master-styles>
+<style:master-page style:name="Standard" style:page-layout-name="PortraitLayout"><style:header><text:p>Harbour Works</text:p></style:header></style:master-page>
+<style:master-page style:name="Landscape" style:page-layout-name="LandscapeLayout"/>
+</office:master-styles>
+<office:body><office:text>
+<text:p>Part one: departures.</text:p>
+<table:table table:name="Departures"><table:table-column table:number-columns-repeated="2"/>
+<table:table-row><table:table-cell><text:p>Ferry</text:p></table:table-cell><table:table-cell><text:p>08:15</text:p></table:table-cell></table:table-row>
+<table:table-row><table:table-cell><text:p>Tug</text:p></table:table-cell><table:table-cell><text:p>09:30</text:p><text:p>delayed</text:p></table:table-cell></table:table-row>
+</table:table>
+<text:p text:style-name="Wide">Part two: arrivals.</text:p>
+<table:table table:name="Arrivals"><table:table-column table:number-columns-repeated="3"/>
+<table:table-row><table:table-cell><text:p>Barge</text:p></table:table-cell><table:table-cell><text:p>Pier 4</text:p></table:table-cell><table:table-cell><text:p>14:00</text:p></table:table-cell></table:table-row>
+</table:table>
+<text:section text:name="Notes" text:style-name="Columns"><text:p>Part three: notes.</text:p></text:section>
+<text:p>The end.</text:p>
+</office:text></office:body></office:document>
+XML
+rm -f prose.doc sections.doc cut-off.doc
+for name in prose sections; do
+    HOME="$work" soffice --headless --convert-to doc:"MS Word 97" --outdir "$work" "$work/$name.fodt" >/dev/null
+    cp "$work/$name.doc" "$name.doc"
+done
+
+# A copy of a compound file with one stream cut short: what a damaged copy holds
+# when only its end is lost.
+cat > "$work/cutstream.c" <<'C'
+#include <gsf/gsf.h>
+#include <stdlib.h>
+#include <string.h>
+
+/* cutstream IN OUT STREAM BYTES: OUT holds IN's streams, STREAM only its first BYTES. */
+static void copy(GsfInfile *in, GsfOutfile *out, const char *cut, gsf_off_t keep)
+{
+    for (int i = 0; i < gsf_infile_num_children(in); ++i) {
+        GsfInput *child = gsf_infile_child_by_index(in, i);
+        const char *name = gsf_infile_name_by_index(in, i);
+        const gboolean storage = gsf_infile_num_children(GSF_INFILE(child)) >= 0;
+        GsfOutput *target = gsf_outfile_new_child(out, name, storage);
+        if (storage) {
+            copy(GSF_INFILE(child), GSF_OUTFILE(target), cut, keep);
+        } else {
+            gsf_off_t size = gsf_input_size(child);
+            if (strcmp(name, cut) == 0 && keep < size)
+                size = keep;
+            if (size > 0)
+                gsf_output_write(target, size, gsf_input_read(child, size, NULL));
+        }
+        gsf_output_close(target);
+        g_object_unref(target);
+        g_object_unref(child);
+    }
+}
+
+int main(int argc, char **argv)
+{
+    GError *error = NULL;
+    gsf_init();
+    if (argc != 5)
+        return 2;
+    GsfInput *input = gsf_input_stdio_new(argv[1], &error);
+    GsfInfile *in = input ? gsf_infile_msole_new(input, &error) : NULL;
+    GsfOutput *file = gsf_output_stdio_new(argv[2], &error);
+    if (!in || !file)
+        return 1;
+    GsfOutfile *out = gsf_outfile_msole_new(file);
+    copy(in, out, argv[3], atoll(argv[4]));
+    gsf_output_close(GSF_OUTPUT(out));
+    g_object_unref(out);
+    g_object_unref(file);
+    return 0;
+}
+C
+cc -o "$work/cutstream" "$work/cutstream.c" $(pkg-config --cflags --libs libgsf-1)
+# The main stream cut inside its formatting pages, which follow the text: libwv
+# read beyond the stream and crashed on it.
+"$work/cutstream" prose.doc cut-off.doc WordDocument 2600

@@ -142,6 +142,8 @@ private Q_SLOTS:
         row("Word template: title", "form.dot", Property::Title, QStringLiteral("Invoice Form"));
         row("Visio: title", "plan.vsd", Property::Title, QStringLiteral("Floor Plan"));
         row("no property sets: no title", "bare.doc", Property::Title, QVariant());
+        row("Word by an office suite: title", "prose.doc", Property::Title, QStringLiteral("Harbour Notes"));
+        row("Word by an office suite: author", "prose.doc", Property::Author, QStringLiteral("Jörg Petersen"));
 
         row("message: subject as title", "meeting.msg", Property::Title, QStringLiteral("Harbour meeting"));
         row("message: sender as author", "meeting.msg", Property::Author, QStringLiteral("Jörg Petersen"));
@@ -188,8 +190,8 @@ private Q_SLOTS:
         QCOMPARE(result.types(), QList<Type::Type>{Type::Type(type)});
     }
 
-    // A message's body is its text, handed over only when text is asked for; the
-    // documents give none.
+    // A message's body and a Word document's are its text, handed over only when text
+    // is asked for; the other documents give none.
     void testText_data()
     {
         QTest::addColumn<QString>("file");
@@ -197,6 +199,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("metaData");
         const ExtractionResult::Flags both = ExtractionResult::ExtractMetaData | ExtractionResult::ExtractPlainText;
+        const ExtractionResult::Flags textOnly(ExtractionResult::ExtractPlainText);
         QTest::newRow("UTF-16 body") << "meeting.msg" << both << "Dear all,\nthe harbour meeting moves to Thursday."
                                      << true;
         QTest::newRow("eight-bit body in the message's code page")
@@ -204,9 +207,25 @@ private Q_SLOTS:
         QTest::newRow("metadata alone: no body")
             << "meeting.msg" << ExtractionResult::Flags(ExtractionResult::ExtractMetaData) << QString() << true;
         QTest::newRow("text alone: no metadata")
-            << "meeting.msg" << ExtractionResult::Flags(ExtractionResult::ExtractPlainText)
-            << "Dear all,\nthe harbour meeting moves to Thursday." << false;
-        QTest::newRow("a document has no text here") << "letter.doc" << both << QString() << true;
+            << "meeting.msg" << textOnly << "Dear all,\nthe harbour meeting moves to Thursday." << false;
+        // Scripts beyond Latin-1 and a character beyond 16 bits; a link's and a title
+        // field's results without their codes; no hidden text; tabs, a line break,
+        // and the footnote after the body, without its mark.
+        const QString prose = QStringLiteral(
+            "Καλημέρα, Привет, 日本語 and 😀.\nSee the harbour site today.\nVisible text, titled Harbour Notes.\n"
+            "Tide\t06:40\nWind\tNW\nQuay closed.\n\tThe north quay.");
+        QTest::newRow("Word: fields, hidden text, footnote") << "prose.doc" << both << prose << true;
+        QTest::newRow("Word: text alone") << "prose.doc" << textOnly << prose << false;
+        QTest::newRow("Word: metadata alone")
+            << "prose.doc" << ExtractionResult::Flags(ExtractionResult::ExtractMetaData) << QString() << true;
+        // Cells apart by tabs, a row to a line (a paragraph inside a cell too); a blank
+        // line at each section's end; the running head after the body.
+        QTest::newRow("Word: sections and tables")
+            << "sections.doc" << both
+            << "Part one: departures.\nFerry\t08:15\nTug\t09:30\ndelayed\n\nPart two: arrivals.\n"
+               "Barge\tPier 4\t14:00\n\nPart three: notes.\nThe end.\nHarbour Works"
+            << true;
+        QTest::newRow("a spreadsheet has no text here") << "budget.xls" << both << QString() << true;
     }
 
     void testText()
@@ -216,8 +235,44 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(bool, metaData);
         const SimpleExtractionResult result = extract(fixture(file), flags);
+        QVERIFY2(result.warnings().isEmpty(), qPrintable(result.warnings().join(QLatin1Char('\n'))));
         QCOMPARE(result.text().trimmed(), text);
         QCOMPARE(result.properties().contains(Property::Title), metaData);
+    }
+
+    // A Word document whose text cannot be read gets a warning and keeps its
+    // properties; libwv never sees tables that lie beyond the streams.
+    void testUnreadableText_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("main stream cut inside its formatting pages") << "cut-off.doc"
+                                                                     << "Harbour Notes"
+                                                                     << "the document's text or its tables are cut off or damaged";
+        // A fuzzer's find: a formatting page's run beginning inside a two-byte
+        // character, which libwv, stepping by whole characters, never met; it freed
+        // the page twice.
+        QTest::newRow("a paragraph run beginning inside a character")
+            << "fuzz/odd-page-position.doc" << "Fleet Schedule" << "the document's text or its tables are cut off or damaged";
+        QTest::newRow("a main stream of a few bytes") << "letter.doc"
+                                                      << "Quarterly Letter"
+                                                      << "not a Word document";
+    }
+
+    void testUnreadableText()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, title);
+        QFETCH(QString, reason);
+        const SimpleExtractionResult result =
+            extract(fixture(file), ExtractionResult::ExtractMetaData | ExtractionResult::ExtractPlainText);
+        QCOMPARE(result.warnings().size(), 1);
+        QVERIFY2(result.warnings().first().startsWith(QLatin1String("Cannot read the file"))
+                     && result.warnings().first().contains(reason),
+                 qPrintable(result.warnings().first()));
+        QCOMPARE(result.properties().value(Property::Title).toString(), title);
+        QVERIFY(result.text().isEmpty());
     }
 
     // A file of a served type that cannot be read gets a warning, never a silent empty
@@ -270,7 +325,8 @@ private Q_SLOTS:
     // Damaged copies are answered, each by the same long-lived helper, and leave it serving.
     void testMutatedFixtures_data()
     {
-        addFixtureRows({QStringLiteral("letter.doc"), QStringLiteral("meeting.msg"), QStringLiteral("slides.ppt")});
+        addFixtureRows({QStringLiteral("letter.doc"), QStringLiteral("meeting.msg"), QStringLiteral("slides.ppt"),
+                        QStringLiteral("prose.doc"), QStringLiteral("sections.doc")});
     }
 
     void testMutatedFixtures()
