@@ -8,6 +8,7 @@
 // Before Qt's headers, whose "signals" keyword GIO uses as a name.
 #include <gsf/gsf.h>
 
+#include "gsfpointer_p.h"
 #include "olereader_p.h"
 #include "wordtext_p.h"
 
@@ -28,14 +29,6 @@ namespace VelmoraOle
 {
 namespace
 {
-struct ObjectUnref {
-    void operator()(gpointer object) const
-    {
-        g_object_unref(object);
-    }
-};
-template <typename T> using GsfPointer = std::unique_ptr<T, ObjectUnref>;
-
 // The stream that shows the application that wrote the file, and the file's kind.
 struct MainStream {
     const char *name;

@@ -8,6 +8,7 @@
 // Before Qt's headers, whose "signals" keyword GIO uses as a name.
 #include <gsf/gsf.h>
 
+#include "gsfpointer_p.h"
 #include "olereader_p.h"
 #include "wordtext_p.h"
 
@@ -24,14 +25,6 @@ namespace VelmoraOle
 {
 namespace
 {
-struct ObjectUnref {
-    void operator()(gpointer object) const
-    {
-        g_object_unref(object);
-    }
-};
-template <typename T> using GsfPointer = std::unique_ptr<T, ObjectUnref>;
-
 constexpr quint32 PageSize = WV_PAGESIZE;
 // The deepest nesting of fields followed; deeper ones are still counted.
 constexpr int MaxFieldDepth = 64;

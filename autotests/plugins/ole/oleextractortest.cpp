@@ -247,14 +247,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("main stream cut inside its formatting pages") << "cut-off.doc"
-                                                                     << "Harbour Notes"
-                                                                     << "the document's text or its tables are cut off or damaged";
+        QTest::newRow("main stream cut inside its formatting pages")
+            << "cut-off.doc"
+            << "Harbour Notes"
+            << "the document's text or its tables are cut off or damaged";
         // A fuzzer's find: a formatting page's run beginning inside a two-byte
         // character, which libwv, stepping by whole characters, never met; it freed
         // the page twice.
         QTest::newRow("a paragraph run beginning inside a character")
-            << "fuzz/odd-page-position.doc" << "Fleet Schedule" << "the document's text or its tables are cut off or damaged";
+            << "fuzz/odd-page-position.doc"
+            << "Fleet Schedule"
+            << "the document's text or its tables are cut off or damaged";
         QTest::newRow("a main stream of a few bytes") << "letter.doc"
                                                       << "Quarterly Letter"
                                                       << "not a Word document";
