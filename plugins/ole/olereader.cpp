@@ -10,6 +10,8 @@
 
 #include "gsfpointer_p.h"
 #include "olereader_p.h"
+#include "presentationtext_p.h"
+#include "workbooktext_p.h"
 #include "wordtext_p.h"
 
 #include <QDateTime>
@@ -34,11 +36,16 @@ struct MainStream {
     const char *name;
     const char *type;
 };
+constexpr char WordStream[] = "WordDocument";
+constexpr char PresentationStream[] = "PowerPoint Document";
+constexpr char WorkbookStream[] = "Workbook"; // Excel 97-2003; Excel 5 and 95 wrote "Book"
 constexpr MainStream MainStreams[] = {
-    {"WordDocument", "Document"},  {"Workbook", "Spreadsheet"},
-    {"Book", "Spreadsheet"},       {"PowerPoint Document", "Presentation"},
+    {WordStream, "Document"},      {WorkbookStream, "Spreadsheet"},
+    {"Book", "Spreadsheet"},       {PresentationStream, "Presentation"},
     {"VisioDocument", "Document"},
 };
+// A presentation's or workbook's main stream larger than this is not read for its text.
+constexpr qint64 DocumentStreamLimit = 64 * 1024 * 1024;
 
 bool hasChild(GsfInfile *storage, const char *name)
 {
@@ -506,6 +513,62 @@ bool reportWordText(GsfInput *input, Answer *answer, QString *error)
     return read;
 }
 
+// A presentation's text; false with @p error when its records are damaged.
+bool reportPresentationText(GsfInfile *storage, Answer *answer, QString *error)
+{
+    QByteArray stream;
+    if (readStream(storage, PresentationStream, DocumentStreamLimit, &stream) != StreamRead::Read) {
+        *error = QStringLiteral("the presentation is too large to read its text");
+        return false;
+    }
+    QString text;
+    const bool read = readPresentationText(stream, TextLimit, &text);
+    answer->setText(text);
+    if (!read) {
+        *error = QStringLiteral("the presentation's records are cut off or damaged");
+    }
+    return read;
+}
+
+// A workbook's shared strings; false with @p error when its records are damaged.
+bool reportWorkbookText(GsfInfile *storage, Answer *answer, QString *error)
+{
+    QByteArray stream;
+    if (readStream(storage, WorkbookStream, DocumentStreamLimit, &stream) != StreamRead::Read) {
+        *error = QStringLiteral("the workbook is too large to read its text");
+        return false;
+    }
+    QString text;
+    const WorkbookText read = readWorkbookText(stream, TextLimit, &text);
+    answer->setText(text);
+    switch (read) {
+    case WorkbookText::Read:
+        return true;
+    case WorkbookText::Damaged:
+        *error = QStringLiteral("the workbook's records are cut off or damaged");
+        break;
+    case WorkbookText::Encrypted:
+        *error = QStringLiteral("the workbook is encrypted");
+        break;
+    }
+    return false;
+}
+
+// The body text of a Word document, a presentation or a workbook; nothing of other files.
+bool reportDocumentText(GsfInfile *storage, GsfInput *input, Answer *answer, QString *error)
+{
+    if (hasChild(storage, WordStream)) {
+        return reportWordText(input, answer, error);
+    }
+    if (hasChild(storage, PresentationStream)) {
+        return reportPresentationText(storage, answer, error);
+    }
+    if (hasChild(storage, WorkbookStream)) {
+        return reportWorkbookText(storage, answer, error);
+    }
+    return true;
+}
+
 bool readStorage(GsfInput *input, bool withMetaData, bool withText, QJsonObject *properties, QString *error)
 {
     GError *gsfError = nullptr;
@@ -533,8 +596,7 @@ bool readStorage(GsfInput *input, bool withMetaData, bool withText, QJsonObject 
         reportMetaData(meta.get(), type, &answer);
     }
     QString textError;
-    const bool textRead =
-        !withText || !hasChild(storage.get(), "WordDocument") || reportWordText(input, &answer, &textError);
+    const bool textRead = !withText || reportDocumentText(storage.get(), input, &answer, &textError);
     *properties = found;
     if (!propertiesRead) {
         *error = QStringLiteral("the document's properties are damaged");

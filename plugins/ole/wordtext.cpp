@@ -473,7 +473,7 @@ public:
 
     /**
      * Whether the formatting page @p page is laid out within itself: its last byte
-     * counts its n runs, which begin with n + 1 ascending text positions, then one
+     * counts its n runs, which begin with n + 1 ascending positions in the main stream, then one
      * entry a run (a byte, or for paragraphs 13 bytes in Word 97 and 7 in Word 6
      * and 95) whose first byte, doubled, is where its properties lie in the page,
      * each a length and that many bytes (for paragraphs counted in words). libwv
@@ -491,7 +491,11 @@ public:
         const quint32 entrySize = kind == PageKind::Characters ? 1 : (m_word97 ? 13 : 7);
         const quint64 entries = start + 4 * (quint64(runs) + 1);
         const quint64 entriesEnd = entries + quint64(runs) * entrySize;
-        if (runs == 0 || entriesEnd > end || !betweenCharacters(m_main.u32(start + 4 * quint64(runs)))) {
+        if (runs == 0 || entriesEnd > end) {
+            return false;
+        }
+        const quint32 last = m_main.u32(start + 4 * quint64(runs));
+        if (last > m_size || !betweenCharacters(last)) {
             return false;
         }
         for (quint32 i = 0; i < runs; ++i) {
@@ -505,6 +509,16 @@ public:
             }
         }
         return true;
+    }
+
+    // Whether the runs of the page @p page, consistent, begin at @p first and end at
+    // @p end, as the bin table naming it says: a page that runs on made libwv read
+    // beyond its runs looking for the text's positions.
+    bool pageSpans(quint64 page, quint32 first, quint32 end) const
+    {
+        const quint64 start = page * PageSize;
+        const quint32 runs = m_main.u8(start + PageSize - 1);
+        return m_main.u32(start) == first && m_main.u32(start + 4 * quint64(runs)) == end;
     }
 
 private:
@@ -534,23 +548,21 @@ private:
 };
 
 /**
- * Whether every formatting page the bin table at @p offset (@p length bytes of
- * @p table) names is consistent: a list of n + 1 ascending positions in the main
- * stream, then n page numbers of 4 bytes (2 in Word 6 and 95). Word 6 and 95 may
- * list fewer pages than @p pages, the count of pages libwv then takes in a row
- * after the last one listed.
+ * Whether the bin table at @p offset (@p length bytes of @p table) names one
+ * formatting page at least, and every page it names is consistent: a list of
+ * n + 1 ascending positions in the main stream, then n page numbers of 4 bytes
+ * (2 in Word 6 and 95). Word 6 and 95 may list fewer pages than @p pages, the
+ * count of pages libwv then takes in a row after the last one listed.
  */
 bool pagesInside(const Extent &table, quint64 offset, quint64 length, PageKind kind, quint32 pages,
                  const Layout &layout)
 {
-    if (length == 0) {
-        return true;
-    }
-    if (length < 4) {
+    const quint64 entrySize = layout.word97() ? 4 : 2;
+    const quint64 entries = length < 4 ? 0 : (length - 4) / (4 + entrySize);
+    // libwv looks up every character's page here, and read before its list of none.
+    if (entries == 0) {
         return false;
     }
-    const quint64 entrySize = layout.word97() ? 4 : 2;
-    const quint64 entries = (length - 4) / (4 + entrySize);
     for (quint64 i = 0; i < entries; ++i) {
         const quint32 next = table.u32(offset + 4 * (i + 1));
         if (table.u32(offset + 4 * i) >= next || next > layout.size() || !layout.betweenCharacters(next)) {
@@ -561,7 +573,8 @@ bool pagesInside(const Extent &table, quint64 offset, quint64 length, PageKind k
     for (quint64 i = 0; i < entries; ++i) {
         const quint64 at = offset + 4 * (entries + 1) + i * entrySize;
         const quint64 page = layout.word97() ? table.u32(at) & 0x3fffff : table.u16(at);
-        if (!layout.pageIsConsistent(page, kind)) {
+        if (!layout.pageIsConsistent(page, kind)
+            || !layout.pageSpans(page, table.u32(offset + 4 * i), table.u32(offset + 4 * (i + 1)))) {
             return false;
         }
         last = qMax(last, page);

@@ -204,12 +204,12 @@ the harbour meeting moves to Thursday."
     "1000=Your parcel has arrived at Kai Süd – gate 3."
 
 # Word documents with body text.
-ns='xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0" xmlns:xlink="http://www.w3.org/1999/xlink" xmlns:dc="http://purl.org/dc/elements/1.1/" xmlns:meta="urn:oasis:names:tc:opendocument:xmlns:meta:1.0" office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.text"'
+ns='xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0" xmlns:xlink="http://www.w3.org/1999/xlink" xmlns:dc="http://purl.org/dc/elements/1.1/" xmlns:meta="urn:oasis:names:tc:opendocument:xmlns:meta:1.0" office:version="1.3"'
 # Text in several scripts (one character beyond the 16-bit range), a link and a
 # title field (their results, not their codes), hidden text, a footnote.
 cat > "$work/prose.fodt" <<XML
 <?xml version="1.0" encoding="UTF-8"?>
-<office:document $ns>
+<office:document $ns office:mimetype="application/vnd.oasis.opendocument.text">
 <office:meta><dc:title>Harbour Notes</dc:title><meta:initial-creator>Jörg Petersen</meta:initial-creator></office:meta>
 <office:automatic-styles><style:style style:name="Hidden" style:family="text"><style:text-properties text:display="none"/></style:style></office:automatic-styles>
 <office:body><office:text>
@@ -223,7 +223,7 @@ XML
 # Three sections (a landscape page, then two columns), a running head, two tables.
 cat > "$work/sections.fodt" <<XML
 <?xml version="1.0" encoding="UTF-8"?>
-<office:document $ns>
+<office:document $ns office:mimetype="application/vnd.oasis.opendocument.text">
 <office:meta><dc:title>Fleet Schedule</dc:title></office:meta>
 <office:styles><style:style style:name="Wide" style:family="paragraph" style:master-page-name="Landscape"/></office:styles>
 <office:automatic-styles>
@@ -255,15 +255,31 @@ for name in prose sections; do
     cp "$work/$name.doc" "$name.doc"
 done
 
-# A copy of a compound file with one stream cut short: what a damaged copy holds
-# when only its end is lost.
-cat > "$work/cutstream.c" <<'C'
+# Copies of compound files: with one stream cut short, what a damaged copy holds
+# when only its end is lost; or without the thumbnail LibreOffice puts in the
+# summary information (hundreds of kilobytes for a presentation).
+cat > "$work/restream.c" <<'C'
 #include <gsf/gsf.h>
 #include <stdlib.h>
 #include <string.h>
 
-/* cutstream IN OUT STREAM BYTES: OUT holds IN's streams, STREAM only its first BYTES. */
-static void copy(GsfInfile *in, GsfOutfile *out, const char *cut, gsf_off_t keep)
+/* restream IN OUT cut STREAM BYTES: OUT holds IN's streams, STREAM only its first BYTES.
+ * restream IN OUT unthumb: OUT holds IN's streams, the summary information without
+ * its thumbnail. */
+static const char *cut;
+static gsf_off_t keep;
+static gboolean unthumb;
+
+static void copySummary(GsfInput *in, GsfOutput *out)
+{
+    GsfDocMetaData *meta = gsf_doc_meta_data_new();
+    gsf_doc_meta_data_read_from_msole(meta, in);
+    gsf_doc_meta_data_remove(meta, GSF_META_NAME_THUMBNAIL);
+    gsf_doc_meta_data_write_to_msole(meta, out, FALSE);
+    g_object_unref(meta);
+}
+
+static void copy(GsfInfile *in, GsfOutfile *out)
 {
     for (int i = 0; i < gsf_infile_num_children(in); ++i) {
         GsfInput *child = gsf_infile_child_by_index(in, i);
@@ -271,10 +287,12 @@ static void copy(GsfInfile *in, GsfOutfile *out, const char *cut, gsf_off_t keep
         const gboolean storage = gsf_infile_num_children(GSF_INFILE(child)) >= 0;
         GsfOutput *target = gsf_outfile_new_child(out, name, storage);
         if (storage) {
-            copy(GSF_INFILE(child), GSF_OUTFILE(target), cut, keep);
+            copy(GSF_INFILE(child), GSF_OUTFILE(target));
+        } else if (unthumb && strcmp(name, "\005SummaryInformation") == 0) {
+            copySummary(child, target);
         } else {
             gsf_off_t size = gsf_input_size(child);
-            if (strcmp(name, cut) == 0 && keep < size)
+            if (cut && strcmp(name, cut) == 0 && keep < size)
                 size = keep;
             if (size > 0)
                 gsf_output_write(target, size, gsf_input_read(child, size, NULL));
@@ -289,22 +307,82 @@ int main(int argc, char **argv)
 {
     GError *error = NULL;
     gsf_init();
-    if (argc != 5)
+    if (argc == 6 && strcmp(argv[3], "cut") == 0) {
+        cut = argv[4];
+        keep = atoll(argv[5]);
+    } else if (argc == 4 && strcmp(argv[3], "unthumb") == 0) {
+        unthumb = TRUE;
+    } else {
         return 2;
+    }
     GsfInput *input = gsf_input_stdio_new(argv[1], &error);
     GsfInfile *in = input ? gsf_infile_msole_new(input, &error) : NULL;
     GsfOutput *file = gsf_output_stdio_new(argv[2], &error);
     if (!in || !file)
         return 1;
     GsfOutfile *out = gsf_outfile_msole_new(file);
-    copy(in, out, argv[3], atoll(argv[4]));
+    copy(in, out);
     gsf_output_close(GSF_OUTPUT(out));
     g_object_unref(out);
     g_object_unref(file);
     return 0;
 }
 C
-cc -o "$work/cutstream" "$work/cutstream.c" $(pkg-config --cflags --libs libgsf-1)
+cc -o "$work/restream" "$work/restream.c" $(pkg-config --cflags --libs libgsf-1)
 # The main stream cut inside its formatting pages, which follow the text: libwv
 # read beyond the stream and crashed on it.
-"$work/cutstream" prose.doc cut-off.doc WordDocument 2600
+"$work/restream" prose.doc cut-off.doc cut WordDocument 2600
+
+# A presentation (libreoffice-impress-nogui): a title and a text box of several
+# lines and scripts on one slide, a text box and speaker notes on the next.
+cat > "$work/talk.fodp" <<XML
+<?xml version="1.0" encoding="UTF-8"?>
+<office:document $ns xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0" xmlns:presentation="urn:oasis:names:tc:opendocument:xmlns:presentation:1.0" xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0" office:mimetype="application/vnd.oasis.opendocument.presentation">
+<office:meta><dc:title>Harbour Plan</dc:title></office:meta>
+<office:master-styles><style:master-page style:name="Default"/></office:master-styles>
+<office:body><office:presentation>
+<draw:page draw:name="One" draw:master-page-name="Default">
+<draw:frame presentation:class="title" svg:x="2cm" svg:y="1cm" svg:width="20cm" svg:height="3cm"><draw:text-box><text:p>Harbour Plan 2025</text:p></draw:text-box></draw:frame>
+<draw:frame svg:x="2cm" svg:y="5cm" svg:width="20cm" svg:height="8cm"><draw:text-box><text:p>Паром · Ωmega</text:p><text:p>Second line</text:p></draw:text-box></draw:frame>
+</draw:page>
+<draw:page draw:name="Two" draw:master-page-name="Default">
+<draw:frame svg:x="2cm" svg:y="5cm" svg:width="20cm" svg:height="8cm"><draw:text-box><text:p>Café at pier 4</text:p></draw:text-box></draw:frame>
+<presentation:notes><draw:frame presentation:class="notes" svg:x="2cm" svg:y="15cm" svg:width="17cm" svg:height="10cm"><draw:text-box><text:p>Speaker note</text:p></draw:text-box></draw:frame></presentation:notes>
+</draw:page>
+</office:presentation></office:body></office:document>
+XML
+rm -f talk.ppt
+HOME="$work" soffice --headless --convert-to ppt:"MS PowerPoint 97" --outdir "$work" "$work/talk.fodp" >/dev/null
+"$work/restream" "$work/talk.ppt" talk.ppt unthumb
+
+# A fuzzer's find, made again from sections.doc: the first page of paragraph runs
+# ends far beyond the positions its bin table gives it (and beyond the stream).
+python3 - sections.doc fuzz/page-running-on.doc <<'PY'
+import struct, sys
+data = bytearray(open(sys.argv[1], 'rb').read())
+runs = struct.pack('<8I', 2048, 2092, 2104, 2116, 2118, 2126, 2138, 2154)
+at = data.find(runs)
+if at < 0:
+    sys.exit('no page of paragraph runs to damage')
+data[at + 28:at + 32] = struct.pack('<I', 0x40086a)
+open(sys.argv[2], 'wb').write(data)
+PY
+
+# A workbook (libreoffice-calc-nogui) whose strings outgrow one record, so that
+# CONTINUE records carry on the string table: 160 berths, a Greek name, numbers.
+python3 - "$work/berths.fods" <<'PY'
+import sys
+rows = ''.join('<table:table-row><table:table-cell office:value-type="string"><text:p>Berth %03d on the north quay of the inner harbour, slot %s</text:p></table:table-cell>'
+               '<table:table-cell office:value-type="float" office:value="%d"><text:p>%d</text:p></table:table-cell></table:table-row>\n'
+               % (n, 'ABCD'[n % 4], n * 7, n * 7) for n in range(1, 161))
+open(sys.argv[1], 'w', encoding='utf-8').write('''<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:dc="http://purl.org/dc/elements/1.1/" office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.spreadsheet">
+<office:meta><dc:title>Berths</dc:title></office:meta>
+<office:body><office:spreadsheet><table:table table:name="Quay">
+<table:table-row><table:table-cell office:value-type="string"><text:p>Λιμάνι</text:p></table:table-cell></table:table-row>
+%s</table:table></office:spreadsheet></office:body></office:document>
+''' % rows)
+PY
+rm -f berths.xls
+HOME="$work" soffice --headless --convert-to xls:"MS Excel 97" --outdir "$work" "$work/berths.fods" >/dev/null
+"$work/restream" "$work/berths.xls" berths.xls unthumb

@@ -190,8 +190,8 @@ private Q_SLOTS:
         QCOMPARE(result.types(), QList<Type::Type>{Type::Type(type)});
     }
 
-    // A message's body and a Word document's are its text, handed over only when text
-    // is asked for; the other documents give none.
+    // A message's body, a Word document's, a presentation's and a workbook's strings
+    // are their text, handed over only when text is asked for.
     void testText_data()
     {
         QTest::addColumn<QString>("file");
@@ -225,7 +225,19 @@ private Q_SLOTS:
             << "Part one: departures.\nFerry\t08:15\nTug\t09:30\ndelayed\n\nPart two: arrivals.\n"
                "Barge\tPier 4\t14:00\n\nPart three: notes.\nThe end.\nHarbour Works"
             << true;
-        QTest::newRow("a spreadsheet has no text here") << "budget.xls" << both << QString() << true;
+        // Slides' titles and text boxes, then the notes; no master's placeholders.
+        QTest::newRow("PowerPoint: slides and notes")
+            << "talk.ppt" << both << "Harbour Plan 2025\nПаром · Ωmega\nSecond line\nCafé at pier 4\nSpeaker note"
+            << true;
+        // The strings outgrow the table's record: the last 21 are in a CONTINUE record.
+        QString berths = QStringLiteral("Λιμάνι");
+        for (int berth = 1; berth <= 160; ++berth) {
+            berths += QStringLiteral("\nBerth %1 on the north quay of the inner harbour, slot %2")
+                          .arg(berth, 3, 10, QLatin1Char('0'))
+                          .arg(QLatin1Char("ABCD"[berth % 4]));
+        }
+        QTest::newRow("Excel: the shared strings") << "berths.xls" << both << berths << true;
+        QTest::newRow("Visio: no text here") << "plan.vsd" << both << QString() << true;
     }
 
     void testText()
@@ -240,8 +252,8 @@ private Q_SLOTS:
         QCOMPARE(result.properties().contains(Property::Title), metaData);
     }
 
-    // A Word document whose text cannot be read gets a warning and keeps its
-    // properties; libwv never sees tables that lie beyond the streams.
+    // A document whose text cannot be read gets a warning and keeps its properties;
+    // libwv never sees tables that lie beyond the streams.
     void testUnreadableText_data()
     {
         QTest::addColumn<QString>("file");
@@ -258,6 +270,22 @@ private Q_SLOTS:
             << "fuzz/odd-page-position.doc"
             << "Fleet Schedule"
             << "the document's text or its tables are cut off or damaged";
+        // Another: no formatting pages at all, where libwv read before its empty list.
+        QTest::newRow("no formatting pages") << "fuzz/no-formatting-pages.doc"
+                                             << "Fleet Schedule"
+                                             << "the document's text or its tables are cut off or damaged";
+        // A third: a page counting more runs than it can hold, which the check itself
+        // read beyond before it compared the count with the page.
+        QTest::newRow("a page counting more runs than it holds")
+            << "fuzz/page-with-too-many-runs.doc"
+            << "Fleet Schedule"
+            << "the document's text or its tables are cut off or damaged";
+        QTest::newRow("a presentation's records cut short") << "slides.ppt"
+                                                            << "Kick-off"
+                                                            << "the presentation's records are cut off or damaged";
+        QTest::newRow("a workbook's records cut short") << "budget.xls"
+                                                        << "Budget 2024"
+                                                        << "the workbook's records are cut off or damaged";
         QTest::newRow("a main stream of a few bytes") << "letter.doc"
                                                       << "Quarterly Letter"
                                                       << "not a Word document";
@@ -329,7 +357,8 @@ private Q_SLOTS:
     void testMutatedFixtures_data()
     {
         addFixtureRows({QStringLiteral("letter.doc"), QStringLiteral("meeting.msg"), QStringLiteral("slides.ppt"),
-                        QStringLiteral("prose.doc"), QStringLiteral("sections.doc")});
+                        QStringLiteral("prose.doc"), QStringLiteral("sections.doc"), QStringLiteral("talk.ppt"),
+                        QStringLiteral("berths.xls")});
     }
 
     void testMutatedFixtures()
