@@ -606,6 +606,71 @@ bool sectionsInside(const Extent &table, quint64 offset, quint64 length, const E
     return true;
 }
 
+// A table of text positions: n + 1 of them, then n entries of a size of their own.
+struct PositionTable {
+    FibField offset;
+    FibLength length;
+    quint32 entrySize;
+    bool word97Only; // laid out otherwise in Word 6 and 95
+};
+constexpr PositionTable PositionTables[] = {
+    {&FIB::fcPlcfsed, &FIB::lcbPlcfsed, 12, false},        {&FIB::fcPlcfhdd, &FIB::lcbPlcfhdd, 0, false},
+    {&FIB::fcPlcffndRef, &FIB::lcbPlcffndRef, 2, false},   {&FIB::fcPlcffndTxt, &FIB::lcbPlcffndTxt, 0, false},
+    {&FIB::fcPlcffldMom, &FIB::lcbPlcffldMom, 2, false},   {&FIB::fcPlcffldHdr, &FIB::lcbPlcffldHdr, 2, false},
+    {&FIB::fcPlcffldFtn, &FIB::lcbPlcffldFtn, 2, false},   {&FIB::fcPlcffldAtn, &FIB::lcbPlcffldAtn, 2, false},
+    {&FIB::fcPlcfbkf, &FIB::lcbPlcfbkf, 4, false},         {&FIB::fcPlcfbkl, &FIB::lcbPlcfbkl, 0, false},
+    {&FIB::fcPlcfandRef, &FIB::lcbPlcfandRef, 30, true},   {&FIB::fcPlcfandTxt, &FIB::lcbPlcfandTxt, 0, true},
+    {&FIB::fcPlcfendRef, &FIB::lcbPlcfendRef, 2, true},    {&FIB::fcPlcfendTxt, &FIB::lcbPlcfendTxt, 0, true},
+    {&FIB::fcPlcftxbxTxt, &FIB::lcbPlcftxbxTxt, 22, true}, {&FIB::fcPlcfhdrtxbxTxt, &FIB::lcbPlcfhdrtxbxTxt, 22, true},
+    {&FIB::fcPlcspaMom, &FIB::lcbPlcspaMom, 26, true},
+};
+
+/**
+ * Whether the positions of every table of text positions ascend and stay within
+ * the document's text: a header's position a million characters beyond it made
+ * libwv allocate memory by the gigabyte.
+ */
+bool positionsInside(const FIB &fib, bool word97, const Extent &table)
+{
+    // All the document's stories, each counted in characters.
+    const qint64 characters = qint64(fib.ccpText) + qMax<S32>(fib.ccpFtn, 0) + qMax<S32>(fib.ccpHdr, 0)
+        + qMax<S32>(fib.ccpMcr, 0) + qMax<S32>(fib.ccpAtn, 0) + qMax<S32>(fib.ccpEdn, 0) + qMax<S32>(fib.ccpTxbx, 0)
+        + qMax<S32>(fib.ccpHdrTxbx, 0) + 1;
+    for (const PositionTable &positions : PositionTables) {
+        const quint32 length = fib.*positions.length;
+        if (length == 0 || (positions.word97Only && !word97)) {
+            continue;
+        }
+        const quint64 offset = quint32(fib.*positions.offset);
+        const quint64 count = length < 4 ? 0 : (length - 4) / (4 + positions.entrySize) + 1;
+        qint64 previous = 0;
+        for (quint64 i = 0; i < count; ++i) {
+            const qint64 position = table.u32(offset + 4 * i);
+            if (position < previous || position > characters) {
+                return false;
+            }
+            previous = position;
+        }
+    }
+    return true;
+}
+
+/**
+ * Whether the lists' tables hold the entries they count: the list formats a
+ * 16-bit count and 28 bytes each, the overrides a 32-bit count and 16 bytes each.
+ * libwv allocates what the count says: a length made the overrides' table read
+ * from elsewhere, and memory allocated by the gigabyte.
+ */
+bool listsInside(const FIB &fib, const Extent &table)
+{
+    if (fib.lcbPlcfLst > 0
+        && (fib.lcbPlcfLst < 2 || 2 + 28 * quint64(table.u16(quint32(fib.fcPlcfLst))) > fib.lcbPlcfLst)) {
+        return false;
+    }
+    return fib.lcbPlfLfo == 0
+        || (fib.lcbPlfLfo >= 4 && 4 + 16 * quint64(table.u32(quint32(fib.fcPlfLfo))) <= fib.lcbPlfLfo);
+}
+
 // Why libwv must not read the document's text, or nothing when it may.
 QString layoutProblem(const FIB &fib, bool word97, const WordStreams &streams)
 {
@@ -621,7 +686,8 @@ QString layoutProblem(const FIB &fib, bool word97, const WordStreams &streams)
     if ((fib.lcbClx > 0 && !layout.readPieces(table, quint32(fib.fcClx), fib.lcbClx))
         || !pagesInside(table, quint32(fib.fcPlcfbteChpx), fib.lcbPlcfbteChpx, PageKind::Characters, chpPages, layout)
         || !pagesInside(table, quint32(fib.fcPlcfbtePapx), fib.lcbPlcfbtePapx, PageKind::Paragraphs, papPages, layout)
-        || !sectionsInside(table, quint32(fib.fcPlcfsed), fib.lcbPlcfsed, main)) {
+        || !sectionsInside(table, quint32(fib.fcPlcfsed), fib.lcbPlcfsed, main) || !positionsInside(fib, word97, table)
+        || (word97 && !listsInside(fib, table))) {
         return Damaged;
     }
     return QString();

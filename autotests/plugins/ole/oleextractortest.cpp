@@ -280,6 +280,12 @@ private Q_SLOTS:
             << "fuzz/page-with-too-many-runs.doc"
             << "Fleet Schedule"
             << "the document's text or its tables are cut off or damaged";
+        // A fourth: the list overrides' table read from the start of the table stream,
+        // whose first bytes, as a count, made libwv allocate memory by the gigabyte.
+        QTest::newRow("list overrides counting more than their table holds")
+            << "fuzz/overrides-counted-elsewhere.doc"
+            << "Fleet Schedule"
+            << "the document's text or its tables are cut off or damaged";
         QTest::newRow("a presentation's records cut short") << "slides.ppt"
                                                             << "Kick-off"
                                                             << "the presentation's records are cut off or damaged";
