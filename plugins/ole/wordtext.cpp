@@ -671,6 +671,57 @@ bool listsInside(const FIB &fib, const Extent &table)
         || (fib.lcbPlfLfo >= 4 && 4 + 16 * quint64(table.u32(quint32(fib.fcPlfLfo))) <= fib.lcbPlfLfo);
 }
 
+/**
+ * Whether the style sheet holds the styles it counts, each based on a style that
+ * is there, without a loop: a 16-bit length and the sheet's header (its count of
+ * styles and the size of a style's fixed part among it), then each style as a
+ * 16-bit length and its bytes, the style it is based on in the upper 12 bits of
+ * its second word (0xfff for none). libwv builds each style from its base, and
+ * with a fixed part of no size read styles of any length: it copied from null.
+ */
+bool stylesInside(const FIB &fib, const Extent &table)
+{
+    constexpr quint32 NoBase = 0xfff;
+    const quint64 start = quint32(fib.fcStshf);
+    const quint64 end = start + fib.lcbStshf;
+    if (fib.lcbStshf < 6) {
+        return false;
+    }
+    const quint64 headerSize = table.u16(start);
+    const quint32 count = table.u16(start + 2);
+    const quint64 fixedSize = table.u16(start + 4);
+    if (headerSize < 4 || headerSize > fib.lcbStshf - 2 || fixedSize < 8) {
+        return false;
+    }
+    QVector<quint32> bases(int(count), NoBase);
+    QVector<bool> present(int(count), false);
+    quint64 at = start + 2 + headerSize;
+    for (quint32 i = 0; i < count; ++i) {
+        if (at + 2 > end) {
+            return false;
+        }
+        const quint64 size = table.u16(at);
+        if (size > end - at - 2 || (size > 0 && size < fixedSize)) {
+            return false;
+        }
+        if (size > 0) {
+            present[int(i)] = true;
+            bases[int(i)] = table.u16(at + 4) >> 4;
+        }
+        at += 2 + size;
+    }
+    for (quint32 i = 0; i < count; ++i) {
+        quint32 steps = 0;
+        for (quint32 base = present.at(int(i)) ? bases.at(int(i)) : NoBase; base != NoBase;
+             base = bases.at(int(base))) {
+            if (base >= count || !present.at(int(base)) || ++steps > count) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 // Why libwv must not read the document's text, or nothing when it may.
 QString layoutProblem(const FIB &fib, bool word97, const WordStreams &streams)
 {
@@ -687,7 +738,7 @@ QString layoutProblem(const FIB &fib, bool word97, const WordStreams &streams)
         || !pagesInside(table, quint32(fib.fcPlcfbteChpx), fib.lcbPlcfbteChpx, PageKind::Characters, chpPages, layout)
         || !pagesInside(table, quint32(fib.fcPlcfbtePapx), fib.lcbPlcfbtePapx, PageKind::Paragraphs, papPages, layout)
         || !sectionsInside(table, quint32(fib.fcPlcfsed), fib.lcbPlcfsed, main) || !positionsInside(fib, word97, table)
-        || (word97 && !listsInside(fib, table))) {
+        || (word97 && !listsInside(fib, table)) || !stylesInside(fib, table)) {
         return Damaged;
     }
     return QString();

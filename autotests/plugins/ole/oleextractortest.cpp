@@ -286,6 +286,11 @@ private Q_SLOTS:
             << "fuzz/overrides-counted-elsewhere.doc"
             << "Fleet Schedule"
             << "the document's text or its tables are cut off or damaged";
+        // A fifth: a style sheet whose styles' fixed part has no size, on which libwv
+        // read styles of any length and copied from null.
+        QTest::newRow("styles of no fixed size") << "fuzz/styles-of-no-fixed-size.doc"
+                                                 << "Fleet Schedule"
+                                                 << "the document's text or its tables are cut off or damaged";
         QTest::newRow("a presentation's records cut short") << "slides.ppt"
                                                             << "Kick-off"
                                                             << "the presentation's records are cut off or damaged";
