@@ -26,6 +26,7 @@ namespace VelmoraOle
 namespace
 {
 constexpr quint32 PageSize = WV_PAGESIZE;
+bool libwvRan = false;
 // The deepest nesting of fields followed; deeper ones are still counted.
 constexpr int MaxFieldDepth = 64;
 
@@ -769,6 +770,11 @@ QString openingProblem(int status, wvParseStruct *ps)
 }
 }
 
+bool libwvHasRun()
+{
+    return libwvRan;
+}
+
 void prepareWordText()
 {
     static const bool initialized = [] {
@@ -795,6 +801,7 @@ bool readWordText(const QByteArray &file, int limit, QString *text, QString *err
     }
     wvParseStruct ps;
     QString problem;
+    libwvRan = true;
     {
         const StandardOutputAside aside;
         problem = openingProblem(wvInitParser_gsf(&ps, input.get()), &ps);

@@ -23,6 +23,13 @@ void prepareWordText();
  * encrypted, damaged or cut off); @p text is then empty.
  */
 bool readWordText(const QByteArray &file, int limit, QString *text, QString *error);
+
+/**
+ * Whether this process let libwv read a document. libwv's faults can corrupt
+ * memory without ending the process (a damaged style's properties made it free
+ * a pointer it had overwritten): such a process must not read another file.
+ */
+bool libwvHasRun();
 }
 
 #endif

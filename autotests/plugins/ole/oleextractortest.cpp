@@ -6,9 +6,12 @@
 #include "extraction/externalextractor_p.h"
 #include "extraction/longlivedhelper_p.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include "shared/helpersandbox/unconfinableprocess.h"
@@ -70,6 +73,27 @@ PropertyValueMap declared(const PropertyValueMap &properties)
         }
     }
     return converted;
+}
+
+// The helper processes this test has started that are still there.
+QSet<QString> helperProcesses()
+{
+    QSet<QString> found;
+    const QString parent = QString::number(QCoreApplication::applicationPid());
+    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        // "pid (name) state ppid ...": the name may hold spaces, the fields after it do not.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (line.contains("(velmora_ole)") && fields.size() > 1 && fields.at(0) != "Z"
+            && QString::fromLatin1(fields.at(1)) == parent) {
+            found.insert(pid);
+        }
+    }
+    return found;
 }
 
 HelperRun runOnce(const QString &path)
@@ -387,6 +411,44 @@ private Q_SLOTS:
         }
         const SimpleExtractionResult result = extract(fixture(file));
         QVERIFY(!result.properties().isEmpty());
+    }
+
+    // A fault inside libwv ends the helper (a fuzzer's find: a damaged style's
+    // properties corrupt its heap, which glibc or the sanitizer catches): the file
+    // gets a warning, and the next one is read as ever.
+    void testFaultInsideLibwv()
+    {
+        const ExtractionResult::Flags both = ExtractionResult::ExtractMetaData | ExtractionResult::ExtractPlainText;
+        const SimpleExtractionResult result =
+            extract(fixture(QStringLiteral("fuzz/damaged-style-properties.doc")), both);
+        QCOMPARE(result.warnings().size(), 1);
+        QVERIFY(result.text().isEmpty());
+        const SimpleExtractionResult next = extract(fixture(QStringLiteral("prose.doc")), both);
+        QVERIFY2(next.warnings().isEmpty(), qPrintable(next.warnings().join(QLatin1Char('\n'))));
+        QVERIFY(next.text().startsWith(QStringLiteral("Καλημέρα")));
+    }
+
+    // libwv can corrupt a process's memory without ending it: a helper that let it
+    // read a document answers, then gives way to a fresh one for the next file.
+    // Other files leave it serving.
+    void testRetiredAfterWordText()
+    {
+        const QSet<QString> others = helperProcesses();
+        LongLivedHelperPool helpers(pluginFile(), true);
+        const auto answered = [&helpers](const QString &file) {
+            const QString path = fixture(file);
+            return helpers.request(servedRequest(path), path).outcome == LongLivedHelperReply::Outcome::Answered;
+        };
+        QVERIFY(answered(QStringLiteral("meeting.msg")));
+        const QSet<QString> first = helperProcesses() - others;
+        QCOMPARE(first.size(), 1);
+        QVERIFY(answered(QStringLiteral("talk.ppt")));
+        QCOMPARE(helperProcesses() - others, first);
+        QVERIFY(answered(QStringLiteral("prose.doc")));
+        QVERIFY(answered(QStringLiteral("meeting.msg")));
+        const QSet<QString> second = helperProcesses() - others;
+        QCOMPARE(second.size(), 1);
+        QVERIFY(second != first);
     }
 
     void testFileIsNotWritten()
