@@ -249,15 +249,16 @@ cat > "$work/sections.fodt" <<XML
 <text:p>The end.</text:p>
 </office:text></office:body></office:document>
 XML
-rm -f prose.doc sections.doc cut-off.doc
+rm -f prose.doc sections.doc cut-off.doc narrow.doc
 for name in prose sections; do
     HOME="$work" soffice --headless --convert-to doc:"MS Word 97" --outdir "$work" "$work/$name.fodt" >/dev/null
     cp "$work/$name.doc" "$name.doc"
 done
 
 # Copies of compound files: with one stream cut short, what a damaged copy holds
-# when only its end is lost; or without the thumbnail LibreOffice puts in the
-# summary information (hundreds of kilobytes for a presentation).
+# when only its end is lost; without the thumbnail LibreOffice puts in the
+# summary information (hundreds of kilobytes for a presentation); or with
+# streams rewritten.
 cat > "$work/restream.c" <<'C'
 #include <gsf/gsf.h>
 #include <stdlib.h>
@@ -265,10 +266,22 @@ cat > "$work/restream.c" <<'C'
 
 /* restream IN OUT cut STREAM BYTES: OUT holds IN's streams, STREAM only its first BYTES.
  * restream IN OUT unthumb: OUT holds IN's streams, the summary information without
- * its thumbnail. */
+ * its thumbnail.
+ * restream IN OUT replace STREAM FILE...: OUT holds IN's streams, each STREAM with
+ * the bytes of its FILE instead. */
 static const char *cut;
 static gsf_off_t keep;
 static gboolean unthumb;
+static char **replacements; /* STREAM FILE pairs */
+static int replacementCount;
+
+static const char *replacement(const char *name)
+{
+    for (int i = 0; i < replacementCount; ++i)
+        if (strcmp(replacements[2 * i], name) == 0)
+            return replacements[2 * i + 1];
+    return NULL;
+}
 
 static void copySummary(GsfInput *in, GsfOutput *out)
 {
@@ -290,6 +303,13 @@ static void copy(GsfInfile *in, GsfOutfile *out)
             copy(GSF_INFILE(child), GSF_OUTFILE(target));
         } else if (unthumb && strcmp(name, "\005SummaryInformation") == 0) {
             copySummary(child, target);
+        } else if (replacement(name)) {
+            gchar *data = NULL;
+            gsize size = 0;
+            if (!g_file_get_contents(replacement(name), &data, &size, NULL))
+                exit(1);
+            gsf_output_write(target, size, (const guint8 *)data);
+            g_free(data);
         } else {
             gsf_off_t size = gsf_input_size(child);
             if (cut && strcmp(name, cut) == 0 && keep < size)
@@ -312,6 +332,9 @@ int main(int argc, char **argv)
         keep = atoll(argv[5]);
     } else if (argc == 4 && strcmp(argv[3], "unthumb") == 0) {
         unthumb = TRUE;
+    } else if (argc >= 6 && argc % 2 == 0 && strcmp(argv[3], "replace") == 0) {
+        replacements = argv + 4;
+        replacementCount = (argc - 4) / 2;
     } else {
         return 2;
     }
@@ -332,6 +355,70 @@ cc -o "$work/restream" "$work/restream.c" $(pkg-config --cflags --libs libgsf-1)
 # The main stream cut inside its formatting pages, which follow the text: libwv
 # read beyond the stream and crashed on it.
 "$work/restream" prose.doc cut-off.doc cut WordDocument 2600
+
+# Word 97 keeps text of code page 1252 in pieces of 8-bit characters, which
+# LibreOffice never writes: sections.doc's text as such a piece, a few letters
+# swapped for ones of the code page beyond ASCII and Latin-1 (an en dash, the
+# euro sign).
+cat > "$work/narrow.py" <<'PY'
+import struct, sys
+# narrow.py MAIN TABLE: the text of a Word 97 document saved by LibreOffice (one
+# piece of 16-bit characters) as one piece of 8-bit ones in code page 1252, a few
+# letters swapped for ones beyond ASCII; the positions of the formatting pages
+# and of their bin tables moved to match.
+main_path, table_path = sys.argv[1:3]
+d = bytearray(open(main_path, 'rb').read())
+t = bytearray(open(table_path, 'rb').read())
+fc_min, fc_mac = struct.unpack_from('<II', d, 0x18)
+text = d[fc_min:fc_mac].decode('utf-16-le')
+text = text.replace('Tug', 'Tüg').replace('Barge', 'Bärge').replace('Pier 4', 'Pier €').replace('one:', 'one–')
+data = text.encode('cp1252')
+assert len(data) * 2 == fc_mac - fc_min
+narrow = lambda fc: fc_min + (fc - fc_min) // 2 if fc_min <= fc <= fc_mac else fc
+d[fc_min:fc_mac] = data + bytes(fc_mac - fc_min - len(data))
+struct.pack_into('<I', d, 0x1C, fc_min + len(data))
+def bins(offset, length):
+    count = (length - 4) // 8
+    pages = [struct.unpack_from('<I', t, offset + 4 * (count + 1) + 4 * i)[0] & 0x3fffff for i in range(count)]
+    for i in range(count + 1):
+        struct.pack_into('<I', t, offset + 4 * i, narrow(struct.unpack_from('<I', t, offset + 4 * i)[0]))
+    for page in pages:
+        at = page * 512
+        runs = d[at + 511]
+        for i in range(runs + 1):
+            struct.pack_into('<I', d, at + 4 * i, narrow(struct.unpack_from('<I', d, at + 4 * i)[0]))
+for field in (0xFA, 0x102):  # the characters' and the paragraphs' bin tables
+    bins(*struct.unpack_from('<iI', d, field))
+clx, clx_length = struct.unpack_from('<iI', d, 0x1A2)
+assert t[clx] == 2 and (clx_length - 5 - 4) // 12 == 1, 'one piece expected'
+struct.pack_into('<I', t, clx + 5 + 8 + 2, (fc_min * 2) | 0x40000000)
+open(main_path, 'wb').write(d)
+open(table_path, 'wb').write(t)
+PY
+cat > "$work/dumpstream.c" <<'C'
+#include <gsf/gsf.h>
+#include <stdio.h>
+
+/* dumpstream FILE STREAM: the bytes of STREAM on standard output. */
+int main(int argc, char **argv)
+{
+    GError *error = NULL;
+    gsf_init();
+    GsfInput *input = argc == 3 ? gsf_input_stdio_new(argv[1], &error) : NULL;
+    GsfInfile *storage = input ? gsf_infile_msole_new(input, &error) : NULL;
+    GsfInput *stream = storage ? gsf_infile_child_by_name(storage, argv[2]) : NULL;
+    if (!stream)
+        return 1;
+    const gsf_off_t size = gsf_input_size(stream);
+    const guint8 *data = size > 0 ? gsf_input_read(stream, size, NULL) : NULL;
+    return size > 0 && fwrite(data, 1, size, stdout) != (size_t)size;
+}
+C
+cc -o "$work/dumpstream" "$work/dumpstream.c" $(pkg-config --cflags --libs libgsf-1)
+"$work/dumpstream" sections.doc WordDocument > "$work/main.bin"
+"$work/dumpstream" sections.doc 1Table > "$work/table.bin"
+python3 "$work/narrow.py" "$work/main.bin" "$work/table.bin"
+"$work/restream" sections.doc narrow.doc replace WordDocument "$work/main.bin" 1Table "$work/table.bin"
 
 # A presentation (libreoffice-impress-nogui): a title and a text box of several
 # lines and scripts on one slide, a text box and speaker notes on the next.

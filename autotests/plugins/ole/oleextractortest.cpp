@@ -249,6 +249,12 @@ private Q_SLOTS:
             << "Part one: departures.\nFerry\t08:15\nTug\t09:30\ndelayed\n\nPart two: arrivals.\n"
                "Barge\tPier 4\t14:00\n\nPart three: notes.\nThe end.\nHarbour Works"
             << true;
+        // 8-bit pieces are in code page 1252, not Latin-1: the en dash and the euro sign.
+        QTest::newRow("Word: a piece of 8-bit characters")
+            << "narrow.doc" << both
+            << "Part one– departures.\nFerry\t08:15\nTüg\t09:30\ndelayed\n\nPart two: arrivals.\n"
+               "Bärge\tPier €\t14:00\n\nPart three: notes.\nThe end.\nHarbour Works"
+            << true;
         // Slides' titles and text boxes, then the notes; no master's placeholders.
         QTest::newRow("PowerPoint: slides and notes")
             << "talk.ppt" << both << "Harbour Plan 2025\nПаром · Ωmega\nSecond line\nCafé at pier 4\nSpeaker note"
