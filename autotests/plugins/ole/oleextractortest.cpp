@@ -419,15 +419,24 @@ private Q_SLOTS:
         QVERIFY(!result.properties().isEmpty());
     }
 
-    // A fault inside libwv ends the helper (a fuzzer's find: a damaged style's
-    // properties corrupt its heap, which glibc or the sanitizer catches): the file
-    // gets a warning, and the next one is read as ever.
+    // A fault inside libwv ends the helper: the file gets a warning, and the next
+    // one is read as ever. Fuzzers' finds: a damaged style's properties corrupt
+    // libwv's heap (which glibc or the sanitizer catches), or make it copy from null.
+    void testFaultInsideLibwv_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("a heap corrupted") << "damaged-style-properties.doc";
+        QTest::newRow("a copy from null") << "style-copied-from-null.doc";
+    }
+
     void testFaultInsideLibwv()
     {
+        QFETCH(QString, file);
         const ExtractionResult::Flags both = ExtractionResult::ExtractMetaData | ExtractionResult::ExtractPlainText;
-        const SimpleExtractionResult result =
-            extract(fixture(QStringLiteral("fuzz/damaged-style-properties.doc")), both);
+        const SimpleExtractionResult result = extract(QStringLiteral(VELMORA_OLE_FAULTS_DIR "/") + file, both);
         QCOMPARE(result.warnings().size(), 1);
+        QVERIFY2(result.warnings().first().startsWith(QLatin1String("The extractor's helper program failed")),
+                 qPrintable(result.warnings().first()));
         QVERIFY(result.text().isEmpty());
         const SimpleExtractionResult next = extract(fixture(QStringLiteral("prose.doc")), both);
         QVERIFY2(next.warnings().isEmpty(), qPrintable(next.warnings().join(QLatin1Char('\n'))));
