@@ -102,6 +102,11 @@ bool isMarkup(const QString &mimetype)
         QStringLiteral("application/x-abiword"),
         QStringLiteral("application/x-fictionbook+xml"),
         QStringLiteral("application/postscript"),
+        QStringLiteral("application/xml"),
+        QStringLiteral("application/rss+xml"),
+        QStringLiteral("application/atom+xml"),
+        QStringLiteral("text/x-opml+xml"),
+        QStringLiteral("application/x-docbook+xml"),
     };
     return markup.contains(mimetype);
 }
