@@ -425,19 +425,30 @@ private Q_SLOTS:
     void testFaultInsideLibwv_data()
     {
         QTest::addColumn<QString>("file");
-        QTest::newRow("a heap corrupted") << "damaged-style-properties.doc";
-        QTest::newRow("a copy from null") << "style-copied-from-null.doc";
+        QTest::addColumn<bool>("caught");
+#ifdef VELMORA_TEST_ASAN
+        // The sanitizer's allocator makes none of glibc's checks, and libwv is not
+        // instrumented: its corrupted heap may go unseen, and the file be answered.
+        const bool heapChecked = false;
+#else
+        const bool heapChecked = true;
+#endif
+        QTest::newRow("a heap corrupted") << "damaged-style-properties.doc" << heapChecked;
+        QTest::newRow("a copy from null") << "style-copied-from-null.doc" << true;
     }
 
     void testFaultInsideLibwv()
     {
         QFETCH(QString, file);
+        QFETCH(bool, caught);
         const ExtractionResult::Flags both = ExtractionResult::ExtractMetaData | ExtractionResult::ExtractPlainText;
         const SimpleExtractionResult result = extract(QStringLiteral(VELMORA_OLE_FAULTS_DIR "/") + file, both);
-        QCOMPARE(result.warnings().size(), 1);
-        QVERIFY2(result.warnings().first().startsWith(QLatin1String("The extractor's helper program failed")),
-                 qPrintable(result.warnings().first()));
-        QVERIFY(result.text().isEmpty());
+        if (caught) {
+            QCOMPARE(result.warnings().size(), 1);
+            QVERIFY2(result.warnings().first().startsWith(QLatin1String("The extractor's helper program failed")),
+                     qPrintable(result.warnings().first()));
+            QVERIFY(result.text().isEmpty());
+        }
         const SimpleExtractionResult next = extract(fixture(QStringLiteral("prose.doc")), both);
         QVERIFY2(next.warnings().isEmpty(), qPrintable(next.warnings().join(QLatin1Char('\n'))));
         QVERIFY(next.text().startsWith(QStringLiteral("Καλημέρα")));
