@@ -7,14 +7,13 @@
 
 #include "boundedxmlreader.h"
 #include "documentreport.h"
+#include "gzipstream.h"
 #include "logging_p.h"
 #include "regularfile_p.h"
 
 #include <velmora/extraction.h>
 
 #include <QLocale>
-
-#include <zlib.h>
 
 #include <memory>
 
@@ -23,71 +22,6 @@ namespace Velmora
 namespace
 {
 const QString AbiWordNamespace = QStringLiteral("http://www.abisource.com/awml.dtd");
-
-// Successive pieces of a gzip stream's inflated bytes; empty at its end or on damage.
-class GzipSource
-{
-public:
-    explicit GzipSource(BoundedXmlReader::Source compressed)
-        : m_compressed(std::move(compressed))
-    {
-        // 16 + MAX_WBITS: a gzip header and trailer around the deflate stream.
-        m_ready = inflateInit2(&m_stream, 16 + MAX_WBITS) == Z_OK;
-    }
-
-    ~GzipSource()
-    {
-        if (m_ready) {
-            inflateEnd(&m_stream);
-        }
-    }
-
-    GzipSource(const GzipSource &) = delete;
-    GzipSource &operator=(const GzipSource &) = delete;
-
-    QByteArray read(qint64 maxBytes)
-    {
-        QByteArray out(int(qBound(qint64(1), maxBytes, qint64(1) << 20)), Qt::Uninitialized);
-        m_stream.next_out = reinterpret_cast<Bytef *>(out.data());
-        m_stream.avail_out = uInt(out.size());
-        while (m_ready && !m_ended && m_stream.avail_out > 0) {
-            if (m_stream.avail_in == 0 && !refill()) {
-                break;
-            }
-            const int status = inflate(&m_stream, Z_NO_FLUSH);
-            m_ended = status != Z_OK;
-        }
-        out.truncate(out.size() - int(m_stream.avail_out));
-        return out;
-    }
-
-private:
-    bool refill()
-    {
-        m_input = m_compressed(64 * 1024);
-        m_stream.next_in = reinterpret_cast<Bytef *>(m_input.data());
-        m_stream.avail_in = uInt(m_input.size());
-        return !m_input.isEmpty();
-    }
-
-    BoundedXmlReader::Source m_compressed;
-    QByteArray m_input;
-    z_stream m_stream = {};
-    bool m_ready = false;
-    bool m_ended = false;
-};
-
-// The document's XML: the file itself, or what its gzip stream inflates to.
-BoundedXmlReader::Source documentSource(const QString &path)
-{
-    const QByteArray magic = RegularFile::readHead(path, 2);
-    BoundedXmlReader::Source file = BoundedXmlReader::fileSource(path);
-    if (!file || magic != QByteArray("\x1f\x8b", 2)) {
-        return file;
-    }
-    auto gzip = std::make_shared<GzipSource>(std::move(file));
-    return [gzip](qint64 maxBytes) { return gzip->read(maxBytes); };
-}
 
 bool isAbiWord(const QXmlStreamReader &xml, const char *name)
 {
@@ -183,13 +117,14 @@ void warn(ExtractionResult *result, const char *reason)
     result->addWarning(QLatin1String(reason));
 }
 
-void readDocument(BoundedXmlReader &reader, ExtractionResult *result)
+// False, after a warning, when the file is no AbiWord document.
+bool readDocument(BoundedXmlReader &reader, ExtractionResult *result)
 {
     const QXmlStreamReader &xml = reader.xml();
     while (reader.readNext() && !xml.isStartElement()) { }
     if (!xml.isStartElement() || !isAbiWord(xml, "abiword")) {
         warn(result, "Not a readable AbiWord document");
-        return;
+        return false;
     }
     DocumentReport report(result);
     report.addType(Type::Document);
@@ -205,6 +140,7 @@ void readDocument(BoundedXmlReader &reader, ExtractionResult *result)
             reader.skipCurrentElement(); // styles, lists, revisions, pictures' data
         }
     }
+    return true;
 }
 }
 
@@ -231,8 +167,19 @@ public:
             || !RegularFile::isRegular(result->inputUrl())) {
             return;
         }
-        BoundedXmlReader reader(documentSource(result->inputUrl()), DocumentReport::BodyInputLimit);
-        readDocument(reader, result);
+        const QString path = result->inputUrl();
+        std::shared_ptr<GzipStream> gzip;
+        BoundedXmlReader reader(
+            GzipStream::inflatedWhenGzip(RegularFile::readHead(path, 2), BoundedXmlReader::fileSource(path), &gzip),
+            DocumentReport::BodyInputLimit);
+        // What came before the damage is kept.
+        if (!readDocument(reader, result) || !gzip) {
+            return;
+        }
+        gzip->readToEnd();
+        if (gzip->isDamaged()) {
+            warn(result, "The compressed document is damaged");
+        }
     }
 };
 }
