@@ -102,6 +102,10 @@ bool isMarkup(const QString &mimetype)
         QStringLiteral("application/x-abiword"),
         QStringLiteral("application/x-fictionbook+xml"),
         QStringLiteral("application/postscript"),
+        QStringLiteral("application/vnd.oasis.opendocument.text-flat-xml"),
+        QStringLiteral("application/vnd.oasis.opendocument.spreadsheet-flat-xml"),
+        QStringLiteral("application/vnd.oasis.opendocument.presentation-flat-xml"),
+        QStringLiteral("application/vnd.oasis.opendocument.graphics-flat-xml"),
     };
     return markup.contains(mimetype);
 }
