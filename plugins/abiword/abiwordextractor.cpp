@@ -7,15 +7,14 @@
 
 #include "boundedxmlreader.h"
 #include "documentreport.h"
-#include "gzipstream.h"
-#include "logging_p.h"
+#include "extractorinput_p.h"
+#include "gzipsource.h"
 #include "regularfile_p.h"
+#include "xmlwalk.h"
 
 #include <velmora/extraction.h>
 
 #include <QLocale>
-
-#include <memory>
 
 namespace Velmora
 {
@@ -25,8 +24,7 @@ const QString AbiWordNamespace = QStringLiteral("http://www.abisource.com/awml.d
 
 bool isAbiWord(const QXmlStreamReader &xml, const char *name)
 {
-    return xml.name() == QLatin1String(name)
-        && (xml.namespaceUri() == AbiWordNamespace || xml.namespaceUri().isEmpty());
+    return XmlWalk::isElement(xml, AbiWordNamespace, name);
 }
 
 // AbiWord writes its dates as the C library's ctime() does ("Tue Mar  5 14:30:00 2024"), in local time.
@@ -86,52 +84,28 @@ void readMetaData(BoundedXmlReader &reader, DocumentReport *report)
 // Tables, frames and notes hold paragraphs of their own, which are read the same way.
 void readSection(BoundedXmlReader &reader, DocumentReport *report)
 {
-    const QXmlStreamReader &xml = reader.xml();
-    QString paragraph;
-    int depth = 1;
-    while (depth > 0 && reader.readNext()) {
-        if (xml.isStartElement()) {
-            ++depth;
-            if (isAbiWord(xml, "p")) {
-                report->paragraph(paragraph);
-                paragraph.clear();
-            } else if (isAbiWord(xml, "br") || isAbiWord(xml, "cbr") || isAbiWord(xml, "pbr")) {
-                paragraph += QLatin1Char(' ');
-            }
-        } else if (xml.isEndElement()) {
-            --depth;
-            if (isAbiWord(xml, "p")) {
-                report->paragraph(paragraph);
-                paragraph.clear();
-            }
-        } else if (xml.isCharacters() && report->wantsText() && paragraph.size() < report->textLeft()) {
-            paragraph += xml.text();
+    const auto role = [](const QXmlStreamReader &xml) {
+        if (isAbiWord(xml, "p")) {
+            return XmlWalk::TextRole::Paragraph;
         }
-    }
-    report->paragraph(paragraph);
-}
-
-void warn(ExtractionResult *result, const char *reason)
-{
-    qCWarning(VELMORA_LOG) << reason << result->inputUrl();
-    result->addWarning(QLatin1String(reason));
+        const bool lineBreak = isAbiWord(xml, "br") || isAbiWord(xml, "cbr") || isAbiWord(xml, "pbr");
+        return lineBreak ? XmlWalk::TextRole::Break : XmlWalk::TextRole::Inline;
+    };
+    XmlWalk::readParagraphs(
+        reader, role, [&](const QString &text) { report->paragraph(text); }, report->textLeft());
 }
 
 // False, after a warning, when the file is no AbiWord document.
 bool readDocument(BoundedXmlReader &reader, ExtractionResult *result)
 {
     const QXmlStreamReader &xml = reader.xml();
-    while (reader.readNext() && !xml.isStartElement()) { }
-    if (!xml.isStartElement() || !isAbiWord(xml, "abiword")) {
-        warn(result, "Not a readable AbiWord document");
+    if (!XmlWalk::toRoot(reader) || !isAbiWord(xml, "abiword")) {
+        ExtractorInput::warn(result, "Not a readable AbiWord document");
         return false;
     }
     DocumentReport report(result);
     report.addType(Type::Document);
-    while (reader.readNext() && !xml.isEndElement()) {
-        if (!xml.isStartElement()) {
-            continue;
-        }
+    XmlWalk::readChildren(reader, [&] {
         if (isAbiWord(xml, "metadata") && report.wantsMetaData()) {
             readMetaData(reader, &report);
         } else if (isAbiWord(xml, "section") && report.wantsText()) {
@@ -139,7 +113,7 @@ bool readDocument(BoundedXmlReader &reader, ExtractionResult *result)
         } else {
             reader.skipCurrentElement(); // styles, lists, revisions, pictures' data
         }
-    }
+    });
     return true;
 }
 }
@@ -167,18 +141,15 @@ public:
             || !RegularFile::isRegular(result->inputUrl())) {
             return;
         }
-        const QString path = result->inputUrl();
         std::shared_ptr<GzipStream> gzip;
-        BoundedXmlReader reader(
-            GzipStream::inflatedWhenGzip(RegularFile::readHead(path, 2), BoundedXmlReader::fileSource(path), &gzip),
-            DocumentReport::BodyInputLimit);
+        BoundedXmlReader reader(gzipOrPlainSource(result->inputUrl(), &gzip), DocumentReport::BodyInputLimit);
         // What came before the damage is kept.
         if (!readDocument(reader, result) || !gzip) {
             return;
         }
         gzip->readToEnd();
         if (gzip->isDamaged()) {
-            warn(result, "The compressed document is damaged");
+            ExtractorInput::warn(result, "The compressed document is damaged");
         }
     }
 };

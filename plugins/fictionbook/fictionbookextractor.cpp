@@ -9,9 +9,10 @@
 
 #include "boundedxmlreader.h"
 #include "documentreport.h"
-#include "logging_p.h"
+#include "extractorinput_p.h"
 #include "regularfile_p.h"
 #include "textdecoder.h"
+#include "xmlwalk.h"
 #include "zippackage.h"
 
 #include <velmora/extraction.h>
@@ -90,51 +91,24 @@ BoundedXmlReader::Source bookSource(BoundedXmlReader::Source raw)
 
 bool isBook(const QXmlStreamReader &xml, const char *name)
 {
-    return xml.name() == QLatin1String(name)
-        && (xml.namespaceUri() == FictionBookNamespace || xml.namespaceUri().isEmpty());
+    return XmlWalk::isElement(xml, FictionBookNamespace, name);
 }
 
-// Reads the children of the current element, handing each start element to @p child.
-template <typename Child> void readChildren(BoundedXmlReader &reader, Child child)
+using XmlWalk::readChildren;
+
+// Elements that hold a paragraph of a book's text, of its annotation too; emphasis,
+// links and other inline elements add nothing but their text.
+XmlWalk::TextRole textRole(const QXmlStreamReader &xml)
 {
-    const QXmlStreamReader &xml = reader.xml();
-    while (reader.readNext() && !xml.isEndElement()) {
-        if (xml.isStartElement()) {
-            child();
-        }
-    }
+    const bool paragraph =
+        isBook(xml, "p") || isBook(xml, "v") || isBook(xml, "subtitle") || isBook(xml, "text-author");
+    return paragraph ? XmlWalk::TextRole::Paragraph : XmlWalk::TextRole::Inline;
 }
 
-// Elements that hold a paragraph of a book's text, of its annotation too.
-bool isParagraph(const QXmlStreamReader &xml)
-{
-    return isBook(xml, "p") || isBook(xml, "v") || isBook(xml, "subtitle") || isBook(xml, "text-author");
-}
-
-/**
- * The text of the current element, a paragraph per paragraph element, each
- * handed to @p paragraph as it ends and kept to @p maxChars characters.
- * Emphasis, links and other inline elements add nothing but their text.
- */
+/// The text of the current element, a paragraph per paragraph element, each handed to @p paragraph.
 template <typename Paragraph> void readText(BoundedXmlReader &reader, Paragraph paragraph, int maxChars)
 {
-    const QXmlStreamReader &xml = reader.xml();
-    QString text;
-    int depth = 1;
-    while (depth > 0 && reader.readNext()) {
-        if (xml.isStartElement()) {
-            ++depth;
-        } else if (xml.isEndElement()) {
-            --depth;
-            if (isParagraph(xml)) {
-                paragraph(text);
-                text.clear();
-            }
-        } else if (xml.isCharacters() && text.size() < maxChars) {
-            text += xml.text();
-        }
-    }
-    paragraph(text);
+    XmlWalk::readParagraphs(reader, textRole, paragraph, maxChars);
 }
 
 // "First Middle Last", or the nickname of an author who gives no name.
@@ -226,20 +200,13 @@ void readDescription(BoundedXmlReader &reader, DocumentReport *report)
     });
 }
 
-void warn(ExtractionResult *result, const char *reason)
-{
-    qCWarning(VELMORA_LOG) << reason << result->inputUrl();
-    result->addWarning(QLatin1String(reason));
-}
-
 // False, after a warning, when the source holds no FictionBook document.
 bool readBook(BoundedXmlReader::Source source, ExtractionResult *result)
 {
     BoundedXmlReader reader(std::move(source), DocumentReport::BodyInputLimit);
     const QXmlStreamReader &xml = reader.xml();
-    while (reader.readNext() && !xml.isStartElement()) { }
-    if (!xml.isStartElement() || !isBook(xml, "FictionBook")) {
-        warn(result, "Not a readable FictionBook document");
+    if (!XmlWalk::toRoot(reader) || !isBook(xml, "FictionBook")) {
+        ExtractorInput::warn(result, "Not a readable FictionBook document");
         return false;
     }
     DocumentReport report(result);
@@ -268,7 +235,7 @@ void readZippedBook(const QString &path, ExtractionResult *result)
         }
     }
     if (books.size() != 1) {
-        warn(result, "Not a zipped FictionBook document: it holds no single book");
+        ExtractorInput::warn(result, "Not a zipped FictionBook document: it holds no single book");
         return;
     }
     const BoundedXmlReader::Source entry = package.chunks(books.first());
@@ -283,7 +250,7 @@ void readZippedBook(const QString &path, ExtractionResult *result)
     }
     // What came before the damage is kept.
     if (package.isDamaged()) {
-        warn(result, "The compressed document is damaged");
+        ExtractorInput::warn(result, "The compressed document is damaged");
     }
 }
 }

@@ -106,6 +106,11 @@ bool isMarkup(const QString &mimetype)
         QStringLiteral("application/vnd.oasis.opendocument.spreadsheet-flat-xml"),
         QStringLiteral("application/vnd.oasis.opendocument.presentation-flat-xml"),
         QStringLiteral("application/vnd.oasis.opendocument.graphics-flat-xml"),
+        QStringLiteral("application/xml"),
+        QStringLiteral("application/rss+xml"),
+        QStringLiteral("application/atom+xml"),
+        QStringLiteral("text/x-opml+xml"),
+        QStringLiteral("application/x-docbook+xml"),
     };
     return markup.contains(mimetype);
 }

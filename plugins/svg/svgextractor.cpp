@@ -6,8 +6,7 @@
 
 #include "boundedxmlreader.h"
 #include "extractorinput_p.h"
-#include "gzipstream.h"
-#include "regularfile_p.h"
+#include "gzipsource.h"
 
 #include <velmora/extraction.h>
 
@@ -166,11 +165,8 @@ public:
         if (!info.isFile()) {
             return;
         }
-        const QString path = result->inputUrl();
         std::shared_ptr<GzipStream> gzip;
-        BoundedXmlReader reader(
-            GzipStream::inflatedWhenGzip(RegularFile::readHead(path, 2), BoundedXmlReader::fileSource(path), &gzip),
-            MaxInputBytes);
+        BoundedXmlReader reader(gzipOrPlainSource(result->inputUrl(), &gzip), MaxInputBytes);
         // What came before the damage is kept.
         if (!readDrawing(reader, result) || !gzip) {
             return;

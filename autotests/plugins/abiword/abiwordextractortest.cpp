@@ -1,6 +1,6 @@
 #include "exacttypetest.h"
+#include "gzipped.h"
 #include "plugintest.h"
-#include "shared/gzip/gziptestutils.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -4,7 +4,7 @@
 #include "dscreader.h"
 #include "plugintest.h"
 #ifdef VELMORA_TEST_COMPRESSED
-#include "shared/gzip/gziptestutils.h"
+#include "gzipped.h"
 #endif
 
 #include <QTest>

@@ -1,5 +1,5 @@
 #include "gzipstream.h"
-#include "shared/gzip/gziptestutils.h"
+#include "gzipped.h"
 
 #include <QTest>
 

@@ -1,8 +1,8 @@
-#ifndef VELMORA_GZIPTESTUTILS_H
-#define VELMORA_GZIPTESTUTILS_H
+// Shared by the tests of readers of gzip-compressed documents: large and
+// damaged compressed documents made on the fly. Needs zlib (ZLIB::ZLIB).
 
-// Builds gzip streams for the tests of readers of compressed documents (AbiWord,
-// SVG, PostScript), so that bombs and damaged streams need no committed fixture.
+#ifndef VELMORA_GZIPPED_H
+#define VELMORA_GZIPPED_H
 
 #include <QByteArray>
 
