@@ -20,24 +20,9 @@ namespace
 const QString Listing = QStringLiteral("readme.txt\ndocs/notes.txt");
 }
 
-class ArchiveExtractorTest : public QObject
+class ArchiveExtractorTest : public QObject, private CollectedExtractor
 {
     Q_OBJECT
-
-    ExtractorCollection m_collection;
-    QMimeDatabase m_mimeDatabase;
-
-    SimpleExtractionResult extract(const QString &path,
-                                   ExtractionResult::Flags flags = ExtractionResult::ExtractEverything)
-    {
-        const QString mimeType = MimeUtils::strictMimeType(path, m_mimeDatabase).name();
-        SimpleExtractionResult result(path, mimeType, flags);
-        const QList<Extractor *> extractors = m_collection.fetchExtractors(mimeType);
-        for (Extractor *extractor : extractors) {
-            extractor->extract(&result);
-        }
-        return result;
-    }
 
 private Q_SLOTS:
     void testProperties_data()
@@ -132,7 +117,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = dir.filePath(name);
         QVERIFY(QFile::copy(fixture(file), path));
-        QCOMPARE(MimeUtils::strictMimeType(path, m_mimeDatabase).name(), mimeType);
+        QCOMPARE(strictMimeType(path), mimeType);
 
         const SimpleExtractionResult result = extract(path);
         QCOMPARE(checkWarnings(result, 0), QString());
