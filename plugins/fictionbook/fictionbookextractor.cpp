@@ -30,7 +30,8 @@ const QString FictionBookNamespace = QStringLiteral("http://www.gribuser.ru/xml/
 // The encoding an XML declaration at the start of @p head names; empty when none does.
 QByteArray declaredEncoding(const QByteArray &head)
 {
-    static const QRegularExpression declaration(
+    // One per thread: a QRegularExpression takes a lock for every match.
+    thread_local const QRegularExpression declaration(
         QStringLiteral("^<\\?xml[^>]*encoding\\s*=\\s*[\"']([A-Za-z0-9_.:-]{1,40})[\"']"));
     return declaration.match(QString::fromLatin1(head.left(256))).captured(1).toLatin1();
 }
@@ -53,7 +54,8 @@ BoundedXmlReader::Source utf8Source(BoundedXmlReader::Source file, TextDecoder d
     return [state](qint64 maxBytes) {
         QByteArray bytes = state->decoder.decode(state->file(maxBytes)).toUtf8();
         if (state->first) {
-            static const QRegularExpression encoding(QStringLiteral("(^<\\?xml[^>]*encoding\\s*=\\s*[\"'])[^\"']*"));
+            thread_local const QRegularExpression encoding(
+                QStringLiteral("(^<\\?xml[^>]*encoding\\s*=\\s*[\"'])[^\"']*"));
             const QString head = QString::fromUtf8(bytes.left(256));
             const QRegularExpressionMatch match = encoding.match(head);
             if (match.hasMatch()) {
