@@ -4,9 +4,11 @@
 // Keynote presentation, the sheets of a Numbers spreadsheet. The format in use
 // since 2013 keeps its content as compressed protocol buffers ("Index/*.iwa"),
 // which this reader does not parse: it gives its kind alone.
-#include "gzipsource.h"
+#include "gzipstream.h"
 #include "officeformats.h"
 #include "officetext.h"
+
+#include <memory>
 
 namespace Velmora
 {
@@ -204,7 +206,11 @@ bool readContent(BoundedXmlReader &reader, IndexState &state, Report &report)
 void readIndex(const ZipPackage &package, const IndexPart &part, Type::Type fallback, Report &report)
 {
     BoundedXmlReader::Source source = package.chunks(part.name);
-    BoundedXmlReader reader(part.compressed ? gzipSource(std::move(source)) : std::move(source), report.inputLeft());
+    if (part.compressed) {
+        auto gzip = std::make_shared<GzipStream>(std::move(source));
+        source = [gzip](qint64 maxBytes) { return gzip->read(maxBytes); };
+    }
+    BoundedXmlReader reader(std::move(source), report.inputLeft());
     while (reader.readNext() && !reader.xml().isStartElement()) { }
     if (!reader.xml().isStartElement()) {
         report.addType(fallback);
