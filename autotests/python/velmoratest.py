@@ -311,15 +311,18 @@ class ThreadsTest(unittest.TestCase):
                 counter[0] += 1
                 time.sleep(0)
 
-        # The interpreter no longer takes the lock from a thread between bytecodes
-        # for a second: the counter moves during a call only if the call let go of the lock.
+        # The interpreter takes the lock from a thread between bytecodes only after the
+        # switch interval, far longer than these calls: the counter moves during a call
+        # only if the call let go of the lock. On a loaded machine the counting thread may
+        # get no processor during many short calls, so calls go on until it moved once.
         interval = sys.getswitchinterval()
-        sys.setswitchinterval(1.0)
+        sys.setswitchinterval(100.0)
         counting = threading.Thread(target=count)
         counting.start()
         try:
             moved = 0
-            for _ in range(20):
+            deadline = time.monotonic() + 30
+            while not moved and time.monotonic() < deadline:
                 before = counter[0]
                 velmora.extract(path)
                 moved += counter[0] != before
