@@ -102,6 +102,11 @@ bool isMarkup(const QString &mimetype)
         QStringLiteral("application/x-abiword"),
         QStringLiteral("application/x-fictionbook+xml"),
         QStringLiteral("application/postscript"),
+        QStringLiteral("application/x-troff-man"),
+        QStringLiteral("text/troff"),
+        QStringLiteral("text/x-troff-me"),
+        QStringLiteral("text/x-troff-mm"),
+        QStringLiteral("text/x-troff-ms"),
     };
     return markup.contains(mimetype);
 }

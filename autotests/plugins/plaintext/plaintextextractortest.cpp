@@ -47,6 +47,7 @@ private Q_SLOTS:
         QTest::newRow("AbiWord") << QStringLiteral("application/x-abiword");
         QTest::newRow("FictionBook") << QStringLiteral("application/x-fictionbook+xml");
         QTest::newRow("PostScript") << QStringLiteral("application/postscript");
+        QTest::newRow("troff manual page") << QStringLiteral("application/x-troff-man");
     }
 
     void testMarkupIsNotPlainText()
