@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QHash>
 #include <QLocale>
+#include <QRegularExpression>
 
 #include <cstring>
 
@@ -191,5 +192,22 @@ QString isoDate(const QString &text)
         }
     }
     return QString();
+}
+
+QString generatorFromComment(QStringView comment)
+{
+    static const QRegularExpression maker(
+        QStringLiteral("generated(?: automatically)? (?:by|with) ([^<(,;]+)|Generator: ([^<(,;]+)|"
+                       "^\\W*(\\w+ \\d[\\w.]*) created this file"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = maker.match(comment.left(1024).toString());
+    QString name;
+    for (int group = 1; group <= 3 && name.isEmpty(); ++group) {
+        name = match.captured(group).trimmed();
+    }
+    while (name.endsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char(':'))) {
+        name.chop(1);
+    }
+    return name;
 }
 }
