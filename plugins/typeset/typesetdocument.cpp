@@ -69,7 +69,7 @@ qint64 TypesetText::words() const
 
 // The plain-text reader's test: text in any 8-bit encoding holds no NUL byte and
 // few control characters besides the blanks.
-bool looksBinary(const QByteArray &head)
+bool isBinaryData(const QByteArray &head)
 {
     int controls = 0;
     for (const char c : head) {

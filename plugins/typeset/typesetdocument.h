@@ -67,7 +67,7 @@ struct TypesetDocument {
 };
 
 /// Whether @p head holds bytes no text has (a NUL, or many control characters).
-bool looksBinary(const QByteArray &head);
+bool isBinaryData(const QByteArray &head);
 
 /// The language tag ("de", "en-GB") of a language as babel, polyglossia and LyX name it ("ngerman"); empty when unknown.
 QString languageFromBabelName(QStringView name);

@@ -102,7 +102,7 @@ public:
         if (data.isEmpty()) {
             return;
         }
-        if (looksBinary(data.left(64 * 1024))) {
+        if (isBinaryData(data.left(64 * 1024))) {
             ExtractorInput::warn(result, format->notThisFormat);
             return;
         }
