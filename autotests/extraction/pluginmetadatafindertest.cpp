@@ -96,6 +96,40 @@ private Q_SLOTS:
         QVERIFY(records.at(0).rawData().value(QLatin1String("MimeTypes")).isArray());
     }
 
+    // A file's metadata is read once in the process, yet every call lists the
+    // directories anew and reads again a file replaced or rewritten since.
+    void changesOnDiskAreSeenByTheNextCall()
+    {
+        QTemporaryDir base;
+        QCoreApplication::setLibraryPaths({base.path()});
+        const QString dir = base.path() + QLatin1Char('/') + relativeDir + QLatin1Char('/');
+        const auto mimeTypesOfFirst = [] {
+            return PluginMetaDataFinder::findPlugins(relativeDir).value(0).rawData().value(QLatin1String("MimeTypes"));
+        };
+        QVERIFY(copyPlugin(QStringLiteral("alphaextractor.so"), base.path(), QStringLiteral("zeta.so")));
+        QVERIFY(mimeTypesOfFirst().isObject());
+
+        QVERIFY(copyPlugin(QStringLiteral("listextractor.so"), base.path(), QStringLiteral("omega.so")));
+        QCOMPARE(fileNames(PluginMetaDataFinder::findPlugins(relativeDir)),
+                 (QStringList{QStringLiteral("omega.so"), QStringLiteral("zeta.so")}));
+        QVERIFY(QFile::remove(dir + QStringLiteral("omega.so")));
+
+        // Replaced by another library of the same name: a new file.
+        QVERIFY(QFile::remove(dir + QStringLiteral("zeta.so")));
+        QVERIFY(copyPlugin(QStringLiteral("listextractor.so"), base.path(), QStringLiteral("zeta.so")));
+        QVERIFY(mimeTypesOfFirst().isArray());
+
+        // Rewritten in place: the same file, other bytes.
+        QFile alpha(builtPlugin(QStringLiteral("alphaextractor.so")));
+        QVERIFY(alpha.open(QIODevice::ReadOnly));
+        QFile zeta(dir + QStringLiteral("zeta.so"));
+        QVERIFY(zeta.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QVERIFY(zeta.write(alpha.readAll()) > 0);
+        zeta.close();
+        QVERIFY(mimeTypesOfFirst().isObject());
+        QCOMPARE(fileNames(PluginMetaDataFinder::findPlugins(relativeDir)), QStringList{QStringLiteral("zeta.so")});
+    }
+
     void filterSelectsRecords()
     {
         QCoreApplication::setLibraryPaths({QStringLiteral(VELMORA_TEST_EXTRACTOR_PLUGIN_PATH)});

@@ -7,16 +7,14 @@
 
 #include "boundedxmlreader.h"
 #include "documentreport.h"
-#include "logging_p.h"
+#include "extractorinput_p.h"
+#include "gzipsource.h"
 #include "regularfile_p.h"
+#include "xmlwalk.h"
 
 #include <velmora/extraction.h>
 
 #include <QLocale>
-
-#include <zlib.h>
-
-#include <memory>
 
 namespace Velmora
 {
@@ -24,75 +22,9 @@ namespace
 {
 const QString AbiWordNamespace = QStringLiteral("http://www.abisource.com/awml.dtd");
 
-// Successive pieces of a gzip stream's inflated bytes; empty at its end or on damage.
-class GzipSource
-{
-public:
-    explicit GzipSource(BoundedXmlReader::Source compressed)
-        : m_compressed(std::move(compressed))
-    {
-        // 16 + MAX_WBITS: a gzip header and trailer around the deflate stream.
-        m_ready = inflateInit2(&m_stream, 16 + MAX_WBITS) == Z_OK;
-    }
-
-    ~GzipSource()
-    {
-        if (m_ready) {
-            inflateEnd(&m_stream);
-        }
-    }
-
-    GzipSource(const GzipSource &) = delete;
-    GzipSource &operator=(const GzipSource &) = delete;
-
-    QByteArray read(qint64 maxBytes)
-    {
-        QByteArray out(int(qBound(qint64(1), maxBytes, qint64(1) << 20)), Qt::Uninitialized);
-        m_stream.next_out = reinterpret_cast<Bytef *>(out.data());
-        m_stream.avail_out = uInt(out.size());
-        while (m_ready && !m_ended && m_stream.avail_out > 0) {
-            if (m_stream.avail_in == 0 && !refill()) {
-                break;
-            }
-            const int status = inflate(&m_stream, Z_NO_FLUSH);
-            m_ended = status != Z_OK;
-        }
-        out.truncate(out.size() - int(m_stream.avail_out));
-        return out;
-    }
-
-private:
-    bool refill()
-    {
-        m_input = m_compressed(64 * 1024);
-        m_stream.next_in = reinterpret_cast<Bytef *>(m_input.data());
-        m_stream.avail_in = uInt(m_input.size());
-        return !m_input.isEmpty();
-    }
-
-    BoundedXmlReader::Source m_compressed;
-    QByteArray m_input;
-    z_stream m_stream = {};
-    bool m_ready = false;
-    bool m_ended = false;
-};
-
-// The document's XML: the file itself, or what its gzip stream inflates to.
-BoundedXmlReader::Source documentSource(const QString &path)
-{
-    const QByteArray magic = RegularFile::readHead(path, 2);
-    BoundedXmlReader::Source file = BoundedXmlReader::fileSource(path);
-    if (!file || magic != QByteArray("\x1f\x8b", 2)) {
-        return file;
-    }
-    auto gzip = std::make_shared<GzipSource>(std::move(file));
-    return [gzip](qint64 maxBytes) { return gzip->read(maxBytes); };
-}
-
 bool isAbiWord(const QXmlStreamReader &xml, const char *name)
 {
-    return xml.name() == QLatin1String(name)
-        && (xml.namespaceUri() == AbiWordNamespace || xml.namespaceUri().isEmpty());
+    return XmlWalk::isElement(xml, AbiWordNamespace, name);
 }
 
 // AbiWord writes its dates as the C library's ctime() does ("Tue Mar  5 14:30:00 2024"), in local time.
@@ -152,51 +84,27 @@ void readMetaData(BoundedXmlReader &reader, DocumentReport *report)
 // Tables, frames and notes hold paragraphs of their own, which are read the same way.
 void readSection(BoundedXmlReader &reader, DocumentReport *report)
 {
-    const QXmlStreamReader &xml = reader.xml();
-    QString paragraph;
-    int depth = 1;
-    while (depth > 0 && reader.readNext()) {
-        if (xml.isStartElement()) {
-            ++depth;
-            if (isAbiWord(xml, "p")) {
-                report->paragraph(paragraph);
-                paragraph.clear();
-            } else if (isAbiWord(xml, "br") || isAbiWord(xml, "cbr") || isAbiWord(xml, "pbr")) {
-                paragraph += QLatin1Char(' ');
-            }
-        } else if (xml.isEndElement()) {
-            --depth;
-            if (isAbiWord(xml, "p")) {
-                report->paragraph(paragraph);
-                paragraph.clear();
-            }
-        } else if (xml.isCharacters() && report->wantsText() && paragraph.size() < report->textLeft()) {
-            paragraph += xml.text();
+    const auto role = [](const QXmlStreamReader &xml) {
+        if (isAbiWord(xml, "p")) {
+            return XmlWalk::TextRole::Paragraph;
         }
-    }
-    report->paragraph(paragraph);
-}
-
-void warn(ExtractionResult *result, const char *reason)
-{
-    qCWarning(VELMORA_LOG) << reason << result->inputUrl();
-    result->addWarning(QLatin1String(reason));
+        const bool lineBreak = isAbiWord(xml, "br") || isAbiWord(xml, "cbr") || isAbiWord(xml, "pbr");
+        return lineBreak ? XmlWalk::TextRole::Break : XmlWalk::TextRole::Inline;
+    };
+    XmlWalk::readParagraphs(
+        reader, role, [&](const QString &text) { report->paragraph(text); }, report->textLeft());
 }
 
 void readDocument(BoundedXmlReader &reader, ExtractionResult *result)
 {
     const QXmlStreamReader &xml = reader.xml();
-    while (reader.readNext() && !xml.isStartElement()) { }
-    if (!xml.isStartElement() || !isAbiWord(xml, "abiword")) {
-        warn(result, "Not a readable AbiWord document");
+    if (!XmlWalk::toRoot(reader) || !isAbiWord(xml, "abiword")) {
+        ExtractorInput::warn(result, "Not a readable AbiWord document");
         return;
     }
     DocumentReport report(result);
     report.addType(Type::Document);
-    while (reader.readNext() && !xml.isEndElement()) {
-        if (!xml.isStartElement()) {
-            continue;
-        }
+    XmlWalk::readChildren(reader, [&] {
         if (isAbiWord(xml, "metadata") && report.wantsMetaData()) {
             readMetaData(reader, &report);
         } else if (isAbiWord(xml, "section") && report.wantsText()) {
@@ -204,7 +112,7 @@ void readDocument(BoundedXmlReader &reader, ExtractionResult *result)
         } else {
             reader.skipCurrentElement(); // styles, lists, revisions, pictures' data
         }
-    }
+    });
 }
 }
 
@@ -231,7 +139,7 @@ public:
             || !RegularFile::isRegular(result->inputUrl())) {
             return;
         }
-        BoundedXmlReader reader(documentSource(result->inputUrl()), DocumentReport::BodyInputLimit);
+        BoundedXmlReader reader(gzipOrPlainSource(result->inputUrl()), DocumentReport::BodyInputLimit);
         readDocument(reader, result);
     }
 };

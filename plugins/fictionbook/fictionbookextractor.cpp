@@ -8,9 +8,10 @@
 
 #include "boundedxmlreader.h"
 #include "documentreport.h"
-#include "logging_p.h"
+#include "extractorinput_p.h"
 #include "regularfile_p.h"
 #include "textdecoder.h"
+#include "xmlwalk.h"
 
 #include <velmora/extraction.h>
 
@@ -27,7 +28,8 @@ const QString FictionBookNamespace = QStringLiteral("http://www.gribuser.ru/xml/
 // The encoding an XML declaration at the start of @p head names; empty when none does.
 QByteArray declaredEncoding(const QByteArray &head)
 {
-    static const QRegularExpression declaration(
+    // One per thread: a QRegularExpression takes a lock for every match.
+    thread_local const QRegularExpression declaration(
         QStringLiteral("^<\\?xml[^>]*encoding\\s*=\\s*[\"']([A-Za-z0-9_.:-]{1,40})[\"']"));
     return declaration.match(QString::fromLatin1(head.left(256))).captured(1).toLatin1();
 }
@@ -50,7 +52,8 @@ BoundedXmlReader::Source utf8Source(BoundedXmlReader::Source file, TextDecoder d
     return [state](qint64 maxBytes) {
         QByteArray bytes = state->decoder.decode(state->file(maxBytes)).toUtf8();
         if (state->first) {
-            static const QRegularExpression encoding(QStringLiteral("(^<\\?xml[^>]*encoding\\s*=\\s*[\"'])[^\"']*"));
+            thread_local const QRegularExpression encoding(
+                QStringLiteral("(^<\\?xml[^>]*encoding\\s*=\\s*[\"'])[^\"']*"));
             const QString head = QString::fromUtf8(bytes.left(256));
             const QRegularExpressionMatch match = encoding.match(head);
             if (match.hasMatch()) {
@@ -75,51 +78,24 @@ BoundedXmlReader::Source bookSource(const QString &path)
 
 bool isBook(const QXmlStreamReader &xml, const char *name)
 {
-    return xml.name() == QLatin1String(name)
-        && (xml.namespaceUri() == FictionBookNamespace || xml.namespaceUri().isEmpty());
+    return XmlWalk::isElement(xml, FictionBookNamespace, name);
 }
 
-// Reads the children of the current element, handing each start element to @p child.
-template <typename Child> void readChildren(BoundedXmlReader &reader, Child child)
+using XmlWalk::readChildren;
+
+// Elements that hold a paragraph of a book's text, of its annotation too; emphasis,
+// links and other inline elements add nothing but their text.
+XmlWalk::TextRole textRole(const QXmlStreamReader &xml)
 {
-    const QXmlStreamReader &xml = reader.xml();
-    while (reader.readNext() && !xml.isEndElement()) {
-        if (xml.isStartElement()) {
-            child();
-        }
-    }
+    const bool paragraph =
+        isBook(xml, "p") || isBook(xml, "v") || isBook(xml, "subtitle") || isBook(xml, "text-author");
+    return paragraph ? XmlWalk::TextRole::Paragraph : XmlWalk::TextRole::Inline;
 }
 
-// Elements that hold a paragraph of a book's text, of its annotation too.
-bool isParagraph(const QXmlStreamReader &xml)
-{
-    return isBook(xml, "p") || isBook(xml, "v") || isBook(xml, "subtitle") || isBook(xml, "text-author");
-}
-
-/**
- * The text of the current element, a paragraph per paragraph element, each
- * handed to @p paragraph as it ends and kept to @p maxChars characters.
- * Emphasis, links and other inline elements add nothing but their text.
- */
+/// The text of the current element, a paragraph per paragraph element, each handed to @p paragraph.
 template <typename Paragraph> void readText(BoundedXmlReader &reader, Paragraph paragraph, int maxChars)
 {
-    const QXmlStreamReader &xml = reader.xml();
-    QString text;
-    int depth = 1;
-    while (depth > 0 && reader.readNext()) {
-        if (xml.isStartElement()) {
-            ++depth;
-        } else if (xml.isEndElement()) {
-            --depth;
-            if (isParagraph(xml)) {
-                paragraph(text);
-                text.clear();
-            }
-        } else if (xml.isCharacters() && text.size() < maxChars) {
-            text += xml.text();
-        }
-    }
-    paragraph(text);
+    XmlWalk::readParagraphs(reader, textRole, paragraph, maxChars);
 }
 
 // "First Middle Last", or the nickname of an author who gives no name.
@@ -211,18 +187,11 @@ void readDescription(BoundedXmlReader &reader, DocumentReport *report)
     });
 }
 
-void warn(ExtractionResult *result, const char *reason)
-{
-    qCWarning(VELMORA_LOG) << reason << result->inputUrl();
-    result->addWarning(QLatin1String(reason));
-}
-
 void readBook(BoundedXmlReader &reader, ExtractionResult *result)
 {
     const QXmlStreamReader &xml = reader.xml();
-    while (reader.readNext() && !xml.isStartElement()) { }
-    if (!xml.isStartElement() || !isBook(xml, "FictionBook")) {
-        warn(result, "Not a readable FictionBook document");
+    if (!XmlWalk::toRoot(reader) || !isBook(xml, "FictionBook")) {
+        ExtractorInput::warn(result, "Not a readable FictionBook document");
         return;
     }
     DocumentReport report(result);

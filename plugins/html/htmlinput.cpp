@@ -16,7 +16,8 @@ namespace
 // type, or an XHTML page's XML declaration.
 QByteArray declaredCharset(const QByteArray &head)
 {
-    static const QRegularExpression declaration(
+    // One per thread: a QRegularExpression takes a lock for every match.
+    thread_local const QRegularExpression declaration(
         QStringLiteral("(?:charset\\s*=\\s*[\"']?|^\\s*<\\?xml[^>]*encoding\\s*=\\s*[\"'])([A-Za-z0-9_.:-]{1,40})"),
         QRegularExpression::CaseInsensitiveOption);
     return declaration.match(QString::fromLatin1(head)).captured(1).toLatin1();

@@ -103,7 +103,8 @@ std::optional<int> exifInt(const Exiv2::ExifData &exif, const char *key)
 // the world's -12 to +14 hours, counts as no offset at all.
 std::optional<int> offsetSeconds(const QString &text)
 {
-    static const QRegularExpression pattern(QStringLiteral("^([+-])(\\d\\d):(\\d\\d)$"));
+    // One per thread: a QRegularExpression takes a lock for every match.
+    thread_local const QRegularExpression pattern(QStringLiteral("^([+-])(\\d\\d):(\\d\\d)$"));
     const QRegularExpressionMatch match = pattern.match(text);
     if (!match.hasMatch()) {
         return std::nullopt;

@@ -16,8 +16,6 @@
 #include "pdfsandbox_p.h"
 #include "pdfxmp_p.h"
 
-#include "poppler_p.h"
-
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -55,11 +53,6 @@ namespace
 using VelmoraHelper::cpuSeconds;
 using VelmoraHelper::sandboxFailure;
 
-// Poppler reports every repair it makes to a damaged file; nobody reads them.
-void ignorePopplerMessage(const QString &, const QVariant &)
-{
-}
-
 // Lives until the process ends: the SIGXCPU handler prints it.
 VelmoraPdf::Answer &theAnswer()
 {
@@ -80,19 +73,17 @@ int fail(VelmoraPdf::Answer *answer, const QString &message)
     return 1;
 }
 
-// Fills @p answer from the document: its metadata @p properties, then, when @p withText,
+// Fills @p answer from @p document: its metadata, then, when @p withText,
 // its pages' text while the CPU time used since @p start stays within the budget.
-void readDocument(const Poppler::Document &document, const QJsonObject &properties, bool withText, double start,
-                  VelmoraPdf::Answer *answer)
+void readDocument(VelmoraPdf::Document &document, bool withText, double start, VelmoraPdf::Answer *answer)
 {
-    answer->setProperties(properties);
+    answer->setProperties(document.properties());
     if (!withText) {
         return;
     }
     bool withinBudget = true;
     try {
-        VelmoraPdf::readPageTexts(
-            document,
+        document.readPageTexts(
             [&withinBudget, start] { return withinBudget = cpuSeconds() - start < VelmoraPdf::TextCpuBudget; },
             [answer](const QString &text) { answer->appendText(text); });
     } catch (const std::bad_alloc &) {
@@ -120,15 +111,9 @@ void answerRequest(const VelmoraHelper::Request &request, VelmoraHelper::Request
     limits->arm();
     const double start = cpuSeconds();
     {
-        QFile file;
-        // Declared after the file it reads, so it goes first.
-        std::unique_ptr<Poppler::Document> document;
-        if (file.open(request.fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
-            document = VelmoraPdf::openDocument(&file);
-        }
+        const std::unique_ptr<VelmoraPdf::Document> document = VelmoraPdf::Document::open(request.fd);
         if (document) {
-            readDocument(*document, VelmoraPdf::documentProperties(*document, request.fd), request.wants("plainText"),
-                         start, &answer);
+            readDocument(*document, request.wants("plainText"), start, &answer);
         } else {
             reportFailure(&answer, QStringLiteral("cannot read the file as a PDF document"));
         }
@@ -145,8 +130,7 @@ int serve()
         return 1;
     }
     initializeSanitizer();
-    Poppler::setDebugErrorFunction(ignorePopplerMessage, QVariant());
-    VelmoraPdf::keepGlobalParameters();
+    VelmoraPdf::initializePoppler();
     VelmoraPdf::initializeXmpParser();
     VelmoraHelper::RequestCpuLimits limits;
     std::string sandboxError = "cannot create the CPU timers";
@@ -174,7 +158,7 @@ int answerOnce()
     if (path.isEmpty()) {
         return fail(&answer, QStringLiteral("the request names no file"));
     }
-    Poppler::setDebugErrorFunction(ignorePopplerMessage, QVariant());
+    VelmoraPdf::initializePoppler();
     VelmoraPdf::initializeXmpParser();
 
     std::string sandboxError;
@@ -182,11 +166,11 @@ int answerOnce()
         return fail(&answer, sandboxFailure(sandboxError));
     }
 
-    const std::unique_ptr<Poppler::Document> document = VelmoraPdf::openDocument(path);
+    const std::unique_ptr<VelmoraPdf::Document> document = VelmoraPdf::Document::open(path);
     if (!document) {
         return fail(&answer, QStringLiteral("cannot read the file as a PDF document"));
     }
-    readDocument(*document, VelmoraPdf::documentProperties(*document, path), true, 0.0, &answer);
+    readDocument(*document, true, 0.0, &answer);
     return VelmoraPdf::printFinally(answer) ? 0 : 1;
 }
 }

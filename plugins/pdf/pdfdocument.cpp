@@ -3,20 +3,21 @@
 
 #include <velmora/extraction.h>
 
-#include "poppler_p.h"
-
 #include <QFile>
 #include <QJsonArray>
 #include <QRegularExpression>
 
-#ifdef VELMORA_PDF_CATALOG
+#include <Error.h>
+#include <GlobalParams.h>
 #include <Object.h>
 #include <PDFDoc.h>
+#include <PDFDocEncoding.h>
+#include <Page.h>
 #include <Stream.h>
+#include <TextOutputDev.h>
 #include <XRef.h>
 #include <goo/GooString.h>
 #include <goo/gfile.h>
-#endif
 
 #include <fcntl.h>
 
@@ -76,42 +77,50 @@ void addStrings(QJsonObject *properties, const QString &name, const QStringList 
     }
 }
 
-// Some producers count a terminating NUL into the string (often in UTF-16).
-QString info(const Poppler::Document &document, const char *key)
-{
-    QString text = document.info(QString::fromLatin1(key));
-    while (text.endsWith(QChar(0))) {
-        text.chop(1);
-    }
-    return text;
-}
-
 QStringList keywords(const QString &entry)
 {
     static const QRegularExpression separators(QStringLiteral("[,;]"));
     return entry.split(separators);
 }
 
-// What is read from the catalog beside what the Qt interface gives.
-struct CatalogEntries {
-    QString language;
-    QByteArray xmpPacket;
-};
-
-#ifdef VELMORA_PDF_CATALOG
-// A PDF text string: UTF-16BE after its byte order mark, else PDFDocEncoding,
-// which agrees with Latin-1 on everything a language tag can hold.
+// A PDF text string: UTF-16 after its byte order mark (big-endian as the format
+// says, little-endian as some producers write it), else PDFDocEncoding. A lone
+// last byte of UTF-16 is read as if a NUL followed it.
 QString textString(const GooString &bytes)
 {
     const std::string &raw = bytes.toStr();
-    if (raw.size() >= 2 && uchar(raw[0]) == 0xfe && uchar(raw[1]) == 0xff) {
+    const bool bigEndian = GooString::hasUnicodeMarker(raw);
+    if (!bigEndian && !GooString::hasUnicodeMarkerLE(raw)) {
         QString text;
-        for (size_t i = 2; i + 1 < raw.size(); i += 2) {
-            text.append(QChar(ushort(uchar(raw[i]) << 8 | uchar(raw[i + 1]))));
+        text.reserve(int(raw.size()));
+        for (const char byte : raw) {
+            text.append(QChar(ushort(pdfDocEncoding[uchar(byte)])));
         }
         return text;
     }
-    return QString::fromLatin1(raw.data(), int(raw.size()));
+    QString text;
+    text.reserve(int(raw.size() / 2));
+    for (size_t i = 2; i < raw.size(); i += 2) {
+        const uchar first = uchar(raw[i]);
+        const uchar second = i + 1 < raw.size() ? uchar(raw[i + 1]) : 0;
+        text.append(QChar(bigEndian ? ushort(first << 8 | second) : ushort(second << 8 | first)));
+    }
+    return text;
+}
+
+// An entry of the document information; some producers count a terminating NUL
+// into the string (often in UTF-16).
+QString infoEntry(PDFDoc &document, const char *key)
+{
+    const std::unique_ptr<GooString> entry = document.getDocInfoStringEntry(key);
+    if (!entry) {
+        return QString();
+    }
+    QString text = textString(*entry);
+    while (text.endsWith(QChar(0))) {
+        text.chop(1);
+    }
+    return text;
 }
 
 // The XMP packet of the catalog's Metadata stream, decompressed no further than
@@ -134,13 +143,15 @@ QByteArray metadataStream(const Object &catalog)
     return packet.size() > MaxXmpPacket ? QByteArray() : packet;
 }
 
-// The Qt interface of poppler leaves the catalog out and decodes the XMP packet
-// as if it were a PDF text string, which garbles every character beyond ASCII;
-// its core reads the same file again, cross-reference table and catalog only,
-// while the Qt document keeps poppler's global parameters alive.
+// What the catalog holds beside the document information.
+struct CatalogEntries {
+    QString language;
+    QByteArray xmpPacket;
+};
+
 CatalogEntries catalogEntries(PDFDoc &document)
 {
-    if (!document.isOk() || !document.getXRef()) {
+    if (!document.getXRef()) {
         return {};
     }
     const Object catalog = document.getXRef()->getCatalog();
@@ -156,43 +167,38 @@ CatalogEntries catalogEntries(PDFDoc &document)
     return entries;
 }
 
-CatalogEntries catalogEntries(const Poppler::Document &, const QString &path)
-{
-    PDFDoc document(std::make_unique<GooString>(QFile::encodeName(path).toStdString()));
-    return catalogEntries(document);
-}
+// The entries of the document information, and the page count.
+struct DocumentInfo {
+    QString title;
+    QString subject;
+    QString keywords;
+    QString author;
+    QString creator;
+    QString producer;
+    QString creationDate;
+    int pageCount = 0;
+};
 
-// A long-lived helper opens nothing: the core reads a copy of the handed descriptor
-// (with pread, so the Qt document's reading offset is left alone).
-CatalogEntries catalogEntries(const Poppler::Document &, int fd)
+// Read before anything of the catalog: in a damaged file, reading its streams can
+// make poppler rebuild the cross-reference table, which may then lose the
+// trailer's Info entry.
+DocumentInfo documentInfo(PDFDoc &document)
 {
-    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (copy < 0) {
-        return {};
-    }
-    // Owns the copy; declared first, so that the document reading it goes before it.
-    const std::unique_ptr<GooFile> file = GooFile::open(copy);
-    PDFDoc document(new FileStream(file.get(), 0, false, file->size(), Object(objNull)));
-    return catalogEntries(document);
+    DocumentInfo read;
+    read.title = infoEntry(document, "Title");
+    read.subject = infoEntry(document, "Subject");
+    read.keywords = infoEntry(document, "Keywords");
+    read.author = infoEntry(document, "Author");
+    read.creator = infoEntry(document, "Creator");
+    read.producer = infoEntry(document, "Producer");
+    read.creationDate = infoEntry(document, "CreationDate");
+    read.pageCount = document.getNumPages();
+    return read;
 }
-#else
-// Without poppler's core, no language, and the packet as the Qt interface gives it:
-// the structure and ASCII text intact, other characters garbled.
-CatalogEntries catalogEntries(const Poppler::Document &document, const QString &)
-{
-    return {QString(), document.metadata().toUtf8()};
-}
-
-CatalogEntries catalogEntries(const Poppler::Document &document, int)
-{
-    return {QString(), document.metadata().toUtf8()};
-}
-#endif
 
 // The entry of the document information, else what the XMP packet holds for it.
-QString infoOr(const Poppler::Document &document, const char *key, const QString &fallback)
+QString infoOr(const QString &entry, const QString &fallback)
 {
-    const QString entry = info(document, key);
     return entry.trimmed().isEmpty() ? fallback : entry;
 }
 
@@ -207,48 +213,127 @@ QStringList listOr(const QStringList &values, const QStringList &fallback)
 }
 
 // The program that made the content and the one that wrote the PDF both generated it.
-QStringList generators(const Poppler::Document &document, const XmpValues &xmp)
+QStringList generators(const DocumentInfo &info, const XmpValues &xmp)
 {
     // Ghostscript names the creator it was not told this way in the packet.
     const QString creatorTool = xmp.creatorTool == QLatin1String("UnknownApplication") ? QString() : xmp.creatorTool;
-    const QString creator = infoOr(document, "Creator", creatorTool).trimmed();
-    const QString producer = infoOr(document, "Producer", xmp.producer).trimmed();
+    const QString creator = infoOr(info.creator, creatorTool).trimmed();
+    const QString producer = infoOr(info.producer, xmp.producer).trimmed();
     return producer != creator ? QStringList{creator, producer} : QStringList{creator};
 }
 
-// The raw entry is read here because poppler's own date conversion drops the offset.
-QDateTime creationDate(const Poppler::Document &document, const XmpValues &xmp)
+// Read from the raw entry, whose offset a conversion to a point in time would lose.
+QDateTime creationDate(const DocumentInfo &info, const XmpValues &xmp)
 {
-    const QString created = infoOr(document, "CreationDate", xmp.createDate);
+    const QString created = infoOr(info.creationDate, xmp.createDate);
     return created.trimmed().isEmpty() ? QDateTime() : pdfDateTime(created);
 }
 
-QJsonObject properties(const Poppler::Document &document, const std::function<CatalogEntries()> &readCatalog)
+// The text of the page at @p index (from 0) in poppler's reading order, as laid
+// out within its crop box; empty for a page that cannot be read.
+QString pageText(PDFDoc &document, int index)
+{
+    Page *page = document.getPage(index + 1);
+    if (!page) {
+        return QString();
+    }
+    TextOutputDev output(nullptr, false, 0, false, false);
+    // At 72 dpi, unrotated, the annotations' appearances included; the page is
+    // drawn with a copy of the cross-reference table, so what a damaged page
+    // makes poppler repair stays with that page.
+    document.displayPageSlice(&output, index + 1, 72, 72, 0, false, true, false, -1, -1, -1, -1, nullptr, nullptr,
+                              nullptr, nullptr, true);
+    const PDFRectangle *box = page->getCropBox();
+    const std::unique_ptr<GooString> text(output.getText(box->x1, box->y1, box->x2, box->y2));
+    // Up to the first NUL, as poppler's C string ends there.
+    return text ? QString::fromUtf8(text->c_str()) : QString();
+}
+}
+
+struct Document::Private {
+    // Owns the copy of the descriptor a document was opened from; declared
+    // first, so that the document reading it goes before it.
+    std::unique_ptr<GooFile> file;
+    std::unique_ptr<PDFDoc> pdf;
+};
+
+Document::Document(std::unique_ptr<Private> opened)
+    : d(std::move(opened))
+{
+}
+
+Document::~Document() = default;
+
+void initializePoppler()
+{
+    if (!globalParams) {
+        globalParams = std::make_unique<GlobalParams>();
+    }
+    // Poppler reports every repair it makes to a damaged file; nobody reads them.
+    setErrorCallback([](ErrorCategory, Goffset, const char *) {});
+}
+
+namespace
+{
+// A document poppler could read, or one it could not decrypt; null for anything else.
+std::unique_ptr<PDFDoc> readable(std::unique_ptr<PDFDoc> pdf)
+{
+    return pdf->isOk() || pdf->getErrorCode() == errEncrypted ? std::move(pdf) : nullptr;
+}
+}
+
+std::unique_ptr<Document> Document::open(const QString &path)
+{
+    auto d = std::make_unique<Private>();
+    d->pdf = readable(std::make_unique<PDFDoc>(std::make_unique<GooString>(QFile::encodeName(path).toStdString())));
+    return d->pdf ? std::unique_ptr<Document>(new Document(std::move(d))) : nullptr;
+}
+
+std::unique_ptr<Document> Document::open(int fd)
+{
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) {
+        return nullptr;
+    }
+    auto d = std::make_unique<Private>();
+    d->file = GooFile::open(copy);
+    d->pdf =
+        readable(std::make_unique<PDFDoc>(new FileStream(d->file.get(), 0, false, d->file->size(), Object(objNull))));
+    return d->pdf ? std::unique_ptr<Document>(new Document(std::move(d))) : nullptr;
+}
+
+bool Document::isLocked() const
+{
+    return !d->pdf->isOk();
+}
+
+QJsonObject Document::properties()
 {
     QJsonObject properties{{QStringLiteral("typeInfo"), QStringLiteral("Document")}};
-    if (document.isLocked()) {
+    if (isLocked()) {
         return properties;
     }
-    const CatalogEntries catalog = readCatalog();
+    const DocumentInfo info = documentInfo(*d->pdf);
+    const CatalogEntries catalog = catalogEntries(*d->pdf);
     const XmpValues xmp = readXmpPacket(catalog.xmpPacket);
-    const QString subject = info(document, "Subject");
-    addStrings(&properties, QStringLiteral("title"), {infoOr(document, "Title", xmp.title)});
+    const QString &subject = info.subject;
+    addStrings(&properties, QStringLiteral("title"), {infoOr(info.title, xmp.title)});
     addStrings(&properties, QStringLiteral("subject"), {subject});
     // Writers copy the subject into the packet's description: only another text is one of its own.
     if (xmp.description.trimmed() != subject.trimmed()) {
         addStrings(&properties, QStringLiteral("description"), {xmp.description});
     }
     addStrings(&properties, QStringLiteral("keywords"),
-               listOr(keywords(infoOr(document, "Keywords", xmp.keywords)), xmp.subjects));
+               listOr(keywords(infoOr(info.keywords, xmp.keywords)), xmp.subjects));
     // Several authors are written into the one free-form Author entry.
     addStrings(&properties, QStringLiteral("author"),
-               listOr(ExtractorPlugin::contactsFromString(info(document, "Author")), xmp.creators));
-    addStrings(&properties, QStringLiteral("generator"), generators(document, xmp));
-    const QDateTime created = creationDate(document, xmp);
+               listOr(ExtractorPlugin::contactsFromString(info.author), xmp.creators));
+    addStrings(&properties, QStringLiteral("generator"), generators(info, xmp));
+    const QDateTime created = creationDate(info, xmp);
     if (created.isValid()) {
         properties.insert(QStringLiteral("creationDate"), created.toString(Qt::ISODate));
     }
-    properties.insert(QStringLiteral("pageCount"), document.numPages());
+    properties.insert(QStringLiteral("pageCount"), info.pageCount);
     addStrings(&properties, QStringLiteral("language"), {catalog.language});
     if (!properties.contains(QStringLiteral("language"))) {
         addStrings(&properties, QStringLiteral("language"), xmp.languages.mid(0, 1));
@@ -258,68 +343,16 @@ QJsonObject properties(const Poppler::Document &document, const std::function<Ca
     addStrings(&properties, QStringLiteral("publisher"), xmp.publishers);
     return properties;
 }
-}
 
-std::unique_ptr<Poppler::Document> openDocument(const QString &path)
+void Document::readPageTexts(const std::function<bool()> &goOn, const std::function<void(const QString &)> &page)
 {
-    return std::unique_ptr<Poppler::Document>(Poppler::Document::load(path));
-}
-
-std::unique_ptr<Poppler::Document> openDocument(QIODevice *device)
-{
-    return std::unique_ptr<Poppler::Document>(Poppler::Document::load(device));
-}
-
-void keepGlobalParameters()
-{
-    // The smallest complete PDF: one empty page, with a cross-reference table.
-    static const char onePagePdf[] = "%PDF-1.4\n"
-                                     "1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
-                                     "2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
-                                     "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 1 1]>>endobj\n"
-                                     "xref\n"
-                                     "0 4\n"
-                                     "0000000000 65535 f \n"
-                                     "0000000009 00000 n \n"
-                                     "0000000052 00000 n \n"
-                                     "0000000101 00000 n \n"
-                                     "trailer<</Size 4/Root 1 0 R>>\n"
-                                     "startxref\n"
-                                     "160\n"
-                                     "%%EOF\n";
-    // Deliberately never deleted: it must outlive every other document, and poppler's statics.
-    // (A raw pointer from poppler-qt5, a unique_ptr from poppler-qt6.)
-    static Poppler::Document *const keeper =
-        std::unique_ptr<Poppler::Document>(
-            Poppler::Document::loadFromData(QByteArray::fromRawData(onePagePdf, int(sizeof onePagePdf) - 1)))
-            .release();
-    Q_UNUSED(keeper);
-}
-
-QJsonObject documentProperties(const Poppler::Document &document, const QString &path)
-{
-    return properties(document, [&] { return catalogEntries(document, path); });
-}
-
-QJsonObject documentProperties(const Poppler::Document &document, int fd)
-{
-    return properties(document, [&] { return catalogEntries(document, fd); });
-}
-
-void readPageTexts(const Poppler::Document &document, const std::function<bool()> &goOn,
-                   const std::function<void(const QString &)> &page)
-{
-    if (document.isLocked()) {
+    if (isLocked()) {
         return;
     }
     int left = TextLimit;
-    const int pages = document.numPages();
+    const int pages = d->pdf->getNumPages();
     for (int index = 0; index < pages && left > 0 && goOn(); ++index) {
-        const std::unique_ptr<Poppler::Page> current(document.page(index));
-        if (!current) {
-            continue;
-        }
-        const QString text = current->text(QRectF()).trimmed();
+        const QString text = pageText(*d->pdf, index).trimmed();
         if (text.isEmpty()) {
             continue;
         }

@@ -43,7 +43,8 @@ QByteArray headerField(const QByteArray &header, const char *name)
 // Header texts are in the catalogue's declared charset, UTF-8 when it names none Qt knows.
 QString decodeField(const QByteArray &value, const QByteArray &header)
 {
-    static const QRegularExpression charsetPattern(QStringLiteral("charset=([A-Za-z0-9_.:-]+)"));
+    // One per thread: a QRegularExpression takes a lock for every match.
+    thread_local const QRegularExpression charsetPattern(QStringLiteral("charset=([A-Za-z0-9_.:-]+)"));
     const QString contentType = QString::fromLatin1(headerField(header, "Content-Type"));
     const QRegularExpressionMatch match = charsetPattern.match(contentType);
     TextDecoder decoder = TextDecoder::forCharset(match.hasMatch() ? match.captured(1).toLatin1() : QByteArray());
@@ -70,9 +71,9 @@ QString isoText(const QDate &date, const QTime &time, QStringView sign, int hour
 // The ctime spelling some editors write: "Tue Mar 12 09:05:30 2024", maybe with a zone.
 QString ctimeDate(const QString &text)
 {
-    static const QRegularExpression pattern(QStringLiteral(
-        "^[A-Za-z]{3}\\s+([A-Za-z]{3})\\s+(\\d{1,2})\\s+(\\d\\d):(\\d\\d)(?::(\\d\\d))?\\s+(\\d{4})"
-        "(?:\\s*([+-])(\\d\\d):?(\\d\\d))?$"));
+    thread_local const QRegularExpression pattern(
+        QStringLiteral("^[A-Za-z]{3}\\s+([A-Za-z]{3})\\s+(\\d{1,2})\\s+(\\d\\d):(\\d\\d)(?::(\\d\\d))?\\s+(\\d{4})"
+                       "(?:\\s*([+-])(\\d\\d):?(\\d\\d))?$"));
     static const QStringList months = {
         QStringLiteral("jan"), QStringLiteral("feb"), QStringLiteral("mar"), QStringLiteral("apr"),
         QStringLiteral("may"), QStringLiteral("jun"), QStringLiteral("jul"), QStringLiteral("aug"),
@@ -94,12 +95,12 @@ QString ctimeDate(const QString &text)
 // "YYYY-MM-DD HH:MM:SS") give nothing, and no warning: templates carry them.
 QString isoDate(const QString &field)
 {
-    static const QRegularExpression digit(QStringLiteral("\\d"));
+    thread_local const QRegularExpression digit(QStringLiteral("\\d"));
     const QString text = field.trimmed();
     if (!text.contains(digit)) {
         return QString();
     }
-    static const QRegularExpression pattern(QStringLiteral(
+    thread_local const QRegularExpression pattern(QStringLiteral(
         "^(\\d{4})-(\\d\\d)-(\\d\\d)[ T](\\d\\d):(\\d\\d)(?::(\\d\\d))?\\s*(?:([+-])(\\d\\d):?(\\d\\d))?$"));
     const QRegularExpressionMatch match = pattern.match(text);
     if (match.hasMatch()) {

@@ -121,7 +121,8 @@ DscComments readDscComments(const QByteArray &head, const QByteArray &tail)
 QDateTime parseDscDate(const QString &value)
 {
     // PDF-style "D:20200102030405+01'00'" (Ghostscript), with or without the prefix and zone.
-    static const QRegularExpression pdfStyle(
+    // One per thread: a QRegularExpression takes a lock for every match.
+    thread_local const QRegularExpression pdfStyle(
         QStringLiteral("^(?:D:)?(\\d{4})(\\d{2})(\\d{2})(\\d{2})(\\d{2})(\\d{2})(?:(Z)|([+-])(\\d{2})'?(\\d{2})'?)?"));
     const QRegularExpressionMatch pdf = pdfStyle.match(value);
     if (pdf.hasMatch()) {

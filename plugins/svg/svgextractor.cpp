@@ -52,7 +52,8 @@ double pixelsPerUnit(const QString &unit)
 // A length in whole pixels, 0 when it has none of its own.
 int pixels(const QString &length)
 {
-    static const QRegularExpression pattern(
+    // One per thread: a QRegularExpression takes a lock for every match.
+    thread_local const QRegularExpression pattern(
         QStringLiteral("^\\s*([+]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][+-]?\\d+)?)\\s*([a-z%]*)\\s*$"));
     const QRegularExpressionMatch match = pattern.match(length);
     if (!match.hasMatch()) {
@@ -65,7 +66,7 @@ int pixels(const QString &length)
 // The width and height a viewBox ("min-x min-y width height") gives.
 QPair<int, int> viewBoxSize(const QString &viewBox)
 {
-    static const QRegularExpression separators(QStringLiteral("[\\s,]+"));
+    thread_local const QRegularExpression separators(QStringLiteral("[\\s,]+"));
     const QStringList numbers = viewBox.trimmed().split(separators);
     if (numbers.size() != 4) {
         return {0, 0};

@@ -109,8 +109,8 @@ namespace
 // The descriptor socket of a helper that takes descriptors, after its standard streams.
 constexpr int DescriptorChannel = 3;
 
-// Marks every descriptor from @p first on close-on-exec. Runs in the forked child:
-// only async-signal-safe calls.
+// Marks every descriptor from @p first on close-on-exec. Runs in the child, before
+// its exec: only async-signal-safe calls.
 void closeOnExecFrom(int first)
 {
 #ifdef SYS_close_range
@@ -126,10 +126,28 @@ void closeOnExecFrom(int first)
     }
 }
 
+// Gives every signal the host catches its default action again; the child gets
+// them all blocked, so none reaches a handler of the host in the child.
+void dropSignalHandlers()
+{
+    for (int signal = 1; signal < NSIG; ++signal) {
+        struct sigaction action {
+        };
+        if (::sigaction(signal, nullptr, &action) == 0 && action.sa_handler != SIG_DFL
+            && action.sa_handler != SIG_IGN) {
+            action.sa_handler = SIG_DFL;
+            action.sa_flags = 0;
+            ::sigaction(signal, &action, nullptr);
+        }
+    }
+}
+
 // Lays out the child's descriptors and starts the program; never returns. Runs in
-// the forked child: only async-signal-safe calls.
+// the child, which shares the host's memory until its exec: only async-signal-safe
+// calls, and nothing written but its own stack.
 [[noreturn]] void execChild(const char *program, pid_t parent, const int (&targets)[4], int execReport)
 {
+    dropSignalHandlers();
     sigset_t none;
     sigemptyset(&none);
     ::pthread_sigmask(SIG_SETMASK, &none, nullptr);
@@ -172,6 +190,27 @@ bool makeInput(bool socket, int (&ends)[2])
     ends[0] = pipeEnds[1];
     ends[1] = pipeEnds[0];
     return true;
+}
+
+// Starts the child with vfork(): the calling thread waits until the child's exec,
+// and nothing else of the host stops. fork() would hold every malloc arena and
+// stdio lock of the process while it copies the host's page tables, stalling the
+// other threads; the child needs none of that, since it only execs. All signals
+// stay blocked across the call, so that none runs a host handler in the child.
+__attribute__((noinline)) pid_t startChild(const char *program, pid_t parent, const int (&targets)[4], int execReport)
+{
+    sigset_t all;
+    sigset_t previous;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &previous);
+    const pid_t pid = ::vfork();
+    if (pid == 0) {
+        execChild(program, parent, targets, execReport);
+    }
+    const int error = errno;
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    errno = error;
+    return pid;
 }
 
 int openExitWatch(pid_t pid)
@@ -222,10 +261,7 @@ bool HelperProcess::start(const QString &program, const HelperChannels &channels
     const QByteArray path = QFile::encodeName(program);
     const int targets[4] = {in[1], out[1], err[1], channel[1]};
     const pid_t parent = ::getpid();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        execChild(path.constData(), parent, targets, execReport[1]);
-    }
+    const pid_t pid = startChild(path.constData(), parent, targets, execReport[1]);
     if (pid < 0) {
         *error = errorText(errno);
         closeAll();

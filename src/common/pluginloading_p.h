@@ -20,7 +20,8 @@ struct PluginInstance {
  * Q_PLUGIN_METADATA generates creates it without any locking: two threads
  * asking at once would both construct one and race on the pointer that keeps
  * it. So all loading in the process goes through one lock, and plug-in
- * constructors never run concurrently with each other.
+ * constructors never run concurrently with each other. A library loaded once
+ * answers later calls with its root object at once, without that lock.
  */
 PluginInstance loadPluginInstance(const QString &path);
 }

@@ -42,7 +42,9 @@ using Filter = std::function<bool(const PluginMetaData &)>;
  * QCoreApplication::libraryPaths() (QT_PLUGIN_PATH first), then below the
  * library's installed plug-in directory. Within a directory the files come in
  * name order; a file name seen in an earlier directory hides later ones.
- * Libraries are only inspected (QPluginLoader::metaData), never loaded.
+ * Libraries are only inspected (QPluginLoader::metaData), never loaded; what a
+ * file holds is read once in the process and read again only once the file was
+ * replaced or written to. Thread-safe.
  * An empty @p filter keeps every record. Works without a QCoreApplication.
  */
 QVector<PluginMetaData> findPlugins(const QString &relativeDir, const Filter &filter = Filter(), Options options = NoOptions);

@@ -3,6 +3,7 @@
 #include "pluginsupport/logging_p.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QtEndian>
 
@@ -311,8 +312,8 @@ MimeCache::MimeCache(const QByteArray &cache, quint32 matchletCount, quint32 suf
 }
 
 // Patterns are kept as QMimeDatabase builds them for each lookup: lower-cased
-// unless case-sensitive, and those with wildcards other than one leading or
-// trailing star as a regular expression (built here once).
+// unless case-sensitive; those with wildcards other than one leading or
+// trailing star become regular expressions (wildcardFor()).
 QVector<MimeCache::Glob> MimeCache::readGlobs(quint32 listOffset) const
 {
     QVector<Glob> globs;
@@ -323,11 +324,11 @@ QVector<MimeCache::Glob> MimeCache::readGlobs(quint32 listOffset) const
     for (quint32 i = 0; i < count; ++i) {
         const quint32 entry = listOffset + 4 + 12 * i;
         const quint32 flagsAndWeight = word(entry + 8);
-        Glob glob{stringAt(word(entry)), stringAt(word(entry + 4)), int(flagsAndWeight & 0xff), (flagsAndWeight & 0x100) != 0, {}};
+        Glob glob{stringAt(word(entry)), stringAt(word(entry + 4)), int(flagsAndWeight & 0xff),
+                  (flagsAndWeight & 0x100) != 0};
         if (!glob.caseSensitive) {
             glob.pattern = glob.pattern.toLower();
         }
-        glob.wildcard = QRegularExpression(QRegularExpression::wildcardToRegularExpression(glob.pattern));
         globs.append(glob);
     }
     return globs;
@@ -423,6 +424,22 @@ std::optional<QStringList> MimeCache::typeNamesForFileName(const QString &path) 
     return match.best;
 }
 
+namespace
+{
+// The regular expression of a wildcard pattern, built once by each thread: a
+// QRegularExpression takes a lock of its own for every match, which the threads
+// sharing one object would queue on.
+const QRegularExpression &wildcardFor(const QString &pattern)
+{
+    thread_local QHash<QString, QRegularExpression> built;
+    auto it = built.constFind(pattern);
+    if (it == built.constEnd()) {
+        it = built.insert(pattern, QRegularExpression(QRegularExpression::wildcardToRegularExpression(pattern)));
+    }
+    return it.value();
+}
+}
+
 void MimeCache::matchGlobs(const QVector<Glob> &globs, const QString &fileName, GlobMatch &match) const
 {
     const QString lower = fileName.toLower();
@@ -441,7 +458,7 @@ void MimeCache::matchGlobs(const QVector<Glob> &globs, const QString &fileName, 
         } else if (plain && stars == 1 && pattern.endsWith(QLatin1Char('*'))) {
             matches = name.startsWith(QStringView(pattern).left(pattern.size() - 1));
         } else {
-            matches = glob.wildcard.match(name).hasMatch();
+            matches = wildcardFor(pattern).match(name).hasMatch();
         }
         if (matches) {
             match.add(glob.mimetype, glob.weight, pattern.size());

@@ -3,7 +3,6 @@
 
 #include <QByteArray>
 #include <QHash>
-#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
@@ -62,7 +61,6 @@ private:
         QString mimetype;
         int weight;
         bool caseSensitive;
-        QRegularExpression wildcard;
     };
     struct GlobMatch;
 

@@ -73,8 +73,15 @@ python3 craft-slow.py endless-page.pdf 1 16384 2 "Endless page"
 python3 craft-signed.py doc.pdf signed.pdf
 
 # deep-info.pdf: document information that poppler reads and qpdf cannot parse.
-python3 craft-deep-info.py doc.pdf deep-info.pdf
+python3 craft-info.py deep doc.pdf deep-info.pdf
 
 # xmp.pdf: plain.pdf with a hand-written XMP packet holding what its document
 # information lacks (rights, description, authors...), in an incremental update.
 python3 craft-xmp.py plain.pdf xmp.pdf
+
+# encodings.pdf: plain.pdf with document information in UTF-16LE, PDFDocEncoding
+# and UTF-16BE cut short by a byte, in an incremental update.
+python3 craft-info.py encodings plain.pdf encodings.pdf
+
+# repaired.pdf: a table that poppler rebuilds when the metadata stream is read.
+python3 craft-repair.py repaired.pdf

@@ -1,10 +1,9 @@
 #include "exacttypetest.h"
+#include "gzipped.h"
 #include "plugintest.h"
 
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <zlib.h>
 
 using namespace Velmora;
 using namespace PluginTest;
@@ -12,34 +11,6 @@ using namespace PluginTest;
 namespace
 {
 const QString MimeType = QStringLiteral("application/x-abiword");
-
-// @p head, then @p fill repeated @p count times, then @p tail, compressed with gzip piece by piece.
-QByteArray gzipped(const QByteArray &head, const QByteArray &fill, int count, const QByteArray &tail)
-{
-    z_stream stream = {};
-    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 9, Z_DEFAULT_STRATEGY) != Z_OK) {
-        return QByteArray();
-    }
-    QByteArray out;
-    QByteArray buffer(1 << 16, Qt::Uninitialized);
-    const auto feed = [&](const QByteArray &input, int flush) {
-        stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(input.constData()));
-        stream.avail_in = uInt(input.size());
-        do {
-            stream.next_out = reinterpret_cast<Bytef *>(buffer.data());
-            stream.avail_out = uInt(buffer.size());
-            deflate(&stream, flush);
-            out.append(buffer.constData(), buffer.size() - int(stream.avail_out));
-        } while (stream.avail_out == 0);
-    };
-    feed(head, Z_NO_FLUSH);
-    for (int i = 0; i < count; ++i) {
-        feed(fill, Z_NO_FLUSH);
-    }
-    feed(tail, Z_FINISH);
-    deflateEnd(&stream);
-    return out;
-}
 }
 
 class AbiWordExtractorTest : public QObject, private LoadedExtractor

@@ -156,11 +156,18 @@ private Q_SLOTS:
         addPropertyRow(
             "keywords split at semicolons and commas", "lang.pdf", Property::Keywords,
             QVariant(QVariantList{QStringLiteral("Sprache"), QStringLiteral("Katalog"), QStringLiteral("Test")}));
-#ifdef PDF_READS_CATALOG
         addPropertyRow("language from the catalog in an object stream", "lang.pdf", Property::Language,
                        QVariant(QStringLiteral("de-DE")));
-#endif
+        // Text strings are decoded by the helper itself, in every encoding producers write.
+        addPropertyRow("UTF-16LE after its byte order mark", "encodings.pdf", Property::Title,
+                       QVariant(QStringLiteral("Liste")));
+        addPropertyRow("PDFDocEncoding", "encodings.pdf", Property::Subject,
+                       QVariant(QStringLiteral("\u2022 Caf\u00e9 \u20ac 5")));
+        addPropertyRow("UTF-16BE ending on a lone byte", "encodings.pdf", Property::Keywords,
+                       QVariant(QVariantList{QStringLiteral("A"), QStringLiteral("B")}));
         addPropertyRow("no language in the catalog", "doc.pdf", Property::Language, QVariant());
+        addPropertyRow("information read before a repair of the table drops it", "repaired.pdf", Property::Title,
+                       QVariant(QStringLiteral("Read before the repair")));
 
         // What the document information lacks is taken from the XMP packet, and only that.
         addPropertyRow("the information's title wins over the packet's", "xmp.pdf", Property::Title,
@@ -262,7 +269,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("file");
         for (const char *file : {"doc.pdf", "plain.pdf", "utc.pdf", "restricted.pdf", "locked.pdf", "lang.pdf",
-                                 "xmp.pdf", "missing.pdf"}) {
+                                 "xmp.pdf", "encodings.pdf", "repaired.pdf", "missing.pdf"}) {
             QTest::newRow(file) << QString::fromLatin1(file);
         }
     }

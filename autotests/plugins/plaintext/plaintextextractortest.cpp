@@ -30,12 +30,14 @@ private Q_SLOTS:
 
     void testMimeTypes()
     {
-        QCOMPARE(m_plugin->mimetypes(), QStringList{QStringLiteral("text/plain")});
-        // Every text subtype reaches the plug-in through its ancestors.
+        // Sieve scripts are named: the MIME database files them under XML.
+        QCOMPARE(m_plugin->mimetypes(),
+                 (QStringList{QStringLiteral("text/plain"), QStringLiteral("application/sieve")}));
+        // Every other text subtype reaches the plug-in through its ancestors.
         QCOMPARE(m_plugin->getSupportedMimeType(QStringLiteral("text/x-csrc")), QStringLiteral("text/plain"));
     }
 
-    // HTML, RTF, AbiWord, FictionBook and PostScript reach the plug-in through
+    // HTML, RTF, AbiWord, FictionBook, PostScript and XML reach the plug-in through
     // their text/plain ancestor when no reader of their own is installed; their
     // markup is no text to count.
     void testMarkupIsNotPlainText_data()
@@ -47,6 +49,8 @@ private Q_SLOTS:
         QTest::newRow("AbiWord") << QStringLiteral("application/x-abiword");
         QTest::newRow("FictionBook") << QStringLiteral("application/x-fictionbook+xml");
         QTest::newRow("PostScript") << QStringLiteral("application/postscript");
+        QTest::newRow("XML") << QStringLiteral("application/xml");
+        QTest::newRow("an XML dialect") << QStringLiteral("application/rss+xml");
         QTest::newRow("troff manual page") << QStringLiteral("application/x-troff-man");
     }
 

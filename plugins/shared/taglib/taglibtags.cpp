@@ -64,14 +64,15 @@ const QString mp4FreeformPrefix = QStringLiteral("----:com.apple.iTunes:");
 // The leading number of a text, C locale: "3/12", "+1.25 dB", " 0.988".
 QRegularExpressionMatch leadingNumber(const QString &text, bool withFraction)
 {
-    static const QRegularExpression integer(QStringLiteral("^\\s*(\\d+)"));
-    static const QRegularExpression decimal(QStringLiteral("^\\s*([+-]?(?:\\d+\\.?\\d*|\\.\\d+))"));
+    // One per thread: a QRegularExpression takes a lock for every match.
+    thread_local const QRegularExpression integer(QStringLiteral("^\\s*(\\d+)"));
+    thread_local const QRegularExpression decimal(QStringLiteral("^\\s*([+-]?(?:\\d+\\.?\\d*|\\.\\d+))"));
     return (withFraction ? decimal : integer).match(text);
 }
 
 QVariant yearFromText(const QString &text)
 {
-    static const QRegularExpression year(QStringLiteral("^\\s*(\\d{4})(?!\\d)"));
+    thread_local const QRegularExpression year(QStringLiteral("^\\s*(\\d{4})(?!\\d)"));
     const QRegularExpressionMatch match = year.match(text);
     if (match.hasMatch())
         return match.captured(1).toInt();

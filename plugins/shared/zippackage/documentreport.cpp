@@ -46,7 +46,8 @@ void DocumentReport::addString(Property::Property property, const QString &value
 
 void DocumentReport::addKeywords(const QString &value)
 {
-    static const QRegularExpression separators(QStringLiteral("[,;]"));
+    // One per thread: a QRegularExpression takes a lock for every match.
+    thread_local const QRegularExpression separators(QStringLiteral("[,;]"));
     const QStringList keywords = value.split(separators);
     for (const QString &keyword : keywords) {
         addString(Property::Keywords, keyword);

@@ -8,7 +8,8 @@ QDateTime parseIsoDateTime(const QString &text)
 {
     const QString trimmed = text.trimmed();
     // Qt reads full dates and date-times; the reduced forms are matched here.
-    static const QRegularExpression reduced(QStringLiteral("^(\\d{4})(?:-(\\d{2}))?$"));
+    // One per thread: a QRegularExpression takes a lock for every match.
+    thread_local const QRegularExpression reduced(QStringLiteral("^(\\d{4})(?:-(\\d{2}))?$"));
     const QRegularExpressionMatch match = reduced.match(trimmed);
     if (match.hasMatch()) {
         const int month = match.capturedView(2).isEmpty() ? 1 : match.capturedView(2).toInt();

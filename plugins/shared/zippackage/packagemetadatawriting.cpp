@@ -33,7 +33,8 @@ struct PartEncoding {
 // The encoding named in the part's XML declaration, lower-cased; UTF-8 when it names none.
 QByteArray declaredEncoding(const QByteArray &start)
 {
-    static const QRegularExpression declaration(
+    // One per thread: a QRegularExpression takes a lock for every match.
+    thread_local const QRegularExpression declaration(
         QStringLiteral("^\\s*<\\?xml[^>]*?encoding\\s*=\\s*[\"']([^\"']*)[\"']"));
     const QRegularExpressionMatch match = declaration.match(QString::fromLatin1(start.left(256)));
     return match.hasMatch() ? match.captured(1).toLatin1().toLower() : QByteArray("utf-8");
