@@ -112,6 +112,10 @@ bool isMarkup(const QString &mimetype)
         QStringLiteral("text/x-troff-me"),
         QStringLiteral("text/x-troff-mm"),
         QStringLiteral("text/x-troff-ms"),
+        QStringLiteral("text/x-tex"),
+        QStringLiteral("text/x-texinfo"),
+        QStringLiteral("application/x-lyx"),
+        QStringLiteral("text/sgml"),
     };
     return markup.contains(mimetype);
 }

@@ -85,6 +85,10 @@ QString isoDate(const QString &text);
 QString generatorFromComment(QStringView comment);
 
 TypesetDocument readTroff(const QString &source, const TypesetLimits &limits = TypesetLimits());
+TypesetDocument readTex(const QString &source, const TypesetLimits &limits = TypesetLimits());
+TypesetDocument readTexinfo(const QString &source, const TypesetLimits &limits = TypesetLimits());
+TypesetDocument readLyx(const QString &source, const TypesetLimits &limits = TypesetLimits());
+TypesetDocument readSgml(const QString &source, const TypesetLimits &limits = TypesetLimits());
 }
 
 #endif

@@ -31,6 +31,10 @@ const Format formats[] = {
     {"text/x-troff-me", readTroff, "Not a troff document"},
     {"text/x-troff-mm", readTroff, "Not a troff document"},
     {"text/x-troff-ms", readTroff, "Not a troff document"},
+    {"text/x-tex", readTex, "Not a TeX document"},
+    {"text/x-texinfo", readTexinfo, "Not a Texinfo document"},
+    {"application/x-lyx", readLyx, "Not a LyX document"},
+    {"text/sgml", readSgml, "Not an SGML document"},
 };
 
 const Format *formatFor(const QString &mimetype)

@@ -2,9 +2,10 @@
 # Typesetting sources written by hand as their tools and authors write them: a
 # manual page in the man macros (with the comment help2man leaves), one in mdoc,
 # documents in the ms, mm and me macros (the mm one named as generic troff: the
-# MIME database and clang-format take *.mm for Objective-C++).
+# MIME database and clang-format take *.mm for Objective-C++); LaTeX, Texinfo,
+# LyX, LinuxDoc and DocBook SGML.
 set -euo pipefail
-rm -f ./*.[0-9] ./*.ms ./*.tr ./*.me
+rm -f ./*.[0-9] ./*.ms ./*.tr ./*.me ./*.tex ./*.ltx ./*.texi ./*.lyx ./*.sgml
 
 # Macro definitions, ignored blocks and comments hold words that must not show.
 cat > velmora-demo.1 <<'EOF'
@@ -95,4 +96,235 @@ cat > overview.me <<'EOF'
 Text of the \fBme\fR document.
 .ip Note
 Indented.
+EOF
+
+# LaTeX with a title block, babel, hyperref, formulas and definitions whose
+# words must not show; one whose metadata only hyperref gives, exported as LyX
+# exports; a chapter of a larger document.
+cat > paper.tex <<'EOF'
+\documentclass[11pt,a4paper]{article}
+\usepackage[utf8]{inputenc}
+\usepackage[english,ngerman]{babel}
+\usepackage[pdftitle={PDF Title Not Used},pdfauthor={PDF Author},pdfsubject={Typesetting},
+  pdfkeywords={TeX, metadata; text}]{hyperref}
+\newcommand{\hidden}[1]{Hidden macro body #1}
+\def\alsohidden#1{Hidden definition}
+\title{\"Uber \emph{Satz} und Text\thanks{Hidden thanks}}
+\author{Jane Roe\\ Velmora University \and John Doe}
+\date{10 March 2024}
+\begin{document}
+\maketitle
+\begin{abstract}
+A short abstract.
+\end{abstract}
+\section{Introduction}\label{sec:hidden}
+Text with \textbf{bold} words, a formula $E = mc^2$ left out, % hidden comment
+``quotes'' -- dashes --- and accents: \'{e}t\'e, na\"ive, Stra\ss e.
+\begin{equation}
+  hidden = formula
+\end{equation}
+See \cite{hidden} and \ref{sec:hidden}; 50\,\% of \verb|code| \[ hidden \] works.
+\begin{itemize}
+\item First
+\item[B] Second
+\end{itemize}
+\begin{verbatim}
+verbatim % kept
+\end{verbatim}
+\end{document}
+Hidden after the end.
+EOF
+
+cat > letter.ltx <<'EOF'
+%% LyX 2.3.7 created this file.  For more info, see https://www.lyx.org/.
+\documentclass{letter}
+\usepackage{polyglossia}
+\setmainlanguage{french}
+\usepackage{hyperref}
+\hypersetup{pdftitle={Lettre de test}, pdfauthor={Jane Roe, John Doe}, pdfkeywords={lettre}}
+\begin{document}
+Bonjour \`a tous.
+\end{document}
+EOF
+
+cat > chapter.tex <<'EOF'
+% A part of a larger document: no preamble, all of it is text.
+\chapter{Results}
+The results \emph{hold}.
+EOF
+
+# Texinfo as makeinfo takes it: header, copying block, title page, menus, indices.
+cat > manual.texi <<'EOF'
+\input texinfo   @c -*-texinfo-*-
+@c %**start of header
+@setfilename manual.info
+@settitle Velmora Demo Manual
+@documentlanguage de_DE
+@c %**end of header
+
+@copying
+This manual is for Velmora Demo (version 2.1).
+
+Copyright @copyright{} 2024 Jane Roe.
+@end copying
+
+@titlepage
+@title Velmora Demo
+@subtitle For version 2.1
+@author Jane Roe
+@author John Doe
+@page
+@vskip 0pt plus 1filll
+@insertcopying
+@end titlepage
+
+@ifnottex
+@node Top
+@top Velmora Demo
+@end ifnottex
+
+@menu
+* Overview::    Hidden menu entry.
+@end menu
+
+@node Overview
+@chapter Overview
+@cindex hidden index entry
+
+Velmora reads @emph{metadata} from @file{files}, see @xref{Top, , hidden title}.
+It costs 5@euro{} and M@"uller wrote it@dots{} @c hidden comment
+
+@example
+velmora extract FILE
+@end example
+
+@ignore
+Hidden ignored text.
+@end ignore
+
+@bye
+Hidden after the end.
+EOF
+
+# LyX 2.3 writes its files this way: a header, then layouts holding insets.
+cat > article.lyx <<'EOF'
+#LyX 2.3 created this file. For more info see https://www.lyx.org/
+\lyxformat 544
+\begin_document
+\begin_header
+\save_transient_properties true
+\origin unavailable
+\textclass article
+\begin_preamble
+\usepackage{hiddenpackage}
+\end_preamble
+\language british
+\inputencoding auto
+\author -1234 "Hidden Tracked Author"
+\end_header
+
+\begin_body
+
+\begin_layout Title
+Notes on LyX
+\end_layout
+
+\begin_layout Author
+Jane Roe
+\end_layout
+
+\begin_layout Date
+10 March 2024
+\end_layout
+
+\begin_layout Standard
+This paragraph has 
+\series bold
+bold
+\series default
+ words, a 
+\begin_inset Quotes eld
+\end_inset
+
+quote
+\begin_inset Quotes erd
+\end_inset
+
+, a formula 
+\begin_inset Formula $hidden^{2}$
+\end_inset
+
+ and a footnote
+\begin_inset Foot
+status open
+
+\begin_layout Plain Layout
+Footnote text.
+\end_layout
+
+\end_inset
+
+. A long line broken by LyX
+ goes on here.
+\end_layout
+
+\begin_layout Standard
+\begin_inset Note Note
+status open
+
+\begin_layout Plain Layout
+Hidden note.
+\end_layout
+
+\end_inset
+
+A path C:
+\backslash
+temp
+\SpecialChar ldots
+\end_layout
+
+\end_body
+\end_document
+EOF
+
+# SGML: a LinuxDoc HOWTO, which leaves most end tags out, and a DocBook book
+# with an internal subset.
+cat > howto.sgml <<'EOF'
+<!doctype linuxdoc system>
+<!-- A hidden comment -->
+<article>
+<title>Velmora HOWTO
+<author>Jane Roe, <tt><htmlurl url="mailto:jane@example.org" name="jane@example.org"></tt>
+<and>John Doe
+<date>v1.0, 10 March 2024
+<abstract>
+How to read metadata from files.
+</abstract>
+<toc>
+<sect>Introduction
+<p>
+Velmora reads <em>metadata</em> &amp; text: caf&eacute;, &#252;ber &mdash; fast.
+</article>
+EOF
+
+cat > guide.sgml <<'EOF'
+<!DOCTYPE book PUBLIC "-//OASIS//DTD DocBook V4.1//EN" [
+<!ENTITY product "Hidden Entity">
+]>
+<book lang="de">
+<bookinfo>
+<title>Velmora Guide</title>
+<subtitle>Reading metadata</subtitle>
+<author><firstname>Jane</firstname><surname>Roe</surname>
+<affiliation><orgname>Velmora University</orgname></affiliation></author>
+<pubdate>2024-03-10</pubdate>
+<copyright><year>2024</year><holder>Jane Roe</holder></copyright>
+<keywordset><keyword>metadata</keyword><keyword>SGML</keyword></keywordset>
+</bookinfo>
+<chapter><title>Start</title>
+<para>Run <command>velmora</command> &product; on a file.</para>
+<![ IGNORE [ <para>Hidden ignored section.</para> ]]>
+</chapter>
+</book>
 EOF

@@ -52,6 +52,8 @@ private Q_SLOTS:
         QTest::newRow("XML") << QStringLiteral("application/xml");
         QTest::newRow("an XML dialect") << QStringLiteral("application/rss+xml");
         QTest::newRow("troff manual page") << QStringLiteral("application/x-troff-man");
+        QTest::newRow("LaTeX") << QStringLiteral("text/x-tex");
+        QTest::newRow("SGML") << QStringLiteral("text/sgml");
     }
 
     void testMarkupIsNotPlainText()
