@@ -89,6 +89,9 @@ private Q_SLOTS:
             << "letter.gz" << packedAbiWord << QByteArray() << true << "application/gzip";
         QTest::newRow("gzip under a compressed type's name the database declares")
             << "drawing.svgz" << packedAbiWord << QByteArray() << true << "image/svg+xml-compressed";
+        QTest::newRow("Dia diagram, compressed under its one name")
+            << "chart.dia"
+            << "../xml/chart.dia" << QByteArray() << true << "application/x-dia-diagram";
         QTest::newRow("gzip named as a photo")
             << "picture.jpg" << packedAbiWord << QByteArray() << true << "application/gzip";
         // An ID3v2 tag reads as MP3, but heads other audio formats too.

@@ -3,6 +3,7 @@
 import json
 import logging
 import os
+import shutil
 import signal
 import subprocess
 import sys
@@ -41,6 +42,32 @@ class KillOnce(WorkerPlugin):
         except OSError:
             return
         os.kill(os.getpid(), signal.SIGKILL)
+
+
+class KillOnFile(WorkerPlugin):
+    """Makes every worker die with SIGKILL when it starts extracting a file of the given
+    name, as a plug-in crashing on that file would."""
+
+    def __init__(self, name):
+        self.name = name
+
+    def setup(self, worker):
+        import velmora
+
+        extract = velmora.extract_json
+
+        def extract_or_die(path, text=False):
+            if os.path.basename(path) == self.name:
+                os.kill(os.getpid(), signal.SIGKILL)
+            return extract(path, text=text)
+
+        self.extract = extract
+        velmora.extract_json = extract_or_die
+
+    def teardown(self, worker):
+        import velmora
+
+        velmora.extract_json = self.extract
 
 
 class DaskRunnerTest(unittest.TestCase):
@@ -94,6 +121,29 @@ class DaskRunnerTest(unittest.TestCase):
         dask = runner("--scheduler", self.cluster.scheduler_address, "-r", DATA)
         self.assertTrue(os.path.exists(marker), "no worker was killed")
         self.assert_same_output(self.plain, dask)
+
+    def test_file_that_kills_every_worker_loses_only_itself(self):
+        # Its partition keeps killing workers until Dask gives it up; then only the
+        # file that kills them gets an error line, its neighbours are read.
+        files = os.path.join(self.directory.name, "poisoned")
+        os.mkdir(files)
+        for name in ("abiword/letter.abw", "audio/tagged.mp3", "archive/sample.zip"):
+            shutil.copy(os.path.join(DATA, name), files)
+        with open(os.path.join(files, "killer.txt"), "w") as killer:
+            killer.write("deadly\n")
+        self.client.register_worker_plugin(KillOnFile("killer.txt"), name="kill-on-file")
+        try:
+            dask = runner("--scheduler", self.cluster.scheduler_address, "-r", files)
+        finally:
+            self.client.unregister_worker_plugin("kill-on-file")
+        tool = run([TOOL, "extract", "--json", "-r", files])
+        self.assertEqual(dask.returncode, 1, dask.stderr)
+        killer = os.path.join(files, "killer.txt")
+        lost = {"path": killer, "error": "The worker extracting the file died"}
+        expected = [json.loads(line) for line in tool.stdout.splitlines()]
+        expected = [lost if record["path"] == killer else record for record in expected]
+        self.assertEqual([json.loads(line) for line in dask.stdout.splitlines()], expected)
+        self.assertIn(killer, dask.stderr)
 
     def test_bad_usage(self):
         for arguments in ([], ["--workers", "0", DATA], ["--partition-size", "0", DATA]):

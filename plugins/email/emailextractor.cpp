@@ -1,6 +1,7 @@
-// E-mail messages (and the first message of an mbox) through GMime: the subject
-// as title, the sender as author, the date as creation date, and the text of the
-// plain-text parts that are no attachments.
+// E-mail messages, news articles (and the first message of an mbox) through
+// GMime: the subject as title, the sender as author, the date as creation date,
+// and the text of the plain-text parts that are no attachments. An article's
+// groups have no place in the vocabulary and are not reported.
 
 #include "emailextractor_mimetypes.h"
 

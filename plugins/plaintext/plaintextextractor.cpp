@@ -13,7 +13,6 @@
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -27,24 +26,6 @@ namespace
 constexpr qint64 MaxTextBytes = 1024 * 1024;
 // Read in blocks so that a file of any size costs the same memory.
 constexpr qint64 BlockSize = 64 * 1024;
-
-// Text in any 8-bit encoding holds no NUL byte and few control characters besides
-// the blanks (and the escape of coloured output): a file of other bytes is not what
-// its name says.
-bool looksBinary(const QByteArray &block)
-{
-    int controls = 0;
-    for (const char c : block) {
-        const uchar byte = uchar(c);
-        if (byte == 0) {
-            return true;
-        }
-        if (byte < 0x20 && !strchr("\t\n\v\f\r\x1b", c)) {
-            ++controls;
-        }
-    }
-    return controls * 32 > block.size();
-}
 
 // Counts lines (a last line without its newline counts too) and words (runs of
 // non-blank characters) over text handed in piece by piece.
@@ -99,6 +80,15 @@ bool isMarkup(const QString &mimetype)
         QStringLiteral("text/html"),
         QStringLiteral("application/xhtml+xml"),
         QStringLiteral("application/rtf"),
+        QStringLiteral("text/markdown"),
+        QStringLiteral("text/x-rst"),
+        QStringLiteral("text/org"),
+        QStringLiteral("text/x-txt2tags"),
+        QStringLiteral("text/x-setext"),
+        QStringLiteral("application/x-magicpoint"),
+        QStringLiteral("text/enriched"),
+        QStringLiteral("text/richtext"),
+        QStringLiteral("text/vnd.rn-realtext"),
         QStringLiteral("application/x-abiword"),
         QStringLiteral("application/x-fictionbook+xml"),
         QStringLiteral("application/postscript"),
@@ -107,6 +97,24 @@ bool isMarkup(const QString &mimetype)
         QStringLiteral("application/atom+xml"),
         QStringLiteral("text/x-opml+xml"),
         QStringLiteral("application/x-docbook+xml"),
+        QStringLiteral("application/vnd.google-earth.kml+xml"),
+        QStringLiteral("application/gpx+xml"),
+        QStringLiteral("application/smil+xml"),
+        QStringLiteral("text/x-xslfo"),
+        QStringLiteral("application/xliff+xml"),
+        QStringLiteral("text/vnd.trolltech.linguist"),
+        QStringLiteral("application/mathml+xml"),
+        QStringLiteral("application/xslt+xml"),
+        QStringLiteral("application/x-glade"),
+        QStringLiteral("application/x-gtk-builder"),
+        QStringLiteral("application/x-designer"),
+        QStringLiteral("application/vnd.mozilla.xul+xml"),
+        QStringLiteral("application/x-java-jnlp-file"),
+        QStringLiteral("application/x-nzb"),
+        QStringLiteral("text/x-maven+xml"),
+        QStringLiteral("application/x-dia-diagram"),
+        QStringLiteral("text/vnd.wap.wml"),
+        QStringLiteral("application/x-xbel"),
         QStringLiteral("application/x-troff-man"),
         QStringLiteral("text/troff"),
         QStringLiteral("text/x-troff-me"),

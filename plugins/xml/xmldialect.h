@@ -16,6 +16,7 @@ enum class Take {
     Html, ///< its text, which is escaped HTML (a feed's summary), without the tags
     Date, ///< its text as a date
     Keywords, ///< its text as a list of keywords
+    HashQuoted, ///< its text, which is written between '#' signs (Dia's strings)
     Hidden, ///< nothing: what it holds is metadata, not text, apart from what other rules take
     Unit, ///< counts a translation unit (the element is read on)
     UnitTarget, ///< a unit's translation: its text and whether it is finished or a draft
@@ -23,9 +24,10 @@ enum class Take {
 
 /**
  * One thing a dialect takes from its documents: the elements at @p path (local
- * names below the root, joined by '/'; "" is the root itself, and a path that
- * starts with "//" matches at any depth, as in XPath) give @p property, or a
- * paragraph of text when it is Property::Empty.
+ * names below the root, joined by '/', a step's alternatives by '|', "*" for
+ * any name; "" is the root itself, and a path that starts with "//" matches at
+ * any depth, as in XPath) give @p property, or a paragraph of text when it is
+ * Property::Empty.
  */
 struct XmlRule {
     const char *path;
@@ -33,7 +35,7 @@ struct XmlRule {
     Take take = Take::Text;
     /// The value is this attribute's, not the element's text; the element is read on.
     const char *attribute = nullptr;
-    /// "name=value": only elements whose attribute name has that value.
+    /// "name=value" ("name!=value"): only elements whose attribute name has (has not) that value.
     const char *condition = nullptr;
 };
 

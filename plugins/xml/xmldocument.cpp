@@ -49,7 +49,8 @@ bool isAt(const Path &path, const QStringList &stack)
     }
     const int offset = stack.size() - steps;
     for (int i = 0; i < steps; ++i) {
-        if (!path.steps.at(i).contains(stack.at(offset + i))) {
+        const QStringList &names = path.steps.at(i);
+        if (names.first() != QLatin1String("*") && !names.contains(stack.at(offset + i))) {
             return false;
         }
     }
@@ -61,8 +62,10 @@ bool holds(const char *condition, const QXmlStreamAttributes &attributes)
     if (!condition) {
         return true;
     }
-    const QStringList parts = QString::fromLatin1(condition).split(QLatin1Char('='));
-    return attributes.value(parts.first()) == parts.last();
+    const QString text = QString::fromLatin1(condition);
+    const bool negated = text.contains(QLatin1String("!="));
+    const QStringList parts = text.split(negated ? QStringLiteral("!=") : QStringLiteral("="));
+    return (attributes.value(parts.first()) == parts.last()) != negated;
 }
 
 // Escaped HTML (a feed's summary) as text: tags dropped, the common entities replaced.
@@ -258,9 +261,6 @@ private:
     // The rules at the current element; true when one of them read the element to its end.
     bool applyRules(const QXmlStreamAttributes &attributes, bool *hidden)
     {
-        if (attributes.hasAttribute(QLatin1String("state"))) {
-            m_units.lastState = attributes.value(QLatin1String("state")).toString();
-        }
         for (int i = 0; i < m_paths.size(); ++i) {
             const XmlRule &rule = m_dialect.rules[i];
             if (!isAt(m_paths.at(i), m_stack) || !holds(rule.condition, attributes)) {
@@ -272,7 +272,7 @@ private:
                 *hidden = true;
             } else if (rule.take == Take::Unit) {
                 ++m_units.total;
-                m_units.lastState.clear();
+                m_units.lastState = attributes.value(QLatin1String("state")).toString();
             } else {
                 readValue(rule, attributes);
                 return true;
@@ -287,6 +287,13 @@ private:
         case Take::Words:
             reportValue(rule, readWords());
             break;
+        case Take::HashQuoted: {
+            const QString text = m_reader.readElementText(DocumentReport::ValueLimit).trimmed();
+            const bool quoted =
+                text.size() >= 2 && text.startsWith(QLatin1Char('#')) && text.endsWith(QLatin1Char('#'));
+            reportValue(rule, quoted ? text.mid(1, text.size() - 2) : text);
+            break;
+        }
         case Take::Html:
             reportValue(rule, htmlText(m_reader.readElementText(DocumentReport::ValueLimit)));
             break;

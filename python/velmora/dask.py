@@ -6,7 +6,9 @@ the JSON lines in the order of the paths, as "velmora extract --json" prints
 them. Connects to the scheduler given by --scheduler, or starts a LocalCluster
 of --workers processes. Every worker must see the files at the same paths and
 have the velmora module installed. A partition whose worker dies is computed
-again by Dask; its lines are printed once, when it is done.
+again by Dask; its lines are printed once, when it is done. A partition that
+keeps killing its workers is extracted again file by file, so that only the
+file that kills them is lost: it gets an error line naming it.
 """
 
 import argparse
@@ -22,6 +24,45 @@ def extract_partition(paths, text=False):
     import velmora
 
     return [velmora.extract_json(path, text=text) for path in paths]
+
+
+def lost_file_line(path):
+    """The error line of a file whose extraction killed every worker given it."""
+    return json.dumps({"path": path, "error": "The worker extracting the file died"}, ensure_ascii=False,
+                      separators=(",", ":"))
+
+
+def extract_alone(client, path, text):
+    """The lines of one file, submitted on its own: no other file of its partition
+    waits on the workers it may kill."""
+    from distributed import KilledWorker
+
+    future = client.submit(extract_partition, [path], text=text, pure=False)
+    try:
+        return future.result()
+    except KilledWorker:
+        print(f"velmora.dask: {path}: the worker extracting it died", file=sys.stderr)
+        return [lost_file_line(path)]
+    finally:
+        future.release()
+
+
+def extract_one_by_one(client, paths, text):
+    """The lines of a partition that killed its workers, each file in a task of its own.
+    Tasks waiting on a worker die with it, so those lost are tried again, one at a time,
+    once the others are done."""
+    from distributed import KilledWorker, wait
+
+    futures = client.map(extract_partition, [[path] for path in paths], text=text, pure=False)
+    wait(futures)
+    lines = []
+    for path, future in zip(paths, futures):
+        try:
+            lines.extend(future.result())
+        except KilledWorker:
+            lines.extend(extract_alone(client, path, text))
+        future.release()
+    return lines
 
 
 def walk(top):
@@ -95,6 +136,16 @@ def cluster_client(options):
         yield client
 
 
+def partition_lines(client, future, paths, text):
+    """The lines of one partition, those of a partition lost to dying workers file by file."""
+    from distributed import KilledWorker
+
+    try:
+        return future.result()
+    except KilledWorker:
+        return extract_one_by_one(client, paths, text)
+
+
 def run(options, out):
     """Prints the lines of every path to @p out; whether none of them failed."""
     import dask.bag
@@ -103,8 +154,8 @@ def run(options, out):
     paths = collect_paths(options)
     if not paths:
         return True
-    partitions = max(1, -(-len(paths) // options.partition_size))
-    bag = dask.bag.from_sequence(paths, npartitions=partitions)
+    size = options.partition_size
+    bag = dask.bag.from_sequence(paths, partition_size=size)
     # Imported by name, so that the workers find it in their own copy of this module.
     from velmora.dask import extract_partition as extract
 
@@ -117,8 +168,8 @@ def run(options, out):
             # The bar writes to standard output, which holds the results.
             with contextlib.redirect_stdout(sys.stderr):
                 progress(futures)
-        for future in futures:
-            for line in future.result():
+        for index, future in enumerate(futures):
+            for line in partition_lines(client, future, paths[index * size:(index + 1) * size], options.text):
                 succeeded = succeeded and "error" not in json.loads(line)
                 out.write(line + "\n")
             future.release()

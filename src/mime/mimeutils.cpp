@@ -141,10 +141,11 @@ QMimeType typeBehindId3Tag(const QString &filePath, const QMimeType &contentType
 }
 
 // Short names a format gives its compressed form, where its glob does not spell
-// out the compression: AbiWord writes "*.zabw" as gzip.
+// out the compression: AbiWord writes "*.zabw" as gzip, and Dia its diagrams,
+// under their one name "*.dia", unless told to write them plain.
 QString compressionOfShortName(const QString &glob)
 {
-    if (glob == QLatin1String("*.zabw")) {
+    if (glob == QLatin1String("*.zabw") || glob == QLatin1String("*.dia")) {
         return QStringLiteral("application/gzip");
     }
     return {};

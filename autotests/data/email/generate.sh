@@ -2,10 +2,11 @@
 # Writes the e-mail fixtures by hand, encoding with coreutils' base64 and glibc's
 # iconv as a mail client would: an RFC 2047 encoded subject and sender, a
 # multipart/alternative message with a Latin-1 quoted-printable text part and an
-# attached text file, and a two-message mbox.
+# attached text file, a two-message mbox, and a news article (its "Path" header
+# first, as news servers write it).
 set -euo pipefail
 cd "$(dirname "$0")"
-rm -f ./*.eml ./*.mbox
+rm -f ./*.eml ./*.mbox ./*.news
 
 subject=$(printf 'Grüße aus Köln' | base64 -w0)
 sender=$(printf 'Jürgen Müller' | base64 -w0)
@@ -74,4 +75,18 @@ Subject: Second in the box
 Date: Tue, 09 Jan 2024 11:00:00 +0000
 
 The second message.
+MAIL
+
+cat > article.news <<'MAIL'
+Path: news.example.org!not-for-mail
+From: Kai Berger <kai@example.org>
+Newsgroups: velmora.test.tides,velmora.test.coast
+Subject: Spring tide tables posted
+Date: Wed, 03 Apr 2024 08:30:00 +0100
+Message-ID: <tides-1@example.org>
+MIME-Version: 1.0
+Content-Type: text/plain; charset=UTF-8
+Content-Transfer-Encoding: 8bit
+
+The spring tables are up on the harbour board.
 MAIL

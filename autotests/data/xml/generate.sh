@@ -1,6 +1,6 @@
 #!/bin/sh
 # Writes the XML fixtures: each a small document of one dialect, written by hand
-# here (no tool is needed), with the values the test expects.
+# here, with the values the test expects; gzip packs the diagram.
 set -e
 cd "$(dirname "$0")"
 
@@ -129,4 +129,291 @@ cat > manual.xml <<'EOF'
   </bookinfo>
   <chapter><title>Motorn</title><para>Kontrollera oljan.</para></chapter>
 </book>
+EOF
+
+# XBEL bookmarks: folder and bookmark titles, and the addresses.
+cat > bookmarks.xbel <<'EOF'
+<?xml version="1.0" encoding="UTF-8"?>
+<xbel version="1.0">
+  <title>Harbour links</title>
+  <desc>Links for the crew</desc>
+  <folder>
+    <title>Weather</title>
+    <bookmark href="http://tides.example/"><title>Tide tables</title><desc>daily</desc></bookmark>
+  </folder>
+  <bookmark href="http://charts.example/"><title>Charts</title></bookmark>
+</xbel>
+EOF
+
+# KML: the document's name and description, placemarks' names (one in a folder); no coordinates.
+cat > harbours.kml <<'EOF'
+<?xml version="1.0" encoding="UTF-8"?>
+<kml xmlns="http://www.opengis.net/kml/2.2">
+  <Document>
+    <name>North Sea harbours</name>
+    <description><![CDATA[Harbours <b>worth</b> a stop]]></description>
+    <Placemark><name>Esbjerg</name><Point><coordinates>8.45,55.47,0</coordinates></Point></Placemark>
+    <Folder>
+      <name>Small ones</name>
+      <Placemark><name>Fanø</name><Point><coordinates>8.40,55.44,0</coordinates></Point></Placemark>
+    </Folder>
+  </Document>
+</kml>
+EOF
+
+# GPX 1.1: metadata, waypoint, route and track names; the points' positions are no location of the file.
+cat > walk.gpx <<'EOF'
+<?xml version="1.0" encoding="UTF-8"?>
+<gpx version="1.1" creator="Quill Tracks" xmlns="http://www.topografix.com/GPX/1/1">
+  <metadata>
+    <name>Dune walk</name>
+    <desc>Along the dunes and back</desc>
+    <author><name>Bo Lind</name><email id="bo" domain="example.org"/></author>
+    <time>2024-05-01T07:30:00Z</time>
+    <keywords>dunes, walking</keywords>
+  </metadata>
+  <wpt lat="55.44" lon="8.40"><name>Car park</name><ele>3</ele></wpt>
+  <rte><name>Way out</name><rtept lat="55.45" lon="8.41"/></rte>
+  <trk><name>Way back</name><trkseg><trkpt lat="55.46" lon="8.42"><ele>5</ele><time>2024-05-01T08:00:00Z</time></trkpt></trkseg></trk>
+</gpx>
+EOF
+
+# GPX 1.0: the same fields under the root.
+cat > old.gpx <<'EOF'
+<?xml version="1.0"?>
+<gpx version="1.0" creator="Quill Tracks" xmlns="http://www.topografix.com/GPX/1/0">
+  <name>Harbour loop</name>
+  <author>Mary Pike</author>
+  <time>2003-07-14T10:00:00Z</time>
+  <wpt lat="55.47" lon="8.45"><name>Pier</name></wpt>
+</gpx>
+EOF
+
+# SMIL: metadata in the head's meta elements; no text.
+cat > show.smil <<'EOF'
+<?xml version="1.0"?>
+<smil xmlns="http://www.w3.org/ns/SMIL" version="3.0">
+  <head>
+    <meta name="title" content="Harbour slides"/>
+    <meta name="author" content="Mary Pike"/>
+    <meta name="copyright" content="2024 Harbour Press"/>
+    <layout><root-layout width="640" height="480"/></layout>
+  </head>
+  <body><seq><img src="one.png" dur="5s"/><img src="two.png" dur="5s"/></seq></body>
+</smil>
+EOF
+
+# XSL-FO: the blocks' text, not the page masters'.
+cat > leaflet.fo <<'EOF'
+<?xml version="1.0" encoding="UTF-8"?>
+<fo:root xmlns:fo="http://www.w3.org/1999/XSL/Format">
+  <fo:layout-master-set>
+    <fo:simple-page-master master-name="A4" page-width="210mm" page-height="297mm"><fo:region-body/></fo:simple-page-master>
+  </fo:layout-master-set>
+  <fo:page-sequence master-reference="A4">
+    <fo:flow flow-name="xsl-region-body">
+      <fo:block font-size="18pt">Open day</fo:block>
+      <fo:block>Boats to see, <fo:inline font-weight="bold">free</fo:inline>.</fo:block>
+    </fo:flow>
+  </fo:page-sequence>
+</fo:root>
+EOF
+
+# XLIFF 1.2: four units, one translated, one a draft, one new, one without a target.
+cat > strings.xlf <<'EOF'
+<?xml version="1.0" encoding="UTF-8"?>
+<xliff version="1.2" xmlns="urn:oasis:names:tc:xliff:document:1.2">
+  <file source-language="en" target-language="de" datatype="plaintext" original="app">
+    <header><note>Header notes are no text</note></header>
+    <body>
+      <trans-unit id="1"><source>Open</source><target state="translated">Öffnen</target></trans-unit>
+      <group id="menu">
+        <trans-unit id="2"><source>Close</source><target state="needs-review-translation">Schliessen</target></trans-unit>
+        <trans-unit id="3"><source>Save</source><target state="new"></target></trans-unit>
+      </group>
+      <trans-unit id="4"><source>Quit</source></trans-unit>
+    </body>
+  </file>
+</xliff>
+EOF
+
+# XLIFF 2.0: states on the segments; two units, one of two segments.
+cat > strings2.xlf <<'EOF'
+<?xml version="1.0" encoding="UTF-8"?>
+<xliff xmlns="urn:oasis:names:tc:xliff:document:2.0" version="2.0" srcLang="en" trgLang="fr">
+  <file id="f1">
+    <unit id="1">
+      <segment state="final"><source>Open</source><target>Ouvrir</target></segment>
+      <segment state="initial"><source>Close</source></segment>
+    </unit>
+    <unit id="2"><segment state="translated"><source>Save</source><target>Enregistrer</target></segment></unit>
+  </file>
+</xliff>
+EOF
+
+# Qt Linguist: one finished, one unfinished draft, one untranslated, one obsolete message.
+cat > app_de.ts <<'EOF'
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de_DE" sourcelanguage="en_US">
+<context>
+    <name>MainWindow</name>
+    <message>
+        <location filename="mainwindow.cpp" line="12"/>
+        <source>Open</source>
+        <translation>Öffnen</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation type="unfinished">Schliessen</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Print</source>
+        <translation type="vanished">Drucken</translation>
+    </message>
+</context>
+</TS>
+EOF
+
+# MathML: the formula's text, not its TeX annotation.
+cat > formula.mml <<'EOF'
+<?xml version="1.0" encoding="UTF-8"?>
+<math xmlns="http://www.w3.org/1998/Math/MathML">
+  <semantics>
+    <mrow><mi>E</mi><mo>=</mo><mi>m</mi><msup><mi>c</mi><mn>2</mn></msup></mrow>
+    <annotation encoding="application/x-tex">E = mc^2</annotation>
+  </semantics>
+</math>
+EOF
+
+# GtkBuilder: the strings marked for translation, not the widgets' settings.
+cat > dialog.glade <<'EOF'
+<?xml version="1.0" encoding="UTF-8"?>
+<interface>
+  <requires lib="gtk+" version="3.20"/>
+  <object class="GtkDialog" id="dialog">
+    <property name="title" translatable="yes">Set sail</property>
+    <property name="modal">True</property>
+    <child>
+      <object class="GtkButton" id="ok">
+        <property name="label" translatable="yes">Cast off</property>
+        <property name="visible">True</property>
+      </object>
+    </child>
+  </object>
+</interface>
+EOF
+
+# Qt Designer: the author, and the strings not marked as untranslatable.
+cat > form.ui <<'EOF'
+<?xml version="1.0" encoding="UTF-8"?>
+<ui version="4.0">
+ <author>Ada Quill</author>
+ <class>Form</class>
+ <widget class="QWidget" name="Form">
+  <property name="windowTitle"><string>Harbour master</string></property>
+  <widget class="QLabel" name="label">
+   <property name="text"><string>Berth number</string></property>
+   <property name="objectName"><string notr="true">berthLabel</string></property>
+  </widget>
+ </widget>
+ <resources/>
+ <connections/>
+</ui>
+EOF
+
+# XUL: the window's title and the widgets' labels; the script is no text.
+cat > prefs.xul <<'EOF'
+<?xml version="1.0"?>
+<window xmlns="http://www.mozilla.org/keymaster/gatekeeper/there.is.only.xul" title="Harbour settings" id="prefs">
+  <script type="application/javascript"><![CDATA[function ok() { return true; }]]></script>
+  <vbox>
+    <checkbox label="Show tides" checked="true"/>
+    <description>Times are local.</description>
+    <button label="Done" oncommand="ok()"/>
+  </vbox>
+</window>
+EOF
+
+# JNLP: title, vendor as publisher, the first description.
+cat > launch.jnlp <<'EOF'
+<?xml version="1.0" encoding="utf-8"?>
+<jnlp spec="1.0+" codebase="http://apps.example/" href="launch.jnlp">
+  <information>
+    <title>Tide Clock</title>
+    <vendor>Harbour Software</vendor>
+    <description>Shows the tides</description>
+    <description kind="short">Tides</description>
+  </information>
+  <resources><j2se version="1.8+"/><jar href="tideclock.jar"/></resources>
+  <application-desc main-class="example.TideClock"/>
+</jnlp>
+EOF
+
+# NZB: the head's title, the files' subjects; the segments' message ids are no text.
+cat > files.nzb <<'EOF'
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE nzb PUBLIC "-//newzBin//DTD NZB 1.1//EN" "http://www.newzbin.com/DTD/nzb/nzb-1.1.dtd">
+<nzb xmlns="http://www.newzbin.com/DTD/2003/nzb">
+  <head><meta type="title">Harbour photos</meta></head>
+  <file poster="mary@example.org" date="1709650000" subject="harbour photos part 1 of 2">
+    <groups><group>alt.binaries.pictures.boats</group></groups>
+    <segments><segment bytes="1024" number="1">part1of2.abc@news.example</segment></segments>
+  </file>
+</nzb>
+EOF
+
+# Maven: name, description, the developers; the address as text, not the dependencies.
+cat > pom.xml <<'EOF'
+<?xml version="1.0" encoding="UTF-8"?>
+<project xmlns="http://maven.apache.org/POM/4.0.0">
+  <modelVersion>4.0.0</modelVersion>
+  <groupId>org.example</groupId>
+  <artifactId>tideclock</artifactId>
+  <version>1.0</version>
+  <name>Tide Clock</name>
+  <description>Shows the tides of a harbour</description>
+  <url>http://tides.example/clock</url>
+  <developers><developer><id>ada</id><name>Ada Quill</name></developer></developers>
+  <dependencies><dependency><groupId>junit</groupId><artifactId>junit</artifactId></dependency></dependencies>
+</project>
+EOF
+
+# Dia: a gzip-compressed diagram; the shapes' strings, without Dia's '#' quotes.
+cat > chart.dia.xml <<'EOF'
+<?xml version="1.0" encoding="UTF-8"?>
+<dia:diagram xmlns:dia="http://www.lysator.liu.se/~alla/dia/">
+  <dia:diagramdata><dia:attribute name="background"><dia:color val="#ffffff"/></dia:attribute></dia:diagramdata>
+  <dia:layer name="Background" visible="true">
+    <dia:object type="Flowchart - Box" version="0" id="O0">
+      <dia:attribute name="text"><dia:composite type="text">
+        <dia:attribute name="string"><dia:string>#Load the boat#</dia:string></dia:attribute>
+      </dia:composite></dia:attribute>
+    </dia:object>
+    <dia:object type="Standard - Text" version="1" id="O1">
+      <dia:attribute name="text"><dia:composite type="text">
+        <dia:attribute name="string"><dia:string>#Sail#</dia:string></dia:attribute>
+      </dia:composite></dia:attribute>
+    </dia:object>
+  </dia:layer>
+</dia:diagram>
+EOF
+gzip -n -9 -c chart.dia.xml > chart.dia
+rm chart.dia.xml
+
+# WML: the cards' titles and text, not the head.
+cat > menu.wml <<'EOF'
+<?xml version="1.0"?>
+<!DOCTYPE wml PUBLIC "-//WAPFORUM//DTD WML 1.1//EN" "http://www.wapforum.org/DTD/wml_1.1.xml">
+<wml>
+  <head><meta http-equiv="Cache-Control" content="max-age=0"/></head>
+  <card id="main" title="Harbour">
+    <p>Ferry times <a href="#times">here</a>.</p>
+  </card>
+  <card id="times" title="Times"><p>Every hour.</p></card>
+</wml>
 EOF

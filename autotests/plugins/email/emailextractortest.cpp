@@ -10,6 +10,9 @@ namespace
 {
 QString mimeTypeOf(const QString &name)
 {
+    if (name.endsWith(QLatin1String(".news"))) {
+        return QStringLiteral("message/news");
+    }
     return name.endsWith(QLatin1String(".mbox")) ? QStringLiteral("application/mbox")
                                                  : QStringLiteral("message/rfc822");
 }
@@ -56,6 +59,9 @@ private Q_SLOTS:
         row("mbox: first message's sender", "first.mbox", Property::Author,
             QStringLiteral("Alice <alice@example.org>"));
         row("mbox: first message's date", "first.mbox", Property::CreationDate, at(2024, 1, 8, 10, 0, 0, 0));
+        row("news: subject", "article.news", Property::Title, QStringLiteral("Spring tide tables posted"));
+        row("news: sender", "article.news", Property::Author, QStringLiteral("Kai Berger <kai@example.org>"));
+        row("news: date", "article.news", Property::CreationDate, at(2024, 4, 3, 8, 30, 0, 60));
     }
 
     void testProperties()
@@ -82,6 +88,8 @@ private Q_SLOTS:
             << "multipart.eml" << QStringLiteral("Café") << QStringLiteral("attached notes");
         QTest::newRow("mbox: first message only")
             << "first.mbox" << QStringLiteral("The first message.") << QStringLiteral("second");
+        QTest::newRow("news: the body, not the groups")
+            << "article.news" << QStringLiteral("on the harbour board") << QStringLiteral("velmora.test");
     }
 
     void testText()
@@ -139,11 +147,24 @@ private Q_SLOTS:
         QCOMPARE(result.text().trimmed(), QStringLiteral("bottom"));
     }
 
-    // message/rfc822 and application/mbox are text/plain subtypes: the
+    // The groups an article was posted to have no place in the vocabulary:
+    // no value names them.
+    void testNewsGroupsAreNotReported()
+    {
+        const SimpleExtractionResult result =
+            extract(fixture(QStringLiteral("article.news")), QStringLiteral("message/news"),
+                    ExtractionResult::ExtractEverything);
+        QVERIFY(result.properties().contains(Property::Title));
+        for (const QVariant &value : result.properties()) {
+            QVERIFY2(!value.toString().contains(QLatin1String("velmora.test")), qPrintable(value.toString()));
+        }
+    }
+
+    // message/rfc822, message/news and application/mbox are text/plain subtypes: the
     // collection must hand them to this plug-in, not to the plain-text one.
     void testCollectionPrefersTheExactType_data()
     {
-        addFixtureRows({QStringLiteral("plain.eml"), QStringLiteral("first.mbox")});
+        addFixtureRows({QStringLiteral("plain.eml"), QStringLiteral("first.mbox"), QStringLiteral("article.news")});
     }
 
     void testCollectionPrefersTheExactType()

@@ -85,6 +85,60 @@ private Q_SLOTS:
         row("DocBook 4: a year as publication date", "manual.xml", Property::CreationDate,
             QDateTime(QDate(2022, 1, 1), QTime(0, 0), Qt::LocalTime));
         row("DocBook 4: lang attribute", "manual.xml", Property::Language, QStringLiteral("sv"));
+
+        row("XBEL: title", "bookmarks.xbel", Property::Title, QStringLiteral("Harbour links"));
+        row("XBEL: description", "bookmarks.xbel", Property::Description, QStringLiteral("Links for the crew"));
+
+        row("KML: the document's name as title, not a folder's", "harbours.kml", Property::Title,
+            QStringLiteral("North Sea harbours"));
+        row("KML: description without its markup", "harbours.kml", Property::Description,
+            QStringLiteral("Harbours worth a stop"));
+
+        row("GPX 1.1: metadata name as title, not a track's", "walk.gpx", Property::Title, QStringLiteral("Dune walk"));
+        row("GPX 1.1: desc as description", "walk.gpx", Property::Description,
+            QStringLiteral("Along the dunes and back"));
+        row("GPX 1.1: the author's name", "walk.gpx", Property::Author, QStringLiteral("Bo Lind"));
+        row("GPX 1.1: the metadata's time, not a point's", "walk.gpx", Property::CreationDate,
+            QDateTime(QDate(2024, 5, 1), QTime(7, 30), Qt::UTC));
+        row("GPX 1.1: keywords, one value each", "walk.gpx", Property::Keywords,
+            list({QStringLiteral("dunes"), QStringLiteral("walking")}));
+        row("GPX: no point taken as the file's location", "walk.gpx", Property::PhotoGpsLatitude, QVariant());
+        row("GPX 1.0: name under the root", "old.gpx", Property::Title, QStringLiteral("Harbour loop"));
+        row("GPX 1.0: author as text", "old.gpx", Property::Author, QStringLiteral("Mary Pike"));
+        row("GPX 1.0: time", "old.gpx", Property::CreationDate, QDateTime(QDate(2003, 7, 14), QTime(10, 0), Qt::UTC));
+
+        row("SMIL: title from its meta element", "show.smil", Property::Title, QStringLiteral("Harbour slides"));
+        row("SMIL: author", "show.smil", Property::Author, QStringLiteral("Mary Pike"));
+        row("SMIL: copyright", "show.smil", Property::Copyright, QStringLiteral("2024 Harbour Press"));
+
+        row("XLIFF 1.2: the target language, not the source's", "strings.xlf", Property::Language,
+            QStringLiteral("de"));
+        row("XLIFF 1.2: every unit, with a target or not", "strings.xlf", Property::TranslationUnitsTotal, 4);
+        row("XLIFF 1.2: translated units", "strings.xlf", Property::TranslationUnitsWithTranslation, 1);
+        row("XLIFF 1.2: units to review as drafts", "strings.xlf", Property::TranslationUnitsWithDraftTranslation, 1);
+        row("XLIFF 2: the target language", "strings2.xlf", Property::Language, QStringLiteral("fr"));
+        row("XLIFF 2: segments", "strings2.xlf", Property::TranslationUnitsTotal, 3);
+        row("XLIFF 2: translated segments by their state", "strings2.xlf", Property::TranslationUnitsWithTranslation,
+            2);
+        row("Qt Linguist: the translation's language", "app_de.ts", Property::Language, QStringLiteral("de_DE"));
+        row("Qt Linguist: messages, the vanished one left out", "app_de.ts", Property::TranslationUnitsTotal, 3);
+        row("Qt Linguist: finished translations", "app_de.ts", Property::TranslationUnitsWithTranslation, 1);
+        row("Qt Linguist: unfinished ones with text as drafts", "app_de.ts",
+            Property::TranslationUnitsWithDraftTranslation, 1);
+
+        row("Qt Designer: author", "form.ui", Property::Author, QStringLiteral("Ada Quill"));
+        row("XUL: the window's title", "prefs.xul", Property::Title, QStringLiteral("Harbour settings"));
+
+        row("JNLP: title", "launch.jnlp", Property::Title, QStringLiteral("Tide Clock"));
+        row("JNLP: vendor as publisher", "launch.jnlp", Property::Publisher, QStringLiteral("Harbour Software"));
+        row("JNLP: the first description", "launch.jnlp", Property::Description, QStringLiteral("Shows the tides"));
+
+        row("NZB: title from the head", "files.nzb", Property::Title, QStringLiteral("Harbour photos"));
+
+        row("Maven: name as title", "pom.xml", Property::Title, QStringLiteral("Tide Clock"));
+        row("Maven: description", "pom.xml", Property::Description, QStringLiteral("Shows the tides of a harbour"));
+        row("Maven: developers as authors", "pom.xml", Property::Author, QStringLiteral("Ada Quill"));
+        row("Maven: the project's address is no download origin", "pom.xml", Property::OriginUrl, QVariant());
     }
 
     void testProperties()
@@ -103,6 +157,10 @@ private Q_SLOTS:
         QTest::newRow("generic") << "notes.xml" << int(Type::Text);
         QTest::newRow("feed") << "news.rss" << int(Type::Text);
         QTest::newRow("DocBook") << "guide.dbk" << int(Type::Document);
+        QTest::newRow("XSL-FO") << "leaflet.fo" << int(Type::Document);
+        QTest::newRow("WML") << "menu.wml" << int(Type::Document);
+        QTest::newRow("Dia, a drawing") << "chart.dia" << int(Type::Image);
+        QTest::newRow("GPX") << "walk.gpx" << int(Type::Text);
     }
 
     void testTypes()
@@ -127,6 +185,34 @@ private Q_SLOTS:
             << "reading.opml" << QStringLiteral("Boats Sailing ships Ferries Weather");
         QTest::newRow("DocBook: the body, not the info block")
             << "guide.dbk" << QStringLiteral("The bowline Make a loop, then pass the end through.");
+        QTest::newRow("XBEL: titles and addresses")
+            << "bookmarks.xbel"
+            << QStringLiteral("Weather http://tides.example/ Tide tables http://charts.example/ Charts");
+        QTest::newRow("KML: the places' names, not coordinates") << "harbours.kml" << QStringLiteral("Esbjerg Fanø");
+        QTest::newRow("GPX: waypoint, route and track names")
+            << "walk.gpx" << QStringLiteral("Car park Way out Way back");
+        QTest::newRow("SMIL: none") << "show.smil" << QString();
+        QTest::newRow("XSL-FO: the blocks, not the page masters")
+            << "leaflet.fo" << QStringLiteral("Open day Boats to see, free.");
+        QTest::newRow("XLIFF: sources and targets, not notes")
+            << "strings.xlf" << QStringLiteral("Open Öffnen Close Schliessen Save Quit");
+        QTest::newRow("Qt Linguist: sources and translations, not contexts or locations")
+            << "app_de.ts" << QStringLiteral("Open Öffnen Close Schliessen Save Print Drucken");
+        QTest::newRow("MathML: the formula, not its TeX annotation") << "formula.mml" << QStringLiteral("E = m c 2");
+        QTest::newRow("GtkBuilder: translatable strings only") << "dialog.glade" << QStringLiteral("Set sail Cast off");
+        QTest::newRow("Qt Designer: strings, not those marked untranslatable")
+            << "form.ui" << QStringLiteral("Harbour master Berth number");
+        QTest::newRow("XUL: labels and text, no script")
+            << "prefs.xul" << QStringLiteral("Show tides Times are local. Done");
+        QTest::newRow("JNLP: none") << "launch.jnlp" << QString();
+        QTest::newRow("NZB: the files' subjects, not message ids")
+            << "files.nzb" << QStringLiteral("harbour photos part 1 of 2");
+        QTest::newRow("Maven: the address, not the dependencies")
+            << "pom.xml" << QStringLiteral("http://tides.example/clock");
+        QTest::newRow("Dia: compressed; the strings without their quotes")
+            << "chart.dia" << QStringLiteral("Load the boat Sail");
+        QTest::newRow("WML: card titles and text, not the head")
+            << "menu.wml" << QStringLiteral("Harbour Ferry times here. Times Every hour.");
     }
 
     void testText()
@@ -238,6 +324,11 @@ private Q_SLOTS:
         QTest::newRow("Atom") << "updates.atom" << int(Property::Title);
         QTest::newRow("OPML") << "reading.opml" << int(Property::Title);
         QTest::newRow("DocBook") << "guide.dbk" << int(Property::Title);
+        QTest::newRow("GPX") << "walk.gpx" << int(Property::Title);
+        QTest::newRow("Qt Linguist") << "app_de.ts" << int(Property::TranslationUnitsTotal);
+        QTest::newRow("XLIFF") << "strings.xlf" << int(Property::TranslationUnitsTotal);
+        QTest::newRow("Maven") << "pom.xml" << int(Property::Title);
+        QTest::newRow("SMIL") << "show.smil" << int(Property::Title);
     }
 
     void testServedTypesReachThisReader()

@@ -1,5 +1,7 @@
 #include "textdecoder.h"
 
+#include <cstring>
+
 #if QT_VERSION_MAJOR >= 6
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -194,5 +196,20 @@ QString TextDecoder::decode(const QByteArray &bytes)
 QString utf8OrLatin1(const QByteArray &bytes)
 {
     return isUtf8Prefix(bytes) ? TextDecoder::forCharset("UTF-8").decode(bytes) : QString::fromLatin1(bytes);
+}
+
+bool looksBinary(const QByteArray &block)
+{
+    int controls = 0;
+    for (const char c : block) {
+        const uchar byte = uchar(c);
+        if (byte == 0) {
+            return true;
+        }
+        if (byte < 0x20 && !strchr("\t\n\v\f\r\x1b", c)) {
+            ++controls;
+        }
+    }
+    return controls * 32 > block.size();
 }
 }

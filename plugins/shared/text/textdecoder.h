@@ -58,6 +58,13 @@ QString utf8OrLatin1(const QByteArray &bytes);
  */
 std::optional<QString> decodeStrictly(const QByteArray &bytes, const char *charset);
 
+/**
+ * Whether @p block, the first bytes of a file without a byte-order mark, are no
+ * text: text in any 8-bit encoding holds no NUL byte and few control characters
+ * besides the blanks (and the escape of coloured output).
+ */
+bool looksBinary(const QByteArray &block);
+
 /// @p text in the charset @p charset, without a byte-order mark; empty for an unknown charset.
 QByteArray encodeText(const QString &text, const char *charset);
 }
