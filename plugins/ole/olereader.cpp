@@ -8,7 +8,11 @@
 // Before Qt's headers, whose "signals" keyword GIO uses as a name.
 #include <gsf/gsf.h>
 
+#include "gsfpointer_p.h"
 #include "olereader_p.h"
+#include "presentationtext_p.h"
+#include "workbooktext_p.h"
+#include "wordtext_p.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -27,24 +31,21 @@ namespace VelmoraOle
 {
 namespace
 {
-struct ObjectUnref {
-    void operator()(gpointer object) const
-    {
-        g_object_unref(object);
-    }
-};
-template <typename T> using GsfPointer = std::unique_ptr<T, ObjectUnref>;
-
 // The stream that shows the application that wrote the file, and the file's kind.
 struct MainStream {
     const char *name;
     const char *type;
 };
+constexpr char WordStream[] = "WordDocument";
+constexpr char PresentationStream[] = "PowerPoint Document";
+constexpr char WorkbookStream[] = "Workbook"; // Excel 97-2003; Excel 5 and 95 wrote "Book"
 constexpr MainStream MainStreams[] = {
-    {"WordDocument", "Document"},  {"Workbook", "Spreadsheet"},
-    {"Book", "Spreadsheet"},       {"PowerPoint Document", "Presentation"},
+    {WordStream, "Document"},      {WorkbookStream, "Spreadsheet"},
+    {"Book", "Spreadsheet"},       {PresentationStream, "Presentation"},
     {"VisioDocument", "Document"},
 };
+// A presentation's or workbook's main stream larger than this is not read for its text.
+constexpr qint64 DocumentStreamLimit = 64 * 1024 * 1024;
 
 bool hasChild(GsfInfile *storage, const char *name)
 {
@@ -397,22 +398,13 @@ QByteArray propertyStreamName(quint16 id, quint16 type)
     return QString::asprintf("__substg1.0_%04X%04X", unsigned(id), unsigned(type)).toLatin1();
 }
 
-// @p data in the Windows code page @p codePage (UTF-8 for 65001), or as Latin-1
-// when glibc has no converter for it or the bytes are not of it.
+// @p data in the Windows code page @p codePage (UTF-8 for 65001).
 QString fromCodePage(const QByteArray &data, quint32 codePage)
 {
     if (codePage == CodePageUtf8) {
         return QString::fromUtf8(data);
     }
-    const QByteArray name = "CP" + QByteArray::number(codePage);
-    gsize written = 0;
-    gchar *converted = g_convert(data.constData(), data.size(), "UTF-8", name.constData(), nullptr, &written, nullptr);
-    if (!converted) {
-        return QString::fromLatin1(data);
-    }
-    const QString text = QString::fromUtf8(converted, int(written));
-    g_free(converted);
-    return text;
+    return decodeCodePage(data, ("CP" + QByteArray::number(codePage)).constData());
 }
 
 // What the table of fixed-size properties says.
@@ -496,6 +488,87 @@ void reportMessage(GsfInfile *storage, bool withMetaData, bool withText, Answer 
     answer->addDate("creationDate", table.submitted.isValid() ? table.submitted : table.delivered);
 }
 
+// The whole of @p input, at most WordFileLimit bytes, for libwv to read.
+bool copyInput(GsfInput *input, QByteArray *copy)
+{
+    const gsf_off_t size = gsf_input_size(input);
+    if (size < 0 || size > WordFileLimit || gsf_input_seek(input, 0, G_SEEK_SET)) {
+        return false;
+    }
+    copy->resize(int(size));
+    return size == 0 || gsf_input_read(input, size_t(size), reinterpret_cast<guint8 *>(copy->data()));
+}
+
+// A Word document's body text; false with @p error when it cannot be read.
+bool reportWordText(GsfInput *input, Answer *answer, QString *error)
+{
+    QByteArray copy;
+    if (!copyInput(input, &copy)) {
+        *error = QStringLiteral("the document is too large to read its text");
+        return false;
+    }
+    QString text;
+    const bool read = readWordText(copy, TextLimit, &text, error);
+    answer->setText(text);
+    return read;
+}
+
+// A presentation's text; false with @p error when its records are damaged.
+bool reportPresentationText(GsfInfile *storage, Answer *answer, QString *error)
+{
+    QByteArray stream;
+    if (readStream(storage, PresentationStream, DocumentStreamLimit, &stream) != StreamRead::Read) {
+        *error = QStringLiteral("the presentation is too large to read its text");
+        return false;
+    }
+    QString text;
+    const bool read = readPresentationText(stream, TextLimit, &text);
+    answer->setText(text);
+    if (!read) {
+        *error = QStringLiteral("the presentation's records are cut off or damaged");
+    }
+    return read;
+}
+
+// A workbook's shared strings; false with @p error when its records are damaged.
+bool reportWorkbookText(GsfInfile *storage, Answer *answer, QString *error)
+{
+    QByteArray stream;
+    if (readStream(storage, WorkbookStream, DocumentStreamLimit, &stream) != StreamRead::Read) {
+        *error = QStringLiteral("the workbook is too large to read its text");
+        return false;
+    }
+    QString text;
+    const WorkbookText read = readWorkbookText(stream, TextLimit, &text);
+    answer->setText(text);
+    switch (read) {
+    case WorkbookText::Read:
+        return true;
+    case WorkbookText::Damaged:
+        *error = QStringLiteral("the workbook's records are cut off or damaged");
+        break;
+    case WorkbookText::Encrypted:
+        *error = QStringLiteral("the workbook is encrypted");
+        break;
+    }
+    return false;
+}
+
+// The body text of a Word document, a presentation or a workbook; nothing of other files.
+bool reportDocumentText(GsfInfile *storage, GsfInput *input, Answer *answer, QString *error)
+{
+    if (hasChild(storage, WordStream)) {
+        return reportWordText(input, answer, error);
+    }
+    if (hasChild(storage, PresentationStream)) {
+        return reportPresentationText(storage, answer, error);
+    }
+    if (hasChild(storage, WorkbookStream)) {
+        return reportWorkbookText(storage, answer, error);
+    }
+    return true;
+}
+
 bool readStorage(GsfInput *input, bool withMetaData, bool withText, QJsonObject *properties, QString *error)
 {
     GError *gsfError = nullptr;
@@ -512,18 +585,25 @@ bool readStorage(GsfInput *input, bool withMetaData, bool withText, QJsonObject 
         *properties = found;
         return true;
     }
-    if (!withMetaData) {
-        return true;
+    bool propertiesRead = true;
+    if (withMetaData) {
+        GsfPointer<GsfDocMetaData> meta{gsf_doc_meta_data_new()};
+        const bool summaryRead = readPropertySet(storage.get(), "\005SummaryInformation", meta.get());
+        const bool documentSummaryRead = readPropertySet(storage.get(), "\005DocumentSummaryInformation", meta.get());
+        propertiesRead = summaryRead && documentSummaryRead;
+        const char *type = typeOfStorage(storage.get());
+        answer.addType(type);
+        reportMetaData(meta.get(), type, &answer);
     }
-    GsfPointer<GsfDocMetaData> meta{gsf_doc_meta_data_new()};
-    const bool summaryRead = readPropertySet(storage.get(), "\005SummaryInformation", meta.get());
-    const bool documentSummaryRead = readPropertySet(storage.get(), "\005DocumentSummaryInformation", meta.get());
-    const char *type = typeOfStorage(storage.get());
-    answer.addType(type);
-    reportMetaData(meta.get(), type, &answer);
+    QString textError;
+    const bool textRead = !withText || reportDocumentText(storage.get(), input, &answer, &textError);
     *properties = found;
-    if (!summaryRead || !documentSummaryRead) {
+    if (!propertiesRead) {
         *error = QStringLiteral("the document's properties are damaged");
+        return false;
+    }
+    if (!textRead) {
+        *error = textError;
         return false;
     }
     return true;
@@ -559,9 +639,22 @@ constexpr const char *CodePages[] = {
 };
 }
 
+QString decodeCodePage(const QByteArray &data, const char *charset)
+{
+    gsize written = 0;
+    gchar *converted = g_convert(data.constData(), data.size(), "UTF-8", charset, nullptr, &written, nullptr);
+    if (!converted) {
+        return QString::fromLatin1(data);
+    }
+    const QString text = QString::fromUtf8(converted, int(written));
+    g_free(converted);
+    return text;
+}
+
 void prepareReading()
 {
     initializeGsf();
+    prepareWordText();
     for (const char *codePage : CodePages) {
         (void)g_iconv_open("UTF-8", codePage);
     }

@@ -42,6 +42,13 @@ bool readOleFile(const QString &path, bool withMetaData, bool withText, QJsonObj
  * libgsf trusts these lengths, so a stream that fails is not handed to it.
  */
 bool propertySetIsConsistent(const QByteArray &data);
+
+/**
+ * @p data in the charset @p charset as glibc names it ("CP1252"), or as Latin-1
+ * when there is no converter for it or the bytes are not of it. The converters
+ * of the Windows code pages are loaded by prepareReading().
+ */
+QString decodeCodePage(const QByteArray &data, const char *charset);
 }
 
 #endif

@@ -6,9 +6,12 @@
 #include "extraction/externalextractor_p.h"
 #include "extraction/longlivedhelper_p.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include "shared/helpersandbox/unconfinableprocess.h"
@@ -70,6 +73,27 @@ PropertyValueMap declared(const PropertyValueMap &properties)
         }
     }
     return converted;
+}
+
+// The helper processes this test has started that are still there.
+QSet<QString> helperProcesses()
+{
+    QSet<QString> found;
+    const QString parent = QString::number(QCoreApplication::applicationPid());
+    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        // "pid (name) state ppid ...": the name may hold spaces, the fields after it do not.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (line.contains("(velmora_ole)") && fields.size() > 1 && fields.at(0) != "Z"
+            && QString::fromLatin1(fields.at(1)) == parent) {
+            found.insert(pid);
+        }
+    }
+    return found;
 }
 
 HelperRun runOnce(const QString &path)
@@ -142,6 +166,8 @@ private Q_SLOTS:
         row("Word template: title", "form.dot", Property::Title, QStringLiteral("Invoice Form"));
         row("Visio: title", "plan.vsd", Property::Title, QStringLiteral("Floor Plan"));
         row("no property sets: no title", "bare.doc", Property::Title, QVariant());
+        row("Word by an office suite: title", "prose.doc", Property::Title, QStringLiteral("Harbour Notes"));
+        row("Word by an office suite: author", "prose.doc", Property::Author, QStringLiteral("Jörg Petersen"));
 
         row("message: subject as title", "meeting.msg", Property::Title, QStringLiteral("Harbour meeting"));
         row("message: sender as author", "meeting.msg", Property::Author, QStringLiteral("Jörg Petersen"));
@@ -188,8 +214,8 @@ private Q_SLOTS:
         QCOMPARE(result.types(), QList<Type::Type>{Type::Type(type)});
     }
 
-    // A message's body is its text, handed over only when text is asked for; the
-    // documents give none.
+    // A message's body, a Word document's, a presentation's and a workbook's strings
+    // are their text, handed over only when text is asked for.
     void testText_data()
     {
         QTest::addColumn<QString>("file");
@@ -197,6 +223,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("metaData");
         const ExtractionResult::Flags both = ExtractionResult::ExtractMetaData | ExtractionResult::ExtractPlainText;
+        const ExtractionResult::Flags textOnly(ExtractionResult::ExtractPlainText);
         QTest::newRow("UTF-16 body") << "meeting.msg" << both << "Dear all,\nthe harbour meeting moves to Thursday."
                                      << true;
         QTest::newRow("eight-bit body in the message's code page")
@@ -204,9 +231,43 @@ private Q_SLOTS:
         QTest::newRow("metadata alone: no body")
             << "meeting.msg" << ExtractionResult::Flags(ExtractionResult::ExtractMetaData) << QString() << true;
         QTest::newRow("text alone: no metadata")
-            << "meeting.msg" << ExtractionResult::Flags(ExtractionResult::ExtractPlainText)
-            << "Dear all,\nthe harbour meeting moves to Thursday." << false;
-        QTest::newRow("a document has no text here") << "letter.doc" << both << QString() << true;
+            << "meeting.msg" << textOnly << "Dear all,\nthe harbour meeting moves to Thursday." << false;
+        // Scripts beyond Latin-1 and a character beyond 16 bits; a link's and a title
+        // field's results without their codes; no hidden text; tabs, a line break,
+        // and the footnote after the body, without its mark.
+        const QString prose = QStringLiteral(
+            "Καλημέρα, Привет, 日本語 and 😀.\nSee the harbour site today.\nVisible text, titled Harbour Notes.\n"
+            "Tide\t06:40\nWind\tNW\nQuay closed.\n\tThe north quay.");
+        QTest::newRow("Word: fields, hidden text, footnote") << "prose.doc" << both << prose << true;
+        QTest::newRow("Word: text alone") << "prose.doc" << textOnly << prose << false;
+        QTest::newRow("Word: metadata alone")
+            << "prose.doc" << ExtractionResult::Flags(ExtractionResult::ExtractMetaData) << QString() << true;
+        // Cells apart by tabs, a row to a line (a paragraph inside a cell too); a blank
+        // line at each section's end; the running head after the body.
+        QTest::newRow("Word: sections and tables")
+            << "sections.doc" << both
+            << "Part one: departures.\nFerry\t08:15\nTug\t09:30\ndelayed\n\nPart two: arrivals.\n"
+               "Barge\tPier 4\t14:00\n\nPart three: notes.\nThe end.\nHarbour Works"
+            << true;
+        // 8-bit pieces are in code page 1252, not Latin-1: the en dash and the euro sign.
+        QTest::newRow("Word: a piece of 8-bit characters")
+            << "narrow.doc" << both
+            << "Part one– departures.\nFerry\t08:15\nTüg\t09:30\ndelayed\n\nPart two: arrivals.\n"
+               "Bärge\tPier €\t14:00\n\nPart three: notes.\nThe end.\nHarbour Works"
+            << true;
+        // Slides' titles and text boxes, then the notes; no master's placeholders.
+        QTest::newRow("PowerPoint: slides and notes")
+            << "talk.ppt" << both << "Harbour Plan 2025\nПаром · Ωmega\nSecond line\nCafé at pier 4\nSpeaker note"
+            << true;
+        // The strings outgrow the table's record: the last 21 are in a CONTINUE record.
+        QString berths = QStringLiteral("Λιμάνι");
+        for (int berth = 1; berth <= 160; ++berth) {
+            berths += QStringLiteral("\nBerth %1 on the north quay of the inner harbour, slot %2")
+                          .arg(berth, 3, 10, QLatin1Char('0'))
+                          .arg(QLatin1Char("ABCD"[berth % 4]));
+        }
+        QTest::newRow("Excel: the shared strings") << "berths.xls" << both << berths << true;
+        QTest::newRow("Visio: no text here") << "plan.vsd" << both << QString() << true;
     }
 
     void testText()
@@ -216,8 +277,74 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(bool, metaData);
         const SimpleExtractionResult result = extract(fixture(file), flags);
+        QVERIFY2(result.warnings().isEmpty(), qPrintable(result.warnings().join(QLatin1Char('\n'))));
         QCOMPARE(result.text().trimmed(), text);
         QCOMPARE(result.properties().contains(Property::Title), metaData);
+    }
+
+    // A document whose text cannot be read gets a warning and keeps its properties;
+    // libwv never sees tables that lie beyond the streams.
+    void testUnreadableText_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("main stream cut inside its formatting pages")
+            << "cut-off.doc"
+            << "Harbour Notes"
+            << "the document's text or its tables are cut off or damaged";
+        // A fuzzer's find: a formatting page's run beginning inside a two-byte
+        // character, which libwv, stepping by whole characters, never met; it freed
+        // the page twice.
+        QTest::newRow("a paragraph run beginning inside a character")
+            << "fuzz/odd-page-position.doc"
+            << "Fleet Schedule"
+            << "the document's text or its tables are cut off or damaged";
+        // Another: no formatting pages at all, where libwv read before its empty list.
+        QTest::newRow("no formatting pages") << "fuzz/no-formatting-pages.doc"
+                                             << "Fleet Schedule"
+                                             << "the document's text or its tables are cut off or damaged";
+        // A third: a page counting more runs than it can hold, which the check itself
+        // read beyond before it compared the count with the page.
+        QTest::newRow("a page counting more runs than it holds")
+            << "fuzz/page-with-too-many-runs.doc"
+            << "Fleet Schedule"
+            << "the document's text or its tables are cut off or damaged";
+        // A fourth: the list overrides' table read from the start of the table stream,
+        // whose first bytes, as a count, made libwv allocate memory by the gigabyte.
+        QTest::newRow("list overrides counting more than their table holds")
+            << "fuzz/overrides-counted-elsewhere.doc"
+            << "Fleet Schedule"
+            << "the document's text or its tables are cut off or damaged";
+        // A fifth: a style sheet whose styles' fixed part has no size, on which libwv
+        // read styles of any length and copied from null.
+        QTest::newRow("styles of no fixed size") << "fuzz/styles-of-no-fixed-size.doc"
+                                                 << "Fleet Schedule"
+                                                 << "the document's text or its tables are cut off or damaged";
+        QTest::newRow("a presentation's records cut short") << "slides.ppt"
+                                                            << "Kick-off"
+                                                            << "the presentation's records are cut off or damaged";
+        QTest::newRow("a workbook's records cut short") << "budget.xls"
+                                                        << "Budget 2024"
+                                                        << "the workbook's records are cut off or damaged";
+        QTest::newRow("a main stream of a few bytes") << "letter.doc"
+                                                      << "Quarterly Letter"
+                                                      << "not a Word document";
+    }
+
+    void testUnreadableText()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, title);
+        QFETCH(QString, reason);
+        const SimpleExtractionResult result =
+            extract(fixture(file), ExtractionResult::ExtractMetaData | ExtractionResult::ExtractPlainText);
+        QCOMPARE(result.warnings().size(), 1);
+        QVERIFY2(result.warnings().first().startsWith(QLatin1String("Cannot read the file"))
+                     && result.warnings().first().contains(reason),
+                 qPrintable(result.warnings().first()));
+        QCOMPARE(result.properties().value(Property::Title).toString(), title);
+        QVERIFY(result.text().isEmpty());
     }
 
     // A file of a served type that cannot be read gets a warning, never a silent empty
@@ -270,7 +397,9 @@ private Q_SLOTS:
     // Damaged copies are answered, each by the same long-lived helper, and leave it serving.
     void testMutatedFixtures_data()
     {
-        addFixtureRows({QStringLiteral("letter.doc"), QStringLiteral("meeting.msg"), QStringLiteral("slides.ppt")});
+        addFixtureRows({QStringLiteral("letter.doc"), QStringLiteral("meeting.msg"), QStringLiteral("slides.ppt"),
+                        QStringLiteral("prose.doc"), QStringLiteral("sections.doc"), QStringLiteral("talk.ppt"),
+                        QStringLiteral("berths.xls")});
     }
 
     void testMutatedFixtures()
@@ -288,6 +417,64 @@ private Q_SLOTS:
         }
         const SimpleExtractionResult result = extract(fixture(file));
         QVERIFY(!result.properties().isEmpty());
+    }
+
+    // A fault inside libwv ends the helper: the file gets a warning, and the next
+    // one is read as ever. Fuzzers' finds: a damaged style's properties corrupt
+    // libwv's heap (which glibc or the sanitizer catches), or make it copy from null.
+    void testFaultInsideLibwv_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("caught");
+#ifdef VELMORA_TEST_ASAN
+        // The sanitizer's allocator makes none of glibc's checks, and libwv is not
+        // instrumented: its corrupted heap may go unseen, and the file be answered.
+        const bool heapChecked = false;
+#else
+        const bool heapChecked = true;
+#endif
+        QTest::newRow("a heap corrupted") << "damaged-style-properties.doc" << heapChecked;
+        QTest::newRow("a copy from null") << "style-copied-from-null.doc" << true;
+    }
+
+    void testFaultInsideLibwv()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, caught);
+        const ExtractionResult::Flags both = ExtractionResult::ExtractMetaData | ExtractionResult::ExtractPlainText;
+        const SimpleExtractionResult result = extract(QStringLiteral(VELMORA_OLE_FAULTS_DIR "/") + file, both);
+        if (caught) {
+            QCOMPARE(result.warnings().size(), 1);
+            QVERIFY2(result.warnings().first().startsWith(QLatin1String("The extractor's helper program failed")),
+                     qPrintable(result.warnings().first()));
+            QVERIFY(result.text().isEmpty());
+        }
+        const SimpleExtractionResult next = extract(fixture(QStringLiteral("prose.doc")), both);
+        QVERIFY2(next.warnings().isEmpty(), qPrintable(next.warnings().join(QLatin1Char('\n'))));
+        QVERIFY(next.text().startsWith(QStringLiteral("Καλημέρα")));
+    }
+
+    // libwv can corrupt a process's memory without ending it: a helper that let it
+    // read a document answers, then gives way to a fresh one for the next file.
+    // Other files leave it serving.
+    void testRetiredAfterWordText()
+    {
+        const QSet<QString> others = helperProcesses();
+        LongLivedHelperPool helpers(pluginFile(), true);
+        const auto answered = [&helpers](const QString &file) {
+            const QString path = fixture(file);
+            return helpers.request(servedRequest(path), path).outcome == LongLivedHelperReply::Outcome::Answered;
+        };
+        QVERIFY(answered(QStringLiteral("meeting.msg")));
+        const QSet<QString> first = helperProcesses() - others;
+        QCOMPARE(first.size(), 1);
+        QVERIFY(answered(QStringLiteral("talk.ppt")));
+        QCOMPARE(helperProcesses() - others, first);
+        QVERIFY(answered(QStringLiteral("prose.doc")));
+        QVERIFY(answered(QStringLiteral("meeting.msg")));
+        const QSet<QString> second = helperProcesses() - others;
+        QCOMPARE(second.size(), 1);
+        QVERIFY(second != first);
     }
 
     void testFileIsNotWritten()
