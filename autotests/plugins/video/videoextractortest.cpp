@@ -526,9 +526,13 @@ void VideoExtractorTest::testExhaustingFileAnswersError()
     QFETCH(QString, error);
     const QString sane = fixture(QStringLiteral("tracks.mp4"));
     auto &helpers = pool(helperFor(sane));
-    auto request = [&helpers](const QString &path) {
+    // The helper's CPU and memory limits end these files, not the host's wait: on a
+    // loaded machine its seconds of CPU time take far longer on the clock.
+    LongLivedHelperTimeouts patient;
+    patient.requestMilliseconds = 180000;
+    auto request = [&helpers, &patient](const QString &path) {
         const QJsonObject line{{QStringLiteral("path"), path}, {QStringLiteral("mimetype"), fileMimeType(path)}};
-        return helpers.request(QJsonDocument(line).toJson(QJsonDocument::Compact), path);
+        return helpers.request(QJsonDocument(line).toJson(QJsonDocument::Compact), path, patient);
     };
     const LongLivedHelperReply failed = request(fixture(file));
     QCOMPARE(int(failed.outcome), int(LongLivedHelperReply::Outcome::Answered));
