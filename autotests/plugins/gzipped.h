@@ -1,5 +1,5 @@
-// Shared by the tests of readers of gzip-compressed XML: large compressed
-// documents made on the fly. Needs zlib (ZLIB::ZLIB).
+// Shared by the tests of readers of gzip-compressed documents: large and
+// damaged compressed documents made on the fly. Needs zlib (ZLIB::ZLIB).
 
 #ifndef VELMORA_GZIPPED_H
 #define VELMORA_GZIPPED_H
@@ -11,7 +11,8 @@
 namespace PluginTest
 {
 /// @p head, then @p fill repeated @p count times, then @p tail, compressed with gzip piece by piece.
-inline QByteArray gzipped(const QByteArray &head, const QByteArray &fill, int count, const QByteArray &tail)
+inline QByteArray gzipped(const QByteArray &head, const QByteArray &fill = QByteArray(), int count = 0,
+                          const QByteArray &tail = QByteArray())
 {
     z_stream stream = {};
     if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 9, Z_DEFAULT_STRATEGY) != Z_OK) {
@@ -36,6 +37,15 @@ inline QByteArray gzipped(const QByteArray &head, const QByteArray &fill, int co
     feed(tail, Z_FINISH);
     deflateEnd(&stream);
     return out;
+}
+
+/// @p stream with its checksum (the trailer's first byte) changed.
+inline QByteArray withWrongChecksum(QByteArray stream)
+{
+    if (stream.size() >= 8) {
+        stream[stream.size() - 8] = char(stream.at(stream.size() - 8) ^ 0x55);
+    }
+    return stream;
 }
 }
 

@@ -9,6 +9,7 @@
 #define VELMORA_PLUGINTEST_H
 
 #include <velmora/extraction.h>
+#include <velmora/mimeutils.h>
 #include <velmora/vocabulary.h>
 
 #include <QDateTime>
@@ -17,6 +18,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMimeDatabase>
 #include <QPluginLoader>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -266,6 +268,38 @@ inline Velmora::SimpleExtractionResult extractWith(const Velmora::ExtractorColle
     }
     return result;
 }
+
+/**
+ * A helper program as a user meets it, for a test class that derives from this
+ * beside QObject: a collection of the build tree (velmora_add_plugin_test() with
+ * COLLECTION) picks it by MIME type and runs it as the library does, one-shot or
+ * long-lived as its manifest says.
+ */
+class CollectedExtractor
+{
+protected:
+    /// What the collection's extractors for @p mimetype report for @p path.
+    Velmora::SimpleExtractionResult
+    extract(const QString &path, const QString &mimetype,
+            Velmora::ExtractionResult::Flags flags = Velmora::ExtractionResult::ExtractEverything) const
+    {
+        return extractWith(m_collection, path, mimetype, flags);
+    }
+    /// The same for @p path handed in with its strict MIME type, as the tool types it.
+    Velmora::SimpleExtractionResult
+    extract(const QString &path,
+            Velmora::ExtractionResult::Flags flags = Velmora::ExtractionResult::ExtractEverything) const
+    {
+        return extract(path, strictMimeType(path), flags);
+    }
+    QString strictMimeType(const QString &path) const
+    {
+        return Velmora::MimeUtils::strictMimeType(path, m_mimeDatabase).name();
+    }
+
+    Velmora::ExtractorCollection m_collection;
+    QMimeDatabase m_mimeDatabase;
+};
 
 /**
  * What a helper program reported, as checkValue() compares it: its numbers and

@@ -95,12 +95,13 @@ void readSection(BoundedXmlReader &reader, DocumentReport *report)
         reader, role, [&](const QString &text) { report->paragraph(text); }, report->textLeft());
 }
 
-void readDocument(BoundedXmlReader &reader, ExtractionResult *result)
+// False, after a warning, when the file is no AbiWord document.
+bool readDocument(BoundedXmlReader &reader, ExtractionResult *result)
 {
     const QXmlStreamReader &xml = reader.xml();
     if (!XmlWalk::toRoot(reader) || !isAbiWord(xml, "abiword")) {
         ExtractorInput::warn(result, "Not a readable AbiWord document");
-        return;
+        return false;
     }
     DocumentReport report(result);
     report.addType(Type::Document);
@@ -113,6 +114,7 @@ void readDocument(BoundedXmlReader &reader, ExtractionResult *result)
             reader.skipCurrentElement(); // styles, lists, revisions, pictures' data
         }
     });
+    return true;
 }
 }
 
@@ -139,8 +141,16 @@ public:
             || !RegularFile::isRegular(result->inputUrl())) {
             return;
         }
-        BoundedXmlReader reader(gzipOrPlainSource(result->inputUrl()), DocumentReport::BodyInputLimit);
-        readDocument(reader, result);
+        std::shared_ptr<GzipStream> gzip;
+        BoundedXmlReader reader(gzipOrPlainSource(result->inputUrl(), &gzip), DocumentReport::BodyInputLimit);
+        // What came before the damage is kept.
+        if (!readDocument(reader, result) || !gzip) {
+            return;
+        }
+        gzip->readToEnd();
+        if (gzip->isDamaged()) {
+            ExtractorInput::warn(result, "The compressed document is damaged");
+        }
     }
 };
 }

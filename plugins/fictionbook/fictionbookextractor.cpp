@@ -2,7 +2,8 @@
 // authors, language, date, annotation, keywords, genres), the program that
 // made the file and its publisher, and the text of the bodies. Books in an
 // 8-bit code page (windows-1251 is common) are turned into UTF-8 as they are
-// read, so that the XML reader gets the same bytes on every Qt.
+// read, so that the XML reader gets the same bytes on every Qt. A zipped book
+// (".fb2.zip") is read from its one ".fb2" entry, inflated as it is read.
 
 #include "fictionbookextractor_mimetypes.h"
 
@@ -12,6 +13,7 @@
 #include "regularfile_p.h"
 #include "textdecoder.h"
 #include "xmlwalk.h"
+#include "zippackage.h"
 
 #include <velmora/extraction.h>
 
@@ -65,11 +67,24 @@ BoundedXmlReader::Source utf8Source(BoundedXmlReader::Source file, TextDecoder d
     };
 }
 
-BoundedXmlReader::Source bookSource(const QString &path)
+// The book's XML from @p raw, its bytes: as they are, or turned into UTF-8 from the
+// code page the declaration names. The first bytes are read ahead to find it.
+BoundedXmlReader::Source bookSource(BoundedXmlReader::Source raw)
 {
-    BoundedXmlReader::Source file = BoundedXmlReader::fileSource(path);
-    const QByteArray encoding = declaredEncoding(RegularFile::readHead(path, 256));
-    if (!file || isUnicode(encoding)) {
+    if (!raw) {
+        return raw;
+    }
+    auto head = std::make_shared<QByteArray>(raw(256));
+    const QByteArray encoding = declaredEncoding(*head);
+    BoundedXmlReader::Source file = [raw, head](qint64 maxBytes) {
+        if (head->isEmpty()) {
+            return raw(maxBytes);
+        }
+        const QByteArray given = head->left(int(qMin<qint64>(maxBytes, head->size())));
+        head->remove(0, given.size());
+        return given;
+    };
+    if (isUnicode(encoding)) {
         return file;
     }
     TextDecoder decoder = TextDecoder::forCharset(encoding);
@@ -187,12 +202,14 @@ void readDescription(BoundedXmlReader &reader, DocumentReport *report)
     });
 }
 
-void readBook(BoundedXmlReader &reader, ExtractionResult *result)
+// False, after a warning, when the source holds no FictionBook document.
+bool readBook(BoundedXmlReader::Source source, ExtractionResult *result)
 {
+    BoundedXmlReader reader(std::move(source), DocumentReport::BodyInputLimit);
     const QXmlStreamReader &xml = reader.xml();
     if (!XmlWalk::toRoot(reader) || !isBook(xml, "FictionBook")) {
         ExtractorInput::warn(result, "Not a readable FictionBook document");
-        return;
+        return false;
     }
     DocumentReport report(result);
     report.addType(Type::Document);
@@ -206,6 +223,37 @@ void readBook(BoundedXmlReader &reader, ExtractionResult *result)
             reader.skipCurrentElement(); // pictures (binary), and the description when only text is asked for
         }
     });
+    return true;
+}
+
+// A zipped book: its one ".fb2" entry, the package bounding what it inflates.
+void readZippedBook(const QString &path, ExtractionResult *result)
+{
+    const ZipPackage package(path);
+    QStringList books;
+    for (const QString &name : package.entryNames()) {
+        if (name.endsWith(QLatin1String(".fb2"), Qt::CaseInsensitive)) {
+            books.append(name);
+        }
+    }
+    if (books.size() != 1) {
+        ExtractorInput::warn(result, "Not a zipped FictionBook document: it holds no single book");
+        return;
+    }
+    const BoundedXmlReader::Source entry = package.chunks(books.first());
+    if (!readBook(bookSource(entry), result)) {
+        return;
+    }
+    // Reading on to the entry's end has its checksum checked; a book ends with its
+    // root element, so what follows is at most some white space.
+    qint64 left = 1 << 20;
+    for (QByteArray rest = entry(left); !rest.isEmpty() && left > 0; rest = entry(left)) {
+        left -= rest.size();
+    }
+    // What came before the damage is kept.
+    if (package.isDamaged()) {
+        ExtractorInput::warn(result, "The compressed document is damaged");
+    }
 }
 }
 
@@ -232,8 +280,12 @@ public:
             || !RegularFile::isRegular(result->inputUrl())) {
             return;
         }
-        BoundedXmlReader reader(bookSource(result->inputUrl()), DocumentReport::BodyInputLimit);
-        readBook(reader, result);
+        const QString path = result->inputUrl();
+        if (RegularFile::readHead(path, 4) == QByteArray("PK\x03\x04")) {
+            readZippedBook(path, result);
+        } else {
+            readBook(bookSource(BoundedXmlReader::fileSource(path)), result);
+        }
     }
 };
 }

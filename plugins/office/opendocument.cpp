@@ -91,8 +91,8 @@ bool readOdfMeta(BoundedXmlReader &reader, Report &report)
     return pages;
 }
 
-// Reads a part or flat document for office:meta and office:body, whichever the flags
-// want, counting the body's pages into @p bodyPages when given. True when the
+// Reads a part or flat document: office:meta when metadata is asked for, office:body
+// when text is, or when @p bodyPages is given to count its pages into. True when the
 // metadata state a page count.
 bool readOdfXml(BoundedXmlReader &reader, Report &report, int *bodyPages = nullptr)
 {
@@ -100,7 +100,7 @@ bool readOdfXml(BoundedXmlReader &reader, Report &report, int *bodyPages = nullp
     while (reader.readNext()) {
         if (report.wantsMetaData() && reader.isStart(OfficeNs, QStringLiteral("meta"))) {
             pages = readOdfMeta(reader, report) || pages;
-        } else if (report.wantsText() && reader.isStart(OfficeNs, QStringLiteral("body"))) {
+        } else if ((report.wantsText() || bodyPages) && reader.isStart(OfficeNs, QStringLiteral("body"))) {
             readParagraphs(reader, odfSyntax(), report, bodyPages);
         } else if (reader.xml().isStartElement() && !reader.isStart(OfficeNs, QStringLiteral("document"))
                    && !reader.isStart(OfficeNs, QStringLiteral("document-meta"))
@@ -111,66 +111,54 @@ bool readOdfXml(BoundedXmlReader &reader, Report &report, int *bodyPages = nullp
     return pages;
 }
 
-// Impress states no page count in meta.xml: a presentation's pages are the
-// draw:page elements of its body, counted without reading what they hold.
-int countPresentationPages(const ZipPackage &package)
+// Both forms of a document are read here: a package keeps its metadata in a part of
+// its own (@p meta), a flat document in the one file that holds its body too (@p meta
+// empty, @p content that file). The content is read once, and only when it holds
+// something asked for; what it inflated is charged to the file's budget.
+void readOdf(Type::Type type, const BoundedXmlReader::Source &meta, BoundedXmlReader &content, Report &report)
 {
-    static const QStringList containers = {QStringLiteral("document-content"), QStringLiteral("body"),
-                                           QStringLiteral("presentation")};
-    BoundedXmlReader reader(package.chunks(QStringLiteral("content.xml")), BodyInputLimit);
-    int pages = 0;
-    while (reader.readNext()) {
-        const QXmlStreamReader &xml = reader.xml();
-        if (!xml.isStartElement()) {
-            continue;
-        }
-        if (reader.isStart(DrawNs, QStringLiteral("page"))) {
-            ++pages;
-        }
-        if (xml.namespaceUri() != OfficeNs || !containers.contains(xml.name().toString())) {
-            reader.skipCurrentElement();
-        }
+    report.addType(type);
+    bool pagesStated = false;
+    if (meta && report.wantsMetaData()) {
+        BoundedXmlReader metaReader(meta, MetaDataLimit);
+        pagesStated = readOdfXml(metaReader, report);
     }
-    return pages;
+    // Impress states no page count in its statistics: a presentation's pages are the
+    // draw:page elements of its body, counted without reading what they hold.
+    const bool countPages = !pagesStated && type == Type::Presentation && report.wantsMetaData();
+    const bool metaInContent = !meta && report.wantsMetaData();
+    if (!report.wantsText() && !countPages && !metaInContent) {
+        return;
+    }
+    int pages = 0;
+    pagesStated = readOdfXml(content, report, countPages ? &pages : nullptr) || pagesStated;
+    report.consumed(content.bytesRead());
+    if (countPages && !pagesStated) {
+        report.addCount(Property::PageCount, QString::number(pages));
+    }
 }
 }
 
 void extractOdfPackage(const ZipPackage &package, const QString &mimeType, Report &report)
 {
     const QString declared = QString::fromLatin1(package.read(QStringLiteral("mimetype"), 256)).trimmed();
-    const Type::Type type = typeForMimeType(declared.isEmpty() ? mimeType : declared);
-    report.addType(type);
-    bool pagesStated = true;
-    if (report.wantsMetaData()) {
-        BoundedXmlReader meta(package.chunks(QStringLiteral("meta.xml")), MetaDataLimit);
-        pagesStated = readOdfXml(meta, report);
-    }
-    // The package gives each entry once: the text pass counts the pages when there is one.
-    const bool countPresentation = !pagesStated && type == Type::Presentation;
-    if (report.wantsText()) {
-        int pages = 0;
-        BoundedXmlReader content(package.chunks(QStringLiteral("content.xml")), report.inputLeft());
-        readOdfXml(content, report, countPresentation ? &pages : nullptr);
-        report.consumed(content.bytesRead());
-        if (countPresentation)
-            report.addCount(Property::PageCount, QString::number(pages));
-    } else if (countPresentation) {
-        report.addCount(Property::PageCount, QString::number(countPresentationPages(package)));
-    }
+    BoundedXmlReader content(package.chunks(QStringLiteral("content.xml")), report.inputLeft());
+    readOdf(typeForMimeType(declared.isEmpty() ? mimeType : declared), package.chunks(QStringLiteral("meta.xml")),
+            content, report);
 }
 
 // A flat document declares its kind on the root element; nothing is reported for other XML.
 // False when the file is no flat OpenDocument.
 bool extractFlatOdf(const QString &path, Report &report)
 {
-    BoundedXmlReader reader(BoundedXmlReader::fileSource(path), BodyInputLimit);
+    BoundedXmlReader reader(BoundedXmlReader::fileSource(path), report.inputLeft());
     while (reader.readNext() && !reader.xml().isStartElement()) {
     }
     if (!reader.isStart(OfficeNs, QStringLiteral("document"))) {
         return false;
     }
-    report.addType(typeForMimeType(reader.xml().attributes().value(OfficeNs, QStringLiteral("mimetype")).toString()));
-    readOdfXml(reader, report);
+    const QString declared = reader.xml().attributes().value(OfficeNs, QStringLiteral("mimetype")).toString();
+    readOdf(typeForMimeType(declared), BoundedXmlReader::Source(), reader, report);
     return true;
 }
 }

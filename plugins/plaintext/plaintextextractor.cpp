@@ -92,6 +92,10 @@ bool isMarkup(const QString &mimetype)
         QStringLiteral("application/x-abiword"),
         QStringLiteral("application/x-fictionbook+xml"),
         QStringLiteral("application/postscript"),
+        QStringLiteral("application/vnd.oasis.opendocument.text-flat-xml"),
+        QStringLiteral("application/vnd.oasis.opendocument.spreadsheet-flat-xml"),
+        QStringLiteral("application/vnd.oasis.opendocument.presentation-flat-xml"),
+        QStringLiteral("application/vnd.oasis.opendocument.graphics-flat-xml"),
         QStringLiteral("application/xml"),
         QStringLiteral("application/rss+xml"),
         QStringLiteral("application/atom+xml"),
@@ -115,6 +119,15 @@ bool isMarkup(const QString &mimetype)
         QStringLiteral("application/x-dia-diagram"),
         QStringLiteral("text/vnd.wap.wml"),
         QStringLiteral("application/x-xbel"),
+        QStringLiteral("application/x-troff-man"),
+        QStringLiteral("text/troff"),
+        QStringLiteral("text/x-troff-me"),
+        QStringLiteral("text/x-troff-mm"),
+        QStringLiteral("text/x-troff-ms"),
+        QStringLiteral("text/x-tex"),
+        QStringLiteral("text/x-texinfo"),
+        QStringLiteral("application/x-lyx"),
+        QStringLiteral("text/sgml"),
     };
     return markup.contains(mimetype);
 }

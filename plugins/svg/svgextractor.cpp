@@ -1,10 +1,12 @@
 // SVG drawings: the title and description of the drawing (the root's own
-// <title> and <desc>) and its size in CSS pixels.
+// <title> and <desc>) and its size in CSS pixels. A compressed drawing (".svgz")
+// is inflated as it is read, within the same bound of XML.
 
 #include "svgextractor_mimetypes.h"
 
 #include "boundedxmlreader.h"
 #include "extractorinput_p.h"
+#include "gzipsource.h"
 
 #include <velmora/extraction.h>
 
@@ -106,14 +108,14 @@ void addText(ExtractionResult *result, Property::Property property, const QStrin
 }
 
 // Reads the root element and its children; the rest of the drawing holds no
-// metadata of the drawing as a whole.
-void readDrawing(BoundedXmlReader &reader, ExtractionResult *result)
+// metadata of the drawing as a whole. False, after a warning, for no drawing.
+bool readDrawing(BoundedXmlReader &reader, ExtractionResult *result)
 {
     while (reader.readNext() && !reader.xml().isStartElement()) { }
     const QXmlStreamReader &xml = reader.xml();
     if (!xml.isStartElement() || !isSvg(xml, "svg")) {
         ExtractorInput::warn(result, "Not a readable SVG drawing");
-        return;
+        return false;
     }
     result->addType(Type::Image);
     reportSize(result, xml.attributes());
@@ -134,6 +136,7 @@ void readDrawing(BoundedXmlReader &reader, ExtractionResult *result)
             reader.skipCurrentElement();
         }
     }
+    return true;
 }
 }
 
@@ -163,8 +166,16 @@ public:
         if (!info.isFile()) {
             return;
         }
-        BoundedXmlReader reader(BoundedXmlReader::fileSource(result->inputUrl()), MaxInputBytes);
-        readDrawing(reader, result);
+        std::shared_ptr<GzipStream> gzip;
+        BoundedXmlReader reader(gzipOrPlainSource(result->inputUrl(), &gzip), MaxInputBytes);
+        // What came before the damage is kept.
+        if (!readDrawing(reader, result) || !gzip) {
+            return;
+        }
+        gzip->readToEnd();
+        if (gzip->isDamaged()) {
+            ExtractorInput::warn(result, "The compressed drawing is damaged");
+        }
     }
 };
 }

@@ -146,7 +146,7 @@ public:
 
     void flush()
     {
-        m_report.paragraph(m_text);
+        m_report.paragraph(m_text.simplified());
         m_text.clear();
         m_pendingSpace = false;
     }

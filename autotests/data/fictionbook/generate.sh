@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # FictionBook books written by hand as converters lay them out (description,
 # bodies, a cover picture's data); the Russian one converted to windows-1251
-# with iconv, its declaration naming that code page.
+# with iconv, its declaration naming that code page; both zipped too, as
+# ".fb2.zip" books come (Info-ZIP at a fixed time). Needs: iconv, zip.
 set -euo pipefail
 cd "$(dirname "$0")"
-rm -f ./*.fb2
+rm -f ./*.fb2 ./*.fb2.zip
 cat > book.fb2 <<'EOF'
 <?xml version="1.0" encoding="UTF-8"?>
 <FictionBook xmlns="http://www.gribuser.ru/xml/fictionbook/2.0" xmlns:l="http://www.w3.org/1999/xlink">
@@ -48,3 +49,12 @@ iconv -f UTF-8 -t WINDOWS-1251 > cyrillic.fb2 <<'EOF'
 <body><section><p>Снег шёл всю ночь.</p></section></body>
 </FictionBook>
 EOF
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+for book in book cyrillic; do
+    cp "$book.fb2" "$work/"
+    touch -d '2024-01-01 00:00:00 UTC' "$work/$book.fb2"
+    (cd "$work" && zip -q -X -9 "$book.fb2.zip" "$book.fb2")
+    cp "$work/$book.fb2.zip" .
+done

@@ -18,6 +18,16 @@ package() {
      find . -type f ! -name mimetype | sed 's|^\./||' | LC_ALL=C sort | zip -q -X -9 "$OLDPWD/$out" -@)
 }
 
+# flat OUTPUT DIR: the flat XML twin of the package in DIR, its metadata and body in
+# one office:document, so that the two forms can be compared value for value.
+flat() {
+    local out=$1 dir=$2 strip='s#<?xml[^>]*>##; s#</\?office:document-\(meta\|content\)[^>]*>##g'
+    { echo '<?xml version="1.0" encoding="UTF-8"?>'
+      echo "<office:document $NS office:version=\"1.3\" office:mimetype=\"$(cat "$dir/mimetype")\">"
+      sed "$strip" "$dir/meta.xml" "$dir/content.xml"
+      echo '</office:document>'; } > "$out"
+}
+
 odf_manifest() { # DIR MIMETYPE
     mkdir -p "$1/META-INF"
     printf '%s' "$2" > "$1/mimetype"
@@ -65,6 +75,7 @@ cat > "$d/content.xml" <<EOF
 </office:text></office:body></office:document-content>
 EOF
 package text.odt "$d"
+flat engine.fodt "$d"
 
 # --- sheet.ods: a zone offset on the date, cells read row by row.
 d=$work/ods; mkdir -p "$d"
@@ -91,6 +102,7 @@ cat > "$d/content.xml" <<EOF
 </office:spreadsheet></office:body></office:document-content>
 EOF
 package sheet.ods "$d"
+flat sheet.fods "$d"
 
 # --- slides.odp: frames on two pages.
 d=$work/odp; mkdir -p "$d"
@@ -107,6 +119,7 @@ cat > "$d/content.xml" <<EOF
 </office:presentation></office:body></office:document-content>
 EOF
 package slides.odp "$d"
+flat slides.fodp "$d"
 
 # --- drawing.odg: only a title and one caption.
 d=$work/odg; mkdir -p "$d"
@@ -120,6 +133,7 @@ cat > "$d/content.xml" <<EOF
 <office:document-content $NS><office:body><office:drawing><draw:page><draw:frame><draw:text-box><text:p>Kitchen</text:p></draw:text-box></draw:frame></draw:page></office:drawing></office:body></office:document-content>
 EOF
 package drawing.odg "$d"
+flat drawing.fodg "$d"
 
 # --- text.fodt: flat XML; the page header in the styles is no body text.
 cat > text.fodt <<EOF

@@ -38,3 +38,8 @@ body = open('$work/wrapped.eps', 'rb').read()
 sys.stdout.buffer.write(b'\xc5\xd0\xd3\xc6' + struct.pack('<IIIIIIH', 30, $length, 0, 0, 0, 0, 0xffff) + body)
 " >binary.eps
 
+
+# The same programs compressed with gzip, as ".ps.gz" and ".eps.gz" files come:
+# the trailer of atend.ps lies beyond the first 16 KiB once inflated.
+gzip -9 -n -c atend.ps >atend.ps.gz
+gzip -9 -n -c binary.eps >binary.eps.gz

@@ -2,10 +2,11 @@
 # Writes the SVG fixtures by hand and checks that each is well-formed with
 # libxml2's xmllint: a drawing sized in millimetres with a title, a description
 # and an inner title that is not the drawing's, one sized by its viewBox only
-# behind a reference to the external DTD, and one of a relative width.
+# behind a reference to the external DTD, and one of a relative width; the first
+# compressed with gzip too, as ".svgz" files come. Needs: libxml2-utils, gzip.
 set -euo pipefail
 cd "$(dirname "$0")"
-rm -f ./*.svg
+rm -f ./*.svg ./*.svgz
 
 cat > drawing.svg <<'SVG'
 <?xml version="1.0" encoding="UTF-8"?>
@@ -37,3 +38,5 @@ SVG
 for file in ./*.svg; do
     xmllint --noout "$file"
 done
+
+gzip -9 -n -c drawing.svg >drawing.svgz

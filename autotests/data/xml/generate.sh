@@ -4,14 +4,16 @@
 set -e
 cd "$(dirname "$0")"
 
-# Generic XML: a language on the root; comments, instructions and a script's code are no text.
+# Generic XML: a language on the root; comments, instructions and a script's code are no
+# text; the spaces and line breaks within a text collapse.
 cat > notes.xml <<'EOF'
 <?xml version="1.0" encoding="UTF-8"?>
 <!-- a comment is no text -->
 <notes xml:lang="de-AT">
   <?render fast?>
   <note id="1"><to>Anna</to><from>Jörg</from><body>Treffen um <em>acht</em>, bitte pünktlich!</body></note>
-  <note id="2"><body><![CDATA[Zwei < drei]]></body></note>
+  <note id="2"><body><![CDATA[Zwei < drei]]></body><body>über
+      zwei   Zeilen</body></note>
   <script type="text/javascript"><![CDATA[if (a < b) { run(); }]]></script>
   <count>12</count><count>13</count>
 </notes>

@@ -107,6 +107,29 @@ private Q_SLOTS:
         QVERIFY(result.text().isEmpty());
     }
 
+    // A compressed document damaged after its start: what came before is kept, and
+    // the file gets a warning, never a record that looks whole.
+    void testDamagedCompression_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QVariant>("title");
+        const QByteArray packed = readFile(fixture(QStringLiteral("packed.zabw")));
+        QTest::newRow("a wrong checksum") << withWrongChecksum(packed) << QVariant(QStringLiteral("Gepackt"));
+        QTest::newRow("cut short") << packed.left(packed.size() * 2 / 3) << QVariant(QStringLiteral("Gepackt"));
+    }
+
+    void testDamagedCompression()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(QVariant, title);
+        const ScratchFile file(QStringLiteral("damaged.zabw"), data);
+        QVERIFY(file.isValid());
+        const SimpleExtractionResult result = read(file.path());
+        QCOMPARE(result.warnings(), QStringList{QStringLiteral("The compressed document is damaged")});
+        QCOMPARE(checkValue(result.properties(), Property::Title, title), QString());
+        QCOMPARE(read(fixture(QStringLiteral("packed.zabw"))).warnings(), QStringList());
+    }
+
     // A small file that inflates without end is read up to the XML limit: the
     // metadata past it is never reached, and memory stays bounded.
     void testInflationIsBounded()

@@ -20,24 +20,9 @@ namespace
 const QString Listing = QStringLiteral("readme.txt\ndocs/notes.txt");
 }
 
-class ArchiveExtractorTest : public QObject
+class ArchiveExtractorTest : public QObject, private CollectedExtractor
 {
     Q_OBJECT
-
-    ExtractorCollection m_collection;
-    QMimeDatabase m_mimeDatabase;
-
-    SimpleExtractionResult extract(const QString &path,
-                                   ExtractionResult::Flags flags = ExtractionResult::ExtractEverything)
-    {
-        const QString mimeType = MimeUtils::strictMimeType(path, m_mimeDatabase).name();
-        SimpleExtractionResult result(path, mimeType, flags);
-        const QList<Extractor *> extractors = m_collection.fetchExtractors(mimeType);
-        for (Extractor *extractor : extractors) {
-            extractor->extract(&result);
-        }
-        return result;
-    }
 
 private Q_SLOTS:
     void testProperties_data()
@@ -101,7 +86,7 @@ private Q_SLOTS:
     }
 
     // A type that is a kind of a served one, and has no reader of its own, is read
-    // as that served type: a compressed PostScript file as gzip, a Java archive as ZIP.
+    // as that served type: a compressed PDF file as gzip, a Java archive as ZIP.
     void testKindsOfServedTypes_data()
     {
         QTest::addColumn<QString>("file");
@@ -109,12 +94,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("mimeType");
         QTest::addColumn<QString>("text");
 
-        QTest::newRow("compressed PostScript") << "readme.txt.gz"
-                                               << "paper.ps.gz"
-                                               << "application/x-gzpostscript" << QStringLiteral("readme.txt");
-        QTest::newRow("compressed SVG") << "readme.txt.gz"
-                                        << "drawing.svgz"
-                                        << "image/svg+xml-compressed" << QStringLiteral("readme.txt");
+        QTest::newRow("compressed PDF") << "readme.txt.gz"
+                                        << "paper.pdf.gz"
+                                        << "application/x-gzpdf" << QStringLiteral("readme.txt");
+        QTest::newRow("compressed DVI") << "readme.txt.gz"
+                                        << "thesis.dvi.gz"
+                                        << "application/x-gzdvi" << QStringLiteral("readme.txt");
         QTest::newRow("Java archive") << "sample.zip"
                                       << "tool.jar"
                                       << "application/x-java-archive" << Listing;
@@ -132,7 +117,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = dir.filePath(name);
         QVERIFY(QFile::copy(fixture(file), path));
-        QCOMPARE(MimeUtils::strictMimeType(path, m_mimeDatabase).name(), mimeType);
+        QCOMPARE(strictMimeType(path), mimeType);
 
         const SimpleExtractionResult result = extract(path);
         QCOMPARE(checkWarnings(result, 0), QString());
@@ -174,8 +159,9 @@ private Q_SLOTS:
         QCOMPARE(checkUnreadable(result), QString());
     }
 
-    // Office documents and EPUB books are ZIP files too: their own extractors read
-    // them, and the archive helper does not list their parts.
+    // Office documents, EPUB and zipped FictionBook books are ZIP files too, and
+    // compressed drawings and PostScript programs gzip streams: their own
+    // extractors read them, and the archive helper does not list their parts.
     void testPackagesKeepTheirExtractors_data()
     {
         QTest::addColumn<QString>("file");
@@ -184,6 +170,10 @@ private Q_SLOTS:
         QTest::newRow("OpenDocument text") << QStringLiteral(DATA_DIR "/office/libreoffice.odt") << Type::Document;
         QTest::newRow("Office Open XML text") << QStringLiteral(DATA_DIR "/office/report.docx") << Type::Document;
         QTest::newRow("EPUB") << QStringLiteral(DATA_DIR "/epub/book.epub") << Type::Document;
+        QTest::newRow("zipped FictionBook") << QStringLiteral(DATA_DIR "/fictionbook/book.fb2.zip") << Type::Document;
+        QTest::newRow("compressed SVG") << QStringLiteral(DATA_DIR "/svg/drawing.svgz") << Type::Image;
+        QTest::newRow("compressed PostScript") << QStringLiteral(DATA_DIR "/postscript/atend.ps.gz") << Type::Document;
+        QTest::newRow("compressed EPS") << QStringLiteral(DATA_DIR "/postscript/binary.eps.gz") << Type::Document;
     }
 
     void testPackagesKeepTheirExtractors()
@@ -191,6 +181,7 @@ private Q_SLOTS:
         QFETCH(QString, file);
         QFETCH(Type::Type, type);
         const SimpleExtractionResult result = extract(file);
+        QCOMPARE(checkWarnings(result, 0), QString());
         QVERIFY(result.types().contains(type));
         QVERIFY(!result.types().contains(Type::Archive));
         QVERIFY2(!result.text().contains(QLatin1String("META-INF"))

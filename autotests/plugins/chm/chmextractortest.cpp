@@ -3,10 +3,6 @@
 
 #include "plugintest.h"
 
-#include <velmora/mimeutils.h>
-
-#include <QMimeDatabase>
-
 using namespace Velmora;
 using namespace PluginTest;
 
@@ -15,23 +11,20 @@ namespace
 const QString Chm = QStringLiteral("application/vnd.ms-htmlhelp");
 }
 
-class ChmExtractorTest : public QObject
+class ChmExtractorTest : public QObject, private CollectedExtractor
 {
     Q_OBJECT
 
-    ExtractorCollection m_collection;
-    QMimeDatabase m_mimeDatabase;
-
-    SimpleExtractionResult extract(const QString &file,
-                                   ExtractionResult::Flags flags = ExtractionResult::ExtractEverything)
+    SimpleExtractionResult read(const QString &file,
+                                ExtractionResult::Flags flags = ExtractionResult::ExtractEverything)
     {
-        return extractWith(m_collection, fixture(file), Chm, flags);
+        return extract(fixture(file), Chm, flags);
     }
 
 private Q_SLOTS:
     void initTestCase()
     {
-        QCOMPARE(MimeUtils::strictMimeType(fixture(QStringLiteral("book.chm")), m_mimeDatabase).name(), Chm);
+        QCOMPARE(strictMimeType(fixture(QStringLiteral("book.chm"))), Chm);
     }
 
     void testProperties_data()
@@ -48,7 +41,7 @@ private Q_SLOTS:
     void testProperties()
     {
         QFETCH(QString, file);
-        const SimpleExtractionResult result = extract(file);
+        const SimpleExtractionResult result = read(file);
         QVERIFY2(result.warnings().isEmpty(), qPrintable(result.warnings().join(QLatin1Char('\n'))));
         QCOMPARE(result.types(), QList<Type::Type>{Type::Document});
         verifyPropertyRow(helperValues(result.properties()));
@@ -75,7 +68,7 @@ private Q_SLOTS:
         QFETCH(QString, file);
         QFETCH(int, flags);
         QFETCH(QString, text);
-        const SimpleExtractionResult result = extract(file, ExtractionResult::Flags(flags));
+        const SimpleExtractionResult result = read(file, ExtractionResult::Flags(flags));
         QCOMPARE(result.text().trimmed(), text);
     }
 
@@ -84,7 +77,7 @@ private Q_SLOTS:
     // uncompressed is read, the compressed pages are not.
     void testCompressionWithoutBlocks()
     {
-        const SimpleExtractionResult result = extract(QStringLiteral("fuzz/zero-block-length.chm"));
+        const SimpleExtractionResult result = read(QStringLiteral("fuzz/zero-block-length.chm"));
         QVERIFY2(result.warnings().isEmpty(), qPrintable(result.warnings().join(QLatin1Char('\n'))));
         QCOMPARE(checkValue(result.properties(), Property::Title, QStringLiteral("Harbour Handbook")), QString());
         QCOMPARE(result.text(), QString());
@@ -117,7 +110,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, file);
         QFETCH(QString, warning);
-        const SimpleExtractionResult result = extract(file);
+        const SimpleExtractionResult result = read(file);
         QCOMPARE(checkNothing(result), QString());
 #ifdef VELMORA_TEST_ASAN
         // AddressSanitizer ends a faulting helper with an exit status instead of

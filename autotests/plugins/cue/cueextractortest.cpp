@@ -17,25 +17,23 @@ namespace
 const QString Cue = QStringLiteral("application/x-cue");
 }
 
-class CueExtractorTest : public QObject
+class CueExtractorTest : public QObject, private CollectedExtractor
 {
     Q_OBJECT
 
-    ExtractorCollection m_collection;
-    QMimeDatabase m_mimeDatabase;
     QTemporaryDir m_dir;
 
-    SimpleExtractionResult extract(const QString &path,
-                                   ExtractionResult::Flags flags = ExtractionResult::ExtractEverything)
+    SimpleExtractionResult read(const QString &path,
+                                ExtractionResult::Flags flags = ExtractionResult::ExtractEverything)
     {
-        return extractWith(m_collection, path, Cue, flags);
+        return extract(path, Cue, flags);
     }
 
 private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        QCOMPARE(MimeUtils::strictMimeType(fixture(QStringLiteral("album.cue")), m_mimeDatabase).name(), Cue);
+        QCOMPARE(strictMimeType(fixture(QStringLiteral("album.cue"))), Cue);
     }
 
     // A cue sheet is text too: its own reader serves it, not the plain-text one.
@@ -65,7 +63,7 @@ private Q_SLOTS:
     void testProperties()
     {
         QFETCH(QString, file);
-        const SimpleExtractionResult result = extract(fixture(file));
+        const SimpleExtractionResult result = read(fixture(file));
         QVERIFY2(result.warnings().isEmpty(), qPrintable(result.warnings().join(QLatin1Char('\n'))));
         verifyPropertyRow(helperValues(result.properties()));
     }
@@ -90,7 +88,7 @@ private Q_SLOTS:
         QFETCH(QString, file);
         QFETCH(int, flags);
         QFETCH(QString, text);
-        const SimpleExtractionResult result = extract(fixture(file), ExtractionResult::Flags(flags));
+        const SimpleExtractionResult result = read(fixture(file), ExtractionResult::Flags(flags));
         QCOMPARE(result.text().trimmed(), text);
     }
 
@@ -117,7 +115,7 @@ private Q_SLOTS:
         if (!written.isEmpty()) {
             QVERIFY(writeFile(path, written));
         }
-        const SimpleExtractionResult result = extract(path);
+        const SimpleExtractionResult result = read(path);
         QVERIFY(!result.warnings().isEmpty());
         QCOMPARE(checkNothing(result), QString());
     }

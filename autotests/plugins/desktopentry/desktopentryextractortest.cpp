@@ -9,6 +9,12 @@ using namespace PluginTest;
 namespace
 {
 const QString MimeType = QStringLiteral("application/x-desktop");
+const QString ThemeType = QStringLiteral("application/x-theme");
+
+QString mimeTypeOf(const QString &file)
+{
+    return file.endsWith(QLatin1String(".theme")) ? ThemeType : MimeType;
+}
 }
 
 class DesktopEntryExtractorTest : public QObject, private LoadedExtractor
@@ -34,14 +40,42 @@ private Q_SLOTS:
         row("link: name", "manual.desktop", Property::Title, QStringLiteral("User manual"));
         row("link: no comment", "manual.desktop", Property::Description, QVariant());
         row("link: no keywords", "manual.desktop", Property::Keywords, QVariant());
+        row("icon theme: name as title", "index.theme", Property::Title, QStringLiteral("Harbour Icons"));
+        row("icon theme: comment as description", "index.theme", Property::Description,
+            QStringLiteral("Flat icons in the colours of the sea"));
     }
 
     void testProperties()
     {
         QFETCH(QString, file);
-        const SimpleExtractionResult result = extract(fixture(file), MimeType);
+        const SimpleExtractionResult result = extract(fixture(file), mimeTypeOf(file));
         verifyPropertyRow(result.properties());
         QCOMPARE(checkWarnings(result, 0), QString());
+    }
+
+    // The words a search for the entry would be made of, a line each: name,
+    // generic name, comment, and the keywords; only when text is asked for.
+    void testText_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("application")
+            << "viewer.desktop"
+            << QStringLiteral("Photo Viewer\nImage Viewer\nBrowse and sort your pictures\nphoto album slideshow");
+        QTest::newRow("link with a name only") << "manual.desktop" << QStringLiteral("User manual");
+        QTest::newRow("icon theme") << "index.theme"
+                                    << QStringLiteral("Harbour Icons\nFlat icons in the colours of the sea");
+    }
+
+    void testText()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, text);
+        const SimpleExtractionResult textOnly =
+            extract(fixture(file), mimeTypeOf(file), ExtractionResult::ExtractPlainText);
+        QCOMPARE(textOnly.text().trimmed(), text);
+        QVERIFY(textOnly.properties().isEmpty());
+        QCOMPARE(extract(fixture(file), mimeTypeOf(file), ExtractionResult::ExtractMetaData).text(), QString());
     }
 
     void testUnreadable_data()
@@ -63,12 +97,19 @@ private Q_SLOTS:
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 
-    // application/x-desktop is a text/plain subtype: the collection hands it
-    // to this plug-in, not to the plain-text one.
+    // application/x-desktop is a text/plain subtype, and a theme a kind of desktop
+    // entry: the collection hands both to this plug-in, not to the plain-text one.
+    void testCollectionPrefersTheExactType_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("desktop entry") << "viewer.desktop";
+        QTest::newRow("icon theme") << "index.theme";
+    }
+
     void testCollectionPrefersTheExactType()
     {
-        const QString failure =
-            checkServedByItsOwnPlugin(fixture(QStringLiteral("viewer.desktop")), MimeType, Property::Title);
+        QFETCH(QString, file);
+        const QString failure = checkServedByItsOwnPlugin(fixture(file), mimeTypeOf(file), Property::Title);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 };

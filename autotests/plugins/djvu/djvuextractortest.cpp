@@ -3,32 +3,12 @@
 
 #include "plugintest.h"
 
-#include <velmora/mimeutils.h>
-
-#include <QMimeDatabase>
-
 using namespace Velmora;
 using namespace PluginTest;
 
-class DjvuExtractorTest : public QObject
+class DjvuExtractorTest : public QObject, private CollectedExtractor
 {
     Q_OBJECT
-
-    ExtractorCollection m_collection;
-    QMimeDatabase m_mimeDatabase;
-
-    SimpleExtractionResult extract(const QString &path, const QString &mimeType,
-                                   ExtractionResult::Flags flags = ExtractionResult::ExtractEverything)
-    {
-        return extractWith(m_collection, path, mimeType, flags);
-    }
-
-    SimpleExtractionResult extract(const QString &file,
-                                   ExtractionResult::Flags flags = ExtractionResult::ExtractEverything)
-    {
-        const QString path = fixture(file);
-        return extract(path, MimeUtils::strictMimeType(path, m_mimeDatabase).name(), flags);
-    }
 
 private Q_SLOTS:
     void testProperties_data()
@@ -61,7 +41,7 @@ private Q_SLOTS:
     void testProperties()
     {
         QFETCH(QString, file);
-        const SimpleExtractionResult result = extract(file);
+        const SimpleExtractionResult result = extract(fixture(file));
         QVERIFY2(result.warnings().isEmpty(), qPrintable(result.warnings().join(QLatin1Char('\n'))));
         QCOMPARE(result.types(), QList<Type::Type>{Type::Document});
         verifyPropertyRow(helperValues(result.properties()));
@@ -87,7 +67,7 @@ private Q_SLOTS:
         QFETCH(QString, file);
         QFETCH(int, flags);
         QFETCH(QString, text);
-        const SimpleExtractionResult result = extract(file, ExtractionResult::Flags(flags));
+        const SimpleExtractionResult result = extract(fixture(file), ExtractionResult::Flags(flags));
         QCOMPARE(result.text().trimmed(), text);
         QCOMPARE(result.properties().value(Property::PageCount).toInt(), 2 - int(file == QLatin1String("photo.djvu")));
     }
@@ -97,7 +77,7 @@ private Q_SLOTS:
     // on them and reads the rest.
     void testMangledComponent()
     {
-        const SimpleExtractionResult result = extract(QStringLiteral("fuzz/mangled-component.djvu"));
+        const SimpleExtractionResult result = extract(fixture(QStringLiteral("fuzz/mangled-component.djvu")));
         QVERIFY2(result.warnings().isEmpty(), qPrintable(result.warnings().join(QLatin1Char('\n'))));
         const PropertyValueMap properties = helperValues(result.properties());
         QCOMPARE(checkValue(properties, Property::PageCount, 2), QString());

@@ -1,6 +1,8 @@
 #include "exacttypetest.h"
 #include "plugintest.h"
+#include "shared/zippackage/ziptestutils.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Velmora;
@@ -9,6 +11,7 @@ using namespace PluginTest;
 namespace
 {
 const QString MimeType = QStringLiteral("application/x-fictionbook+xml");
+const QString ZippedType = QStringLiteral("application/x-zip-compressed-fb2");
 }
 
 class FictionBookExtractorTest : public QObject, private LoadedExtractor
@@ -18,7 +21,7 @@ class FictionBookExtractorTest : public QObject, private LoadedExtractor
 private:
     SimpleExtractionResult read(const QString &path, ExtractionResult::Flags flags = ExtractionResult::ExtractMetaData)
     {
-        return extract(path, MimeType, flags);
+        return extract(path, path.endsWith(QLatin1String(".zip")) ? ZippedType : MimeType, flags);
     }
 
 private Q_SLOTS:
@@ -49,6 +52,10 @@ private Q_SLOTS:
         row("a year as the date's text", "cyrillic.fb2", Property::CreationDate,
             QDateTime(QDate(1999, 1, 1), QTime(0, 0), Qt::LocalTime));
         row("no annotation", "cyrillic.fb2", Property::Description, QVariant());
+        row("zipped: title", "book.fb2.zip", Property::Title, QStringLiteral("The Long Orbit"));
+        row("zipped: genres", "book.fb2.zip", Property::Genre,
+            list({QStringLiteral("sf_space"), QStringLiteral("adventure")}));
+        row("zipped windows-1251: title", "cyrillic.fb2.zip", Property::Title, QStringLiteral("Зимняя дорога"));
     }
 
     void testProperties()
@@ -69,6 +76,10 @@ private Q_SLOTS:
             << "book.fb2"
             << QStringLiteral("The Long Orbit One The signal came at dawn. Out past the moon we wait A note.");
         QTest::newRow("windows-1251") << "cyrillic.fb2" << QStringLiteral("Снег шёл всю ночь.");
+        QTest::newRow("zipped") << "book.fb2.zip"
+                                << QStringLiteral(
+                                       "The Long Orbit One The signal came at dawn. Out past the moon we wait A note.");
+        QTest::newRow("zipped windows-1251") << "cyrillic.fb2.zip" << QStringLiteral("Снег шёл всю ночь.");
     }
 
     void testText()
@@ -104,6 +115,52 @@ private Q_SLOTS:
         QVERIFY(result.properties().isEmpty());
         QVERIFY(result.types().isEmpty());
         QVERIFY(result.text().isEmpty());
+    }
+
+    // A zipped book is its one ".fb2" entry: a zip of none or several, or one that
+    // cannot be opened, is no such book, and a damaged entry keeps what came before
+    // the damage; each gets one warning.
+    void testZippedBooks_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QVariant>("title");
+        QTest::addColumn<QString>("warning");
+
+        const QByteArray book = readFile(fixture(QStringLiteral("book.fb2")));
+        const QString notOne = QStringLiteral("Not a zipped FictionBook document: it holds no single book");
+        QTemporaryDir dir;
+        const auto zipped = [&dir](const ZipEntries &entries) {
+            const QString path = dir.filePath(QStringLiteral("made.zip"));
+            return writeZip(path, entries) ? readFile(path) : QByteArray();
+        };
+        QTest::newRow("two books") << zipped({{QStringLiteral("a.fb2"), book}, {QStringLiteral("b.fb2"), book}})
+                                   << QVariant() << notOne;
+        QTest::newRow("no book") << zipped({{QStringLiteral("readme.txt"), "Hello"}}) << QVariant() << notOne;
+        QTest::newRow("one book beside other files, its suffix in capitals")
+            << zipped({{QStringLiteral("cover.png"), "PNG"}, {QStringLiteral("Orbit.FB2"), book}})
+            << QVariant(QStringLiteral("The Long Orbit")) << QString();
+        const QByteArray packed = readFile(fixture(QStringLiteral("book.fb2.zip")));
+        QTest::newRow("cut short: no zip to open") << packed.left(packed.size() / 2) << QVariant() << notOne;
+        // The entry's data starts after the 30-byte local header and its name.
+        QByteArray damaged = packed;
+        for (int at = 38 + 500; at < 38 + 520; ++at) {
+            damaged[at] = char(damaged.at(at) ^ 0x5a);
+        }
+        QTest::newRow("a damaged entry") << damaged << QVariant(QStringLiteral("The Long Orbit"))
+                                         << QStringLiteral("The compressed document is damaged");
+    }
+
+    void testZippedBooks()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(QVariant, title);
+        QFETCH(QString, warning);
+        QVERIFY(!data.isEmpty());
+        const ScratchFile file(QStringLiteral("book.fb2.zip"), data);
+        QVERIFY(file.isValid());
+        const SimpleExtractionResult result = read(file.path());
+        QCOMPARE(result.warnings(), warning.isEmpty() ? QStringList() : QStringList{warning});
+        QCOMPARE(checkValue(result.properties(), Property::Title, title), QString());
     }
 
     // application/x-fictionbook+xml is an XML, and so a text/plain, subtype:

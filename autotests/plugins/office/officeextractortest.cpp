@@ -266,6 +266,50 @@ private Q_SLOTS:
         QCOMPARE(result.pieces, paragraphs);
     }
 
+    // A flat document and its packaged twin, made from the same parts, give the same
+    // record, whatever is asked: the two forms share one reader.
+    void testFlatDocumentsMatchTheirPackages_data()
+    {
+        QTest::addColumn<QString>("packaged");
+        QTest::addColumn<QString>("flat");
+        QTest::addColumn<ExtractionResult::Flags>("flags");
+
+        const ExtractionResult::Flags everything =
+            ExtractionResult::ExtractMetaData | ExtractionResult::ExtractPlainText;
+        const QList<QPair<QString, QString>> twins = {{QStringLiteral("text.odt"), QStringLiteral("engine.fodt")},
+                                                      {QStringLiteral("sheet.ods"), QStringLiteral("sheet.fods")},
+                                                      {QStringLiteral("slides.odp"), QStringLiteral("slides.fodp")},
+                                                      {QStringLiteral("drawing.odg"), QStringLiteral("drawing.fodg")}};
+        for (const auto &twin : twins) {
+            QTest::addRow("%s, metadata and text", qPrintable(twin.second)) << twin.first << twin.second << everything;
+            QTest::addRow("%s, metadata only", qPrintable(twin.second))
+                << twin.first << twin.second << ExtractionResult::Flags(ExtractionResult::ExtractMetaData);
+        }
+    }
+
+    void testFlatDocumentsMatchTheirPackages()
+    {
+        QFETCH(QString, packaged);
+        QFETCH(QString, flat);
+        QFETCH(ExtractionResult::Flags, flags);
+        const QMimeDatabase database;
+        const QString flatType = database.mimeTypeForFile(flat, QMimeDatabase::MatchExtension).name();
+        QVERIFY2(flatType.endsWith(QLatin1String("-flat-xml")), qPrintable(flatType));
+        QVERIFY(m_plugin->mimetypes().contains(flatType));
+        const RecordingResult expected =
+            extract(fixture(packaged), database.mimeTypeForFile(packaged, QMimeDatabase::MatchExtension).name(), flags);
+        const RecordingResult result = extract(fixture(flat), flatType, flags);
+        QVERIFY(!expected.properties().isEmpty());
+        for (const Property::Property property : expected.properties().uniqueKeys()) {
+            QVariantList values = expected.properties().values(property);
+            std::reverse(values.begin(), values.end()); // as reported
+            QCOMPARE(checkValue(result.properties(), property, QVariant(values)), QString());
+        }
+        QCOMPARE(result.properties().size(), expected.properties().size());
+        QCOMPARE(result.types(), expected.types());
+        QCOMPARE(result.pieces, expected.pieces);
+    }
+
     void testFlagsHonoured_data()
     {
         QTest::addColumn<QString>("file");
@@ -353,7 +397,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QStringList files =
             QDir(QStringLiteral(VELMORA_TEST_FIXTURE_DIR))
-                .entryList({QStringLiteral("*.od?"), QStringLiteral("*.fodt"), QStringLiteral("*.???x"),
+                .entryList({QStringLiteral("*.od?"), QStringLiteral("*.fod?"), QStringLiteral("*.???x"),
                             QStringLiteral("*.xps"), QStringLiteral("*.oxps"), QStringLiteral("*.pages"),
                             QStringLiteral("*.key"), QStringLiteral("*.numbers")});
         QVERIFY(files.size() >= 8);

@@ -37,7 +37,7 @@ private Q_SLOTS:
         QCOMPARE(m_plugin->getSupportedMimeType(QStringLiteral("text/x-csrc")), QStringLiteral("text/plain"));
     }
 
-    // HTML, RTF, AbiWord, FictionBook, PostScript and XML reach the plug-in through
+    // HTML, RTF, AbiWord, FictionBook, PostScript, XML and flat OpenDocument reach the plug-in through
     // their text/plain ancestor when no reader of their own is installed; their
     // markup is no text to count.
     void testMarkupIsNotPlainText_data()
@@ -49,8 +49,18 @@ private Q_SLOTS:
         QTest::newRow("AbiWord") << QStringLiteral("application/x-abiword");
         QTest::newRow("FictionBook") << QStringLiteral("application/x-fictionbook+xml");
         QTest::newRow("PostScript") << QStringLiteral("application/postscript");
+        QTest::newRow("flat OpenDocument text") << QStringLiteral("application/vnd.oasis.opendocument.text-flat-xml");
+        QTest::newRow("flat OpenDocument spreadsheet")
+            << QStringLiteral("application/vnd.oasis.opendocument.spreadsheet-flat-xml");
+        QTest::newRow("flat OpenDocument presentation")
+            << QStringLiteral("application/vnd.oasis.opendocument.presentation-flat-xml");
+        QTest::newRow("flat OpenDocument drawing")
+            << QStringLiteral("application/vnd.oasis.opendocument.graphics-flat-xml");
         QTest::newRow("XML") << QStringLiteral("application/xml");
         QTest::newRow("an XML dialect") << QStringLiteral("application/rss+xml");
+        QTest::newRow("troff manual page") << QStringLiteral("application/x-troff-man");
+        QTest::newRow("LaTeX") << QStringLiteral("text/x-tex");
+        QTest::newRow("SGML") << QStringLiteral("text/sgml");
     }
 
     void testMarkupIsNotPlainText()

@@ -3,6 +3,9 @@
 
 #include "dscreader.h"
 #include "plugintest.h"
+#ifdef VELMORA_TEST_COMPRESSED
+#include "gzipped.h"
+#endif
 
 #include <QTest>
 
@@ -13,6 +16,10 @@ namespace
 {
 QString mimeTypeOf(const QString &file)
 {
+    if (file.endsWith(QLatin1String(".gz"))) {
+        return file.endsWith(QLatin1String(".eps.gz")) ? QStringLiteral("image/x-gzeps")
+                                                       : QStringLiteral("application/x-gzpostscript");
+    }
     return file.endsWith(QLatin1String(".eps")) ? QStringLiteral("image/x-eps")
                                                 : QStringLiteral("application/postscript");
 }
@@ -53,6 +60,13 @@ private Q_SLOTS:
         row("EPS: no author", "line.eps", Property::Author, QVariant());
         row("EPS behind a DOS binary header: title", "binary.eps", Property::Title, QStringLiteral("Wrapped"));
         row("EPS behind a DOS binary header: pages", "binary.eps", Property::PageCount, 1);
+#ifdef VELMORA_TEST_COMPRESSED
+        row("compressed: title", "atend.ps.gz", Property::Title, QStringLiteral("Tide Tables (2021)"));
+        row("compressed: page count from the trailer of the inflated program", "atend.ps.gz", Property::PageCount, 3);
+        row("compressed EPS behind a DOS binary header: title", "binary.eps.gz", Property::Title,
+            QStringLiteral("Wrapped"));
+        row("compressed EPS behind a DOS binary header: pages", "binary.eps.gz", Property::PageCount, 1);
+#endif
     }
 
     void testProperties()
@@ -63,6 +77,46 @@ private Q_SLOTS:
         QCOMPARE(result.types(), QList<Type::Type>{Type::Document});
         verifyPropertyRow(result.properties());
     }
+
+#ifdef VELMORA_TEST_COMPRESSED
+    // A compressed program damaged, or inflating beyond the bound: the header's
+    // comments are kept, the trailer's only from a program read to its sound end;
+    // a damaged stream gets a warning.
+    void testCompressedPrograms_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QVariant>("pages");
+        QTest::addColumn<QStringList>("warnings");
+
+        const QByteArray packed = readFile(fixture(QStringLiteral("atend.ps.gz")));
+        const QStringList damaged{QStringLiteral("The compressed document is damaged")};
+        QTest::newRow("cut short") << packed.left(packed.size() / 2) << QVariant() << damaged;
+        QTest::newRow("a wrong checksum") << withWrongChecksum(packed) << QVariant() << damaged;
+        const QByteArray header =
+            "%!PS-Adobe-3.0\n%%Title: (Tide Tables \\(2021\\))\n%%Pages: (atend)\n%%EndComments\n";
+        QTest::newRow("inflating to 80 MiB: the trailer past the bound unread")
+            << gzipped(header, "% padding\n" + QByteArray(1 << 20, ' ') + "\n", 80, "%%Trailer\n%%Pages: 3\n")
+            << QVariant() << QStringList();
+        QTest::newRow("inflating to 40 MiB: read to the trailer")
+            << gzipped(header, "% padding\n" + QByteArray(1 << 20, ' ') + "\n", 40, "%%Trailer\n%%Pages: 3\n")
+            << QVariant(3) << QStringList();
+    }
+
+    void testCompressedPrograms()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(QVariant, pages);
+        QFETCH(QStringList, warnings);
+        const QString failure = runBoundedOn(QStringLiteral("program.ps.gz"), data, [&](const QString &path) {
+            const SimpleExtractionResult result =
+                extract(path, QStringLiteral("application/x-gzpostscript"), ExtractionResult::ExtractEverything);
+            QString wrong = checkValue(result.properties(), Property::Title, QStringLiteral("Tide Tables (2021)"));
+            wrong += checkValue(result.properties(), Property::PageCount, pages);
+            return result.warnings() == warnings ? wrong : wrong + result.warnings().join(QLatin1Char('|'));
+        });
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+#endif
 
     // Only the header's comments and the trailer's count: a comment in the body
     // is no document's title, and a header value is not replaced by the body's.

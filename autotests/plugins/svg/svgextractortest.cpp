@@ -1,4 +1,5 @@
 #include "exacttypetest.h"
+#include "gzipped.h"
 #include "plugintest.h"
 
 #include <QTest>
@@ -9,6 +10,12 @@ using namespace PluginTest;
 namespace
 {
 const QString MimeType = QStringLiteral("image/svg+xml");
+const QString CompressedType = QStringLiteral("image/svg+xml-compressed");
+
+QString mimeTypeOf(const QString &file)
+{
+    return file.endsWith(QLatin1String(".svgz")) ? CompressedType : MimeType;
+}
 }
 
 class SvgExtractorTest : public QObject, private LoadedExtractor
@@ -35,12 +42,14 @@ private Q_SLOTS:
         row("no title", "viewbox.svg", Property::Title, QVariant());
         row("percentage width: the viewBox's", "relative.svg", Property::Width, 300);
         row("inches: height", "relative.svg", Property::Height, 192);
+        row("compressed: title", "drawing.svgz", Property::Title, QStringLiteral("Floor plan of the gallery"));
+        row("compressed: width", "drawing.svgz", Property::Width, 794);
     }
 
     void testProperties()
     {
         QFETCH(QString, file);
-        const SimpleExtractionResult result = extract(fixture(file), MimeType);
+        const SimpleExtractionResult result = extract(fixture(file), mimeTypeOf(file));
         verifyPropertyRow(result.properties());
         QCOMPARE(result.types(), QList<Type::Type>{Type::Image});
         QCOMPARE(checkWarnings(result, 0), QString());
@@ -93,6 +102,40 @@ private Q_SLOTS:
         QFETCH(QByteArray, data);
         const QString failure = runBoundedOn(QStringLiteral("bad.svg"), data, [this](const QString &path) {
             return checkUnreadable(extract(path, MimeType));
+        });
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+
+    // A compressed drawing damaged after its root, or inflating past the bound:
+    // what came before is kept; damage gets a warning, never a record that looks whole.
+    void testCompressedDrawings_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QVariant>("title");
+        QTest::addColumn<QStringList>("warnings");
+
+        const QByteArray packed = readFile(fixture(QStringLiteral("drawing.svgz")));
+        const QStringList damaged{QStringLiteral("The compressed drawing is damaged")};
+        const QVariant title(QStringLiteral("Floor plan of the gallery"));
+        QTest::newRow("a wrong checksum") << withWrongChecksum(packed) << title << damaged;
+        QTest::newRow("cut before its trailer") << packed.left(packed.size() - 8) << title << damaged;
+        const QByteArray root = "<svg xmlns=\"http://www.w3.org/2000/svg\"><g>";
+        const QByteArray late = "</g><title>Late</title></svg>";
+        QTest::newRow("inflating to 80 MiB: the title past the bound unread")
+            << gzipped(root, QByteArray(1 << 20, ' '), 80, late) << QVariant() << QStringList();
+        QTest::newRow("inflating to 40 MiB: read to its end")
+            << gzipped(root, QByteArray(1 << 20, ' '), 40, late) << QVariant(QStringLiteral("Late")) << QStringList();
+    }
+
+    void testCompressedDrawings()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(QVariant, title);
+        QFETCH(QStringList, warnings);
+        const QString failure = runBoundedOn(QStringLiteral("drawing.svgz"), data, [&](const QString &path) {
+            const SimpleExtractionResult result = extract(path, CompressedType);
+            const QString wrong = checkValue(result.properties(), Property::Title, title);
+            return result.warnings() == warnings ? wrong : wrong + result.warnings().join(QLatin1Char('|'));
         });
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }

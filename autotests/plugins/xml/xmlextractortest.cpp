@@ -175,7 +175,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("expected");
         QTest::newRow("generic: character data, no comment, instruction or script; words apart at tags")
-            << "notes.xml" << QStringLiteral("Anna Jörg Treffen um acht, bitte pünktlich! Zwei < drei 12 13");
+            << "notes.xml"
+            << QStringLiteral("Anna Jörg Treffen um acht, bitte pünktlich! Zwei < drei über zwei Zeilen 12 13");
         QTest::newRow("RSS: the items' titles and summaries, tags dropped")
             << "news.rss"
             << QStringLiteral("Ferry runs late Fog kept the ferry in port. Fish market opens Fresh cod every morning.");
@@ -220,7 +221,8 @@ private Q_SLOTS:
         QFETCH(QString, file);
         QFETCH(QString, expected);
         const SimpleExtractionResult result = read(fixture(file), ExtractionResult::ExtractPlainText);
-        QCOMPARE(result.text().simplified(), expected);
+        // Spaces collapsed by the reader, not here.
+        QCOMPARE(result.text().trimmed(), expected);
         QVERIFY(result.properties().isEmpty());
     }
 

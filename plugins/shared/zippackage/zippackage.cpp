@@ -96,6 +96,7 @@ struct ZipPackagePrivate {
     // holds never exceeds the file.
     qint64 compressedLeft = 0;
     bool eachEntryOnce = true;
+    bool damaged = false;
     QSet<zip_uint64_t> opened;
 
     // Each entry is inflated at most once, and only while the compressed input allows.
@@ -185,6 +186,23 @@ bool ZipPackage::contains(const QString &name) const
     return d->archive && !name.isEmpty() && zip_name_locate(d->archive, name.toUtf8().constData(), 0) >= 0;
 }
 
+QStringList ZipPackage::entryNames() const
+{
+    QStringList names;
+    const zip_int64_t count = d->archive ? zip_get_num_entries(d->archive, 0) : 0;
+    for (zip_int64_t index = 0; index < count; ++index) {
+        if (const char *name = zip_get_name(d->archive, zip_uint64_t(index), 0)) {
+            names.append(QString::fromUtf8(name));
+        }
+    }
+    return names;
+}
+
+bool ZipPackage::isDamaged() const
+{
+    return d->damaged;
+}
+
 QByteArray ZipPackage::read(const QString &name, qint64 maxBytes) const
 {
     ZipFile file = d->open(name);
@@ -196,6 +214,7 @@ QByteArray ZipPackage::read(const QString &name, qint64 maxBytes) const
     while (data.size() < maxBytes) {
         const zip_uint64_t wanted = zip_uint64_t(qMin<qint64>(sizeof buffer, maxBytes - data.size()));
         const zip_int64_t got = zip_fread(file.get(), buffer, wanted);
+        d->damaged = d->damaged || got < 0;
         if (got <= 0) {
             break;
         }
@@ -211,9 +230,11 @@ std::function<QByteArray(qint64)> ZipPackage::chunks(const QString &name) const
         return {};
     }
     std::shared_ptr<zip_file_t> file(opened.release(), ZipFileCloser());
-    return [file](qint64 maxBytes) {
+    ZipPackagePrivate *package = d.get();
+    return [file, package](qint64 maxBytes) {
         QByteArray chunk(int(std::clamp<qint64>(maxBytes, 0, 1 << 20)), '\0');
         const zip_int64_t got = chunk.isEmpty() ? 0 : zip_fread(file.get(), chunk.data(), zip_uint64_t(chunk.size()));
+        package->damaged = package->damaged || got < 0;
         chunk.resize(got > 0 ? int(got) : 0);
         return chunk;
     };

@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -46,6 +47,10 @@ public:
 
     bool isValid() const;
     bool contains(const QString &name) const;
+    /// The names of the entries, in the order of the central directory.
+    QStringList entryNames() const;
+    /// True once reading an entry failed on damage (a wrong checksum, a broken deflate stream).
+    bool isDamaged() const;
 
     /**
      * Up to @p maxBytes of the decompressed entry @p name. A null array when
