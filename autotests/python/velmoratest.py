@@ -311,22 +311,21 @@ class ThreadsTest(unittest.TestCase):
                 counter[0] += 1
                 time.sleep(0)
 
-        # The interpreter no longer takes the lock from a thread between bytecodes
-        # for a minute: the counter moves during a call only if the call let go of the lock.
-        # On a loaded machine the counting thread may not get a core during a short
-        # call: the calls go on until it has moved once, well within that minute.
+        # The interpreter takes the lock from a thread between bytecodes only after the
+        # switch interval, far longer than these calls: the counter moves during a call
+        # only if the call let go of the lock. On a loaded machine the counting thread may
+        # get no processor during many short calls, so calls go on until it moved once.
         interval = sys.getswitchinterval()
-        sys.setswitchinterval(60.0)
+        sys.setswitchinterval(100.0)
         counting = threading.Thread(target=count)
         counting.start()
         try:
             moved = 0
-            for _ in range(500):
+            deadline = time.monotonic() + 30
+            while not moved and time.monotonic() < deadline:
                 before = counter[0]
                 velmora.extract(path)
                 moved += counter[0] != before
-                if moved:
-                    break
         finally:
             stop.set()
             counting.join()

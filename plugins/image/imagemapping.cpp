@@ -166,7 +166,9 @@ QDateTime exifDateTime(const Exiv2::ExifData &exif, const char *dateKey, const c
     if (offset) {
         return QDateTime(parsed.date(), parsed.time(), Qt::OffsetFromUTC, *offset);
     }
-    return QDateTime(parsed.date(), parsed.time(), Qt::LocalTime);
+    // Already in local time: building it again would convert it again, under the
+    // lock Qt takes around every conversion of local time.
+    return parsed;
 }
 
 // Degrees, minutes and seconds as three rationals, negated for the southern

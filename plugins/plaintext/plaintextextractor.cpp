@@ -119,6 +119,15 @@ bool isMarkup(const QString &mimetype)
         QStringLiteral("application/x-dia-diagram"),
         QStringLiteral("text/vnd.wap.wml"),
         QStringLiteral("application/x-xbel"),
+        QStringLiteral("application/x-troff-man"),
+        QStringLiteral("text/troff"),
+        QStringLiteral("text/x-troff-me"),
+        QStringLiteral("text/x-troff-mm"),
+        QStringLiteral("text/x-troff-ms"),
+        QStringLiteral("text/x-tex"),
+        QStringLiteral("text/x-texinfo"),
+        QStringLiteral("application/x-lyx"),
+        QStringLiteral("text/sgml"),
     };
     return markup.contains(mimetype);
 }

@@ -217,7 +217,8 @@ struct LongLivedHelperPoolPrivate : std::enable_shared_from_this<LongLivedHelper
     bool handDescriptors = false;
     LongLivedHelperTimeouts timeouts;
     std::mutex mutex; // guards everything below and timeouts
-    std::condition_variable returned; // a helper in use came back
+    std::condition_variable returned; // for requests waiting for a helper: one came back, or a start ended
+    std::condition_variable released; // for threads retiring their helpers: a helper in use came back
     std::vector<std::unique_ptr<PooledHelper>> idle;
     std::vector<std::thread::id> inUse; // the owner of each helper in use, once per helper
     std::vector<std::thread::id> ended; // owners gone while a helper of theirs was in use
@@ -329,9 +330,11 @@ std::unique_ptr<PooledHelper> LongLivedHelperPoolPrivate::acquire(bool reuse, co
 // (once the lock is released). One whose thread ended meanwhile is stopped too.
 void LongLivedHelperPoolPrivate::release(std::unique_ptr<PooledHelper> helper, bool keep)
 {
+    bool onlyBackInPool = false;
     {
         const std::lock_guard<std::mutex> lock(mutex);
         inUse.erase(std::find(inUse.begin(), inUse.end(), helper->owner));
+        const bool wasWarming = helper->warming;
         if (helper->warming) {
             helper->warming = false;
             --warming;
@@ -343,9 +346,18 @@ void LongLivedHelperPoolPrivate::release(std::unique_ptr<PooledHelper> helper, b
         if (keep && !ownerEnded) {
             helper->idle.start();
             idle.push_back(std::move(helper));
+            onlyBackInPool = !wasWarming;
         }
     }
-    returned.notify_all();
+    // A helper back in the pool serves one waiting request: waking them all makes
+    // the thread handing it back wait in the broadcast until the woken ones have run.
+    // A helper gone or a start ended changes what each waiting request decides.
+    if (onlyBackInPool) {
+        returned.notify_one();
+    } else {
+        returned.notify_all();
+    }
+    released.notify_all();
 }
 
 // The thread @p owner ends, and with it every helper it started: those idle are
@@ -356,7 +368,7 @@ void LongLivedHelperPoolPrivate::retireOwner(std::thread::id owner)
     std::vector<std::unique_ptr<PooledHelper>> retired;
     {
         std::unique_lock<std::mutex> lock(mutex);
-        returned.wait_for(lock, std::chrono::milliseconds(requestWait(timeouts)),
+        released.wait_for(lock, std::chrono::milliseconds(requestWait(timeouts)),
                           [&] { return std::find(inUse.begin(), inUse.end(), owner) == inUse.end(); });
         const auto others =
             std::stable_partition(idle.begin(), idle.end(), [owner](const std::unique_ptr<PooledHelper> &helper) {

@@ -58,6 +58,9 @@ private Q_SLOTS:
             << QStringLiteral("application/vnd.oasis.opendocument.graphics-flat-xml");
         QTest::newRow("XML") << QStringLiteral("application/xml");
         QTest::newRow("an XML dialect") << QStringLiteral("application/rss+xml");
+        QTest::newRow("troff manual page") << QStringLiteral("application/x-troff-man");
+        QTest::newRow("LaTeX") << QStringLiteral("text/x-tex");
+        QTest::newRow("SGML") << QStringLiteral("text/sgml");
     }
 
     void testMarkupIsNotPlainText()
