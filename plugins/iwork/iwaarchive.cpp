@@ -49,11 +49,11 @@ public:
         qint64 pos = begin;
         const quint64 length = quint64(end - begin);
         while (pos < data.size() && quint64(pos - begin) < length) {
-            quint64 spec = 0;
-            if (!readVarint(data, &pos, &spec)) {
+            quint64 fieldKey = 0;
+            if (!readVarint(data, &pos, &fieldKey)) {
                 return;
             }
-            const quint32 key = quint32(spec);
+            const quint32 key = quint32(fieldKey);
             Piece piece;
             piece.begin = pos;
             switch (key & 7) {
